@@ -1,0 +1,17 @@
+#include "platform/com/builtin_classes.h"
+
+// One line per class, defined in the service's own folder.
+// extern const PLATFORM_COM_CLASS kClassDirectInput8;
+
+namespace {
+
+const PLATFORM_COM_CLASS* const kClasses[] = {
+    nullptr,  // keeps the array non-empty until the first class lands
+};
+
+}  // namespace
+
+const PLATFORM_COM_CLASS* const* PlatformBuiltinComClasses(size_t* count) {
+  *count = sizeof(kClasses) / sizeof(kClasses[0]);
+  return kClasses;
+}

@@ -1,0 +1,4 @@
+// The runtime's public interface: the one header an application includes.
+// Each area of the runtime declares its public functions in its own header,
+// included here; internal functions stay in the areas' other headers.
+#pragma once
