@@ -1,12 +1,15 @@
 #include "platform/kernel/builtin_modules.h"
 
-// One line per service module, defined in the service's own folder.
-// extern const PLATFORM_MODULE kModuleWs2_32;
+// One line per module; each is defined in platform/modules/<module>.cpp,
+// which lists the exports of the services that make up that module.
+extern const PLATFORM_MODULE kModuleOle32;
+extern const PLATFORM_MODULE kModuleComctl32;
 
 namespace {
 
 const PLATFORM_MODULE* const kModules[] = {
-    nullptr,  // keeps the array non-empty until the first module lands
+    &kModuleOle32,
+    &kModuleComctl32,
 };
 
 }  // namespace

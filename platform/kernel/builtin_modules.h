@@ -1,5 +1,5 @@
-// The list of modules that LoadLibraryA can find. Each service that the runtime
-// takes at run time defines its PLATFORM_MODULE and adds it to the list in
+// The list of modules that LoadLibraryA can find: one per DLL the runtime
+// takes at run time, each defined in platform/modules/ and listed in
 // builtin_modules.cpp.
 #pragma once
 
