@@ -1,0 +1,10 @@
+// The process-wide random numbers: MT19937 in its 1998 form, seeded through
+// the 69069 linear congruential routine of that first publication (not the
+// later init_genrand seeding), so that a given seed replays the same game.
+#pragma once
+
+#include <cstdint>
+
+int SeedRandom(uint32_t seed);
+int GetRandom(int32_t max);
+uint32_t GetRandom32();
