@@ -4,12 +4,14 @@
 // which lists the exports of the services that make up that module.
 extern const PLATFORM_MODULE kModuleOle32;
 extern const PLATFORM_MODULE kModuleComctl32;
+extern const PLATFORM_MODULE kModuleWinmm;
 
 namespace {
 
 const PLATFORM_MODULE* const kModules[] = {
     &kModuleOle32,
     &kModuleComctl32,
+    &kModuleWinmm,
 };
 
 }  // namespace

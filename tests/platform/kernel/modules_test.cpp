@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "platform/kernel/kernel.h"
+
+namespace {
+
+using TimeGetTimeFn = DWORD (*)();
+
+TEST(KernelModules, WinmmCarriesTheTimersAndCanGoMissing) {
+  HMODULE winmm = LoadLibraryA("WINMM.DLL");
+  ASSERT_NE(winmm, nullptr);
+  for (const char* name :
+       {"timeSetEvent", "timeKillEvent", "timeBeginPeriod", "timeEndPeriod", "timeGetTime", "timeGetDevCaps"}) {
+    EXPECT_NE(GetProcAddress(winmm, name), nullptr) << name;
+  }
+  auto get = reinterpret_cast<TimeGetTimeFn>(GetProcAddress(winmm, "timeGetTime"));
+  DWORD now = timeGetTime();
+  EXPECT_LE(now - get(), 1000u);
+  FreeLibrary(winmm);
+
+  PlatformHideModule("winmm", true);
+  EXPECT_EQ(LoadLibraryA("winmm.dll"), nullptr);
+  PlatformResetHiddenModules();
+}
+
+}  // namespace
