@@ -2,11 +2,15 @@
 
 // One line per class, defined in the service's own folder.
 // extern const PLATFORM_COM_CLASS kClassDirectInput8;
+extern const PLATFORM_COM_CLASS kClassDirectSound;
+extern const PLATFORM_COM_CLASS kClassDirectSound8;
 
 namespace {
 
 const PLATFORM_COM_CLASS* const kClasses[] = {
     nullptr,  // keeps the array non-empty until the first class lands
+    &kClassDirectSound,
+    &kClassDirectSound8,
 };
 
 }  // namespace

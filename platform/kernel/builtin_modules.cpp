@@ -5,6 +5,7 @@
 extern const PLATFORM_MODULE kModuleOle32;
 extern const PLATFORM_MODULE kModuleComctl32;
 extern const PLATFORM_MODULE kModuleWinmm;
+extern const PLATFORM_MODULE kModuleDsound;
 
 namespace {
 
@@ -12,6 +13,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleOle32,
     &kModuleComctl32,
     &kModuleWinmm,
+    &kModuleDsound,
 };
 
 }  // namespace
