@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/entry.h"
+#include "platform/kernel/module.h"
 
 namespace {
 constexpr int kShowDefault = 10;
@@ -14,9 +15,6 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  // The instance of the program itself; the window service accepts any
-  // non-null value as the program's instance.
-  static char instanceMarker;
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(&instanceMarker);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
   return WinMain(instance, nullptr, commandLine.data(), kShowDefault);
 }

@@ -6,6 +6,7 @@ extern const PLATFORM_MODULE kModuleOle32;
 extern const PLATFORM_MODULE kModuleComctl32;
 extern const PLATFORM_MODULE kModuleWinmm;
 extern const PLATFORM_MODULE kModuleDsound;
+extern const PLATFORM_MODULE kModuleKernel32;
 
 namespace {
 
@@ -14,6 +15,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleComctl32,
     &kModuleWinmm,
     &kModuleDsound,
+    &kModuleKernel32,
 };
 
 }  // namespace

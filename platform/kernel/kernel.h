@@ -11,9 +11,16 @@
 #pragma once
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/datetime.h"
+#include "platform/kernel/directories.h"
 #include "platform/kernel/errors.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/heap.h"
 #include "platform/kernel/mmtime.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/path_namespace.h"
+#include "platform/kernel/process.h"
 #include "platform/kernel/sync.h"
+#include "platform/kernel/sysinfo.h"
 #include "platform/kernel/threads.h"

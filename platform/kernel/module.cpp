@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/kernel/builtin_modules.h"
+#include "platform/kernel/errors.h"
 
 namespace {
 
@@ -54,18 +55,27 @@ HMODULE ToHandle(const PLATFORM_MODULE* module) {
 }  // namespace
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
-  if (fileName == nullptr) return nullptr;
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   Registry& r = TheRegistry();
   std::string key = CanonicalName(fileName);
   std::lock_guard<std::mutex> guard(r.lock);
-  if (r.hiddenModules.count(key)) return nullptr;
+  if (r.hiddenModules.count(key)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   auto it = r.loaded.find(key);
   if (it != r.loaded.end()) {
     ++it->second.references;
     return ToHandle(it->second.module);
   }
   const PLATFORM_MODULE* module = FindBuiltin(key);
-  if (module == nullptr) return nullptr;
+  if (module == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   r.loaded[key] = LoadedModule{module, 1};
   return ToHandle(module);
 }
@@ -78,13 +88,30 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR procName) {
   std::lock_guard<std::mutex> guard(r.lock);
   for (const auto& [key, entry] : r.loaded) {
     if (ToHandle(entry.module) != handle) continue;
-    if (r.hiddenProcs.count(key + "!" + procName)) return nullptr;
-    for (size_t i = 0; i < entry.module->exportCount; ++i) {
-      if (std::strcmp(entry.module->exports[i].name, procName) == 0) return entry.module->exports[i].proc;
+    if (r.hiddenProcs.count(key + "!" + procName) == 0) {
+      for (size_t i = 0; i < entry.module->exportCount; ++i) {
+        if (std::strcmp(entry.module->exports[i].name, procName) == 0) return entry.module->exports[i].proc;
+      }
     }
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  SetLastError(ERROR_INVALID_HANDLE);
   return nullptr;
+}
+
+HMODULE GetModuleHandleA(LPCSTR moduleName) {
+  // The program itself: the instance that the process entry hands to WinMain.
+  static char programInstance;
+  if (moduleName == nullptr) return reinterpret_cast<HMODULE>(&programInstance);
+  Registry& r = TheRegistry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.loaded.find(CanonicalName(moduleName));
+  if (it == r.loaded.end()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return ToHandle(it->second.module);
 }
 
 BOOL FreeLibrary(HMODULE handle) {

@@ -30,6 +30,9 @@ constexpr FARPROC PlatformProc(F* f) {
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
+// Null names the program itself; otherwise a module that is loaded now,
+// without taking a reference.
+HMODULE GetModuleHandleA(LPCSTR moduleName);
 
 // Test hooks: a hidden module fails LoadLibraryA; a hidden function fails
 // GetProcAddress. PlatformResetHiddenModules undoes every hiding.

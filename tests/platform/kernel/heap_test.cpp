@@ -1,0 +1,52 @@
+#include "platform/kernel/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/kernel/errors.h"
+
+namespace {
+
+TEST(Heap, GrowingWithZeroFillClearsOnlyTheNewPart) {
+  HANDLE heap = GetProcessHeap();
+  ASSERT_NE(heap, nullptr);
+  auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 8));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xAB, 8);
+  EXPECT_EQ(HeapSize(heap, 0, block), 8u);
+  block = static_cast<unsigned char*>(HeapReAlloc(heap, HEAP_ZERO_MEMORY, block, 64));
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(HeapSize(heap, 0, block), 64u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(block[i], 0xAB);
+  for (int i = 8; i < 64; ++i) EXPECT_EQ(block[i], 0);
+  EXPECT_EQ(HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, block, 128), nullptr);  // may not move
+  EXPECT_TRUE(HeapFree(heap, 0, block));
+  EXPECT_TRUE(HeapFree(heap, 0, nullptr));
+
+  auto* zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 32));
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(zeroed[i], 0);
+  HeapFree(heap, 0, zeroed);
+}
+
+TEST(Heap, GlobalBlocksLockAndFreeAndStaleOnesAreRefused) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 6);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(GlobalSize(memory), 6u);
+  auto* text = static_cast<char*>(GlobalLock(memory));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text[5], 0);
+  std::memcpy(text, "hello", 6);
+  EXPECT_FALSE(GlobalUnlock(memory));  // no lock left
+  EXPECT_EQ(GetLastError(), NO_ERROR);
+  EXPECT_STREQ(static_cast<char*>(GlobalLock(memory)), "hello");
+  GlobalUnlock(memory);
+  EXPECT_EQ(GlobalFree(memory), nullptr);
+
+  EXPECT_EQ(GlobalLock(memory), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(GlobalSize(memory), 0u);
+  EXPECT_EQ(GlobalFree(memory), memory);
+}
+
+}  // namespace
