@@ -15,3 +15,6 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theora)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+# Tests only: an MP3 encoder, so that MP3 decoding is tested on data the
+# tests make themselves.
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)

@@ -7,6 +7,7 @@ extern const PLATFORM_MODULE kModuleComctl32;
 extern const PLATFORM_MODULE kModuleWinmm;
 extern const PLATFORM_MODULE kModuleDsound;
 extern const PLATFORM_MODULE kModuleKernel32;
+extern const PLATFORM_MODULE kModuleMsacm32;
 
 namespace {
 
@@ -16,6 +17,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleWinmm,
     &kModuleDsound,
     &kModuleKernel32,
+    &kModuleMsacm32,
 };
 
 }  // namespace
