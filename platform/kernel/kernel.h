@@ -15,6 +15,8 @@
 #include "platform/kernel/datetime.h"
 #include "platform/kernel/directories.h"
 #include "platform/kernel/errors.h"
+#include "platform/kernel/files.h"
+#include "platform/kernel/find.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/heap.h"
 #include "platform/kernel/mmtime.h"
