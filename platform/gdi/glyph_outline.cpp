@@ -1,0 +1,192 @@
+// GetGlyphOutlineA and GetGlyphOutlineW: one glyph of the selected font as a
+// monochrome or grey-level bitmap, with its GDI metrics.
+//
+// The outline comes from FreeType (hinted for the target: monochrome for
+// GGO_BITMAP, grey otherwise), gets the font's synthetic bold and slant, then
+// the caller's MAT2, and is rasterised into GDI's layout: rows top-down, each
+// padded to 4 bytes, 1 bit per pixel with the high bit first, or 1 byte per
+// pixel holding a coverage level of 0..4, 0..16 or 0..64. The black box and
+// origin are measured on the rendered pixels, so the box is exactly the
+// bitmap's: its outermost rows and columns carry ink.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/gdi/code_page_text.h"
+#include "platform/gdi/font_internal.h"
+
+namespace {
+
+// A bitmap beyond this is refused; no glyph of a sane font at a sane size
+// comes near it, while a hostile MAT2 could ask for gigabytes.
+constexpr uint64_t kMaxGlyphBytes = uint64_t{64} << 20;
+// Synthetic italic slants by about 12 degrees, as FreeType's own oblique.
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+constexpr FT_Fixed kOne = 0x10000;
+constexpr DWORD kError = static_cast<DWORD>(GDI_ERROR);
+
+int LevelsOf(UINT format) {
+  switch (format) {
+    case GGO_GRAY2_BITMAP:
+      return 4;
+    case GGO_GRAY4_BITMAP:
+      return 16;
+    case GGO_GRAY8_BITMAP:
+      return 64;
+    default:
+      return 0;
+  }
+}
+
+FT_Fixed FixedOf(FIXED f) { return static_cast<FT_Fixed>(f.value) * kOne + f.fract; }
+
+bool IsIdentity(const MAT2& m) {
+  return FixedOf(m.eM11) == kOne && FixedOf(m.eM12) == 0 && FixedOf(m.eM21) == 0 &&
+         FixedOf(m.eM22) == kOne;
+}
+
+// Nothing to draw (a space): GDI reports a 1 x 1 box and no bytes.
+DWORD Empty(GLYPHMETRICS* metrics) {
+  metrics->gmBlackBoxX = 1;
+  metrics->gmBlackBoxY = 1;
+  return 0;
+}
+
+SHORT RoundPixels(FT_Pos value) {
+  long pixels = std::lround(static_cast<double>(value) / 64.0);
+  return static_cast<SHORT>(std::clamp(pixels, -32768L, 32767L));
+}
+
+DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPHMETRICS* metrics,
+                   DWORD bufferSize, LPVOID buffer, const MAT2* matrix) {
+  if (metrics == nullptr || matrix == nullptr) return kError;
+  UINT kind = format & ~(GGO_GLYPH_INDEX | GGO_UNHINTED);
+  bool mono = kind == GGO_BITMAP;
+  int levels = LevelsOf(kind);
+  if (kind != GGO_METRICS && !mono && levels == 0) return kError;
+  std::shared_ptr<gdi::Font> font = gdi::SelectedFont(dc);
+  if (font == nullptr) return kError;
+
+  bool byIndex = (format & GGO_GLYPH_INDEX) != 0;
+  char32_t code = character;
+  if (!byIndex && fromCodePage) code = gdi::DecodeCodePageCharacter(font->codePage, character);
+
+  std::lock_guard<std::mutex> guard(gdi::FreeTypeLock());
+  FT_Face face = gdi::FaceOf(font->face);
+  if (FT_Activate_Size(font->size) != 0) return kError;
+  // A character the font lacks shows its missing-glyph box, as in GDI.
+  FT_UInt index = byIndex ? character : code != 0 ? FT_Get_Char_Index(face, code) : 0;
+  if (index >= static_cast<FT_UInt>(face->num_glyphs)) return kError;
+  FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+  if ((format & GGO_UNHINTED) != 0) flags |= FT_LOAD_NO_HINTING;
+  if (FT_Load_Glyph(face, index, flags) != 0) return kError;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return kError;
+
+  FT_Outline* outline = &slot->outline;
+  FT_Vector advance = {slot->advance.x, 0};
+  if (font->emboldenX != 0) {
+    FT_Outline_EmboldenXY(outline, font->emboldenX, 0);
+    advance.x += font->emboldenX;
+  }
+  if (font->oblique) {
+    FT_Matrix shear = {kOne, kObliqueShear, 0, kOne};
+    FT_Outline_Transform(outline, &shear);
+  }
+  if (!IsIdentity(*matrix)) {
+    // GDI's x' = eM11 x + eM21 y, y' = eM12 x + eM22 y.
+    FT_Matrix m = {FixedOf(matrix->eM11), FixedOf(matrix->eM21), FixedOf(matrix->eM12),
+                   FixedOf(matrix->eM22)};
+    FT_Outline_Transform(outline, &m);
+    FT_Vector_Transform(&advance, &m);
+  }
+  *metrics = GLYPHMETRICS{};
+  metrics->gmCellIncX = RoundPixels(advance.x);
+  metrics->gmCellIncY = RoundPixels(advance.y);
+
+  FT_BBox box;
+  if (FT_Outline_Get_BBox(outline, &box) != 0) return kError;
+  int64_t xMin = box.xMin & ~63;
+  int64_t yMin = box.yMin & ~63;
+  int64_t width = (((box.xMax + 63) & ~63) - xMin) / 64;
+  int64_t height = (((box.yMax + 63) & ~63) - yMin) / 64;
+  if (outline->n_points == 0 || width <= 0 || height <= 0) return Empty(metrics);
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxGlyphBytes) return kError;
+
+  // Rasterise at full depth, then trim to the pixels that keep ink at the
+  // asked-for depth, so that the black box is exactly the bitmap's.
+  std::vector<unsigned char> raster(static_cast<size_t>(width * height), 0);
+  FT_Bitmap target{};
+  target.rows = static_cast<unsigned>(height);
+  target.width = static_cast<unsigned>(width);
+  target.pitch = static_cast<int>(width);
+  target.buffer = raster.data();
+  target.pixel_mode = FT_PIXEL_MODE_GRAY;
+  target.num_grays = 256;
+  if (mono) {
+    target.pixel_mode = FT_PIXEL_MODE_MONO;
+    target.num_grays = 2;
+    target.pitch = static_cast<int>((width + 7) / 8);
+  }
+  FT_Outline_Translate(outline, static_cast<FT_Pos>(-xMin), static_cast<FT_Pos>(-yMin));
+  if (FT_Outline_Get_Bitmap(gdi::FreeTypeLibrary(), outline, &target) != 0) return kError;
+  const int depth = kind == GGO_METRICS ? LevelsOf(GGO_GRAY8_BITMAP) : levels;
+  auto level = [&](int64_t x, int64_t y) -> int {
+    if (mono) return (raster[static_cast<size_t>(y * target.pitch + x / 8)] >> (7 - x % 8)) & 1;
+    return (raster[static_cast<size_t>(y * width + x)] * depth + 127) / 255;
+  };
+  int64_t left = width, right = -1, top = height, bottom = -1;
+  for (int64_t y = 0; y < height; ++y) {
+    for (int64_t x = 0; x < width; ++x) {
+      if (level(x, y) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return Empty(metrics);
+  const int64_t boxWidth = right - left + 1;
+  const int64_t boxHeight = bottom - top + 1;
+  metrics->gmBlackBoxX = static_cast<UINT>(boxWidth);
+  metrics->gmBlackBoxY = static_cast<UINT>(boxHeight);
+  metrics->gmptGlyphOrigin.x = static_cast<LONG>(xMin / 64 + left);
+  metrics->gmptGlyphOrigin.y = static_cast<LONG>(yMin / 64 + height - top);
+  if (kind == GGO_METRICS) return 0;
+
+  uint64_t pitch = mono ? (static_cast<uint64_t>(boxWidth) + 31) / 32 * 4 : (static_cast<uint64_t>(boxWidth) + 3) & ~uint64_t{3};
+  uint64_t size = pitch * static_cast<uint64_t>(boxHeight);
+  if (buffer == nullptr || bufferSize == 0) return static_cast<DWORD>(size);
+  if (bufferSize < size) return kError;
+  auto* pixels = static_cast<unsigned char*>(buffer);
+  std::memset(pixels, 0, static_cast<size_t>(size));
+  for (int64_t y = 0; y < boxHeight; ++y) {
+    unsigned char* row = pixels + static_cast<size_t>(y) * pitch;
+    for (int64_t x = 0; x < boxWidth; ++x) {
+      int v = level(left + x, top + y);
+      if (mono) {
+        row[x / 8] |= static_cast<unsigned char>(v << (7 - x % 8));
+      } else {
+        row[x] = static_cast<unsigned char>(v);
+      }
+    }
+  }
+  return static_cast<DWORD>(size);
+}
+
+}  // namespace
+
+DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD bufferSize,
+                       LPVOID buffer, const MAT2* matrix) {
+  return GlyphOutline(dc, true, character, format, metrics, bufferSize, buffer, matrix);
+}
+
+DWORD GetGlyphOutlineW(HDC dc, UINT character, UINT format, GLYPHMETRICS* metrics, DWORD bufferSize,
+                       LPVOID buffer, const MAT2* matrix) {
+  return GlyphOutline(dc, false, character & 0xFFFF, format, metrics, bufferSize, buffer, matrix);
+}
