@@ -19,8 +19,12 @@ TEST(KernelModules, WinmmCarriesTheTimersAndCanGoMissing) {
   FreeLibrary(winmm);
 
   PlatformHideModule("winmm", true);
+  SetLastError(0);
   EXPECT_EQ(LoadLibraryA("winmm.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   PlatformResetHiddenModules();
+  EXPECT_EQ(LoadLibraryA("no_such.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
 }  // namespace
