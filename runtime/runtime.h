@@ -2,3 +2,4 @@
 // Each area of the runtime declares its public functions in its own header,
 // included here; internal functions stay in the areas' other headers.
 #pragma once
+#include "runtime/file/file_api.h"

@@ -1,0 +1,72 @@
+#include "tools/archiver/archive_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/file/archive_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadMember(ARCHIVE* archive, const char* path) {
+  ARCHIVEMEMBER member;
+  if (ArchiveMemberOpen(&member, archive, path, 0) != 0) return "<absent>";
+  std::string out(member.Entry.DataSize, '\0');
+  out.resize(ArchiveMemberRead(&member, out.data(), out.size()));
+  ArchiveMemberClose(&member);
+  return out;
+}
+
+TEST(ArchiveWriter, PacksADirectoryTreeWithShiftJisNames) {
+  fs::path root = fs::path(::testing::TempDir()) / "archiver_pack";
+  fs::remove_all(root);
+  WriteFile(root / "title.png", "picture bytes");
+  WriteFile(root / "menu" / "表示.txt", std::string(5000, 'z'));  // Shift-JIS 95 5C 8E A6
+  fs::create_directories(root / "empty");
+
+  archiver::Options options;
+  options.keyString = "PackKey";
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(archiver::PackDirectory(root, options, &bytes, &error)) << error;
+
+  ARCHIVE archive;
+  ClearArchiveState(&archive);
+  ASSERT_EQ(OpenArchiveFromMemory(&archive, bytes.data(), bytes.size(), "PackKey"), 0);
+  EXPECT_EQ(archive.Head.CodePage, 932u);
+  EXPECT_EQ(ReadMember(&archive, "TITLE.PNG"), "picture bytes");
+  EXPECT_EQ(ReadMember(&archive, "menu\\\x95\x5C\x8E\xA6.txt"), std::string(5000, 'z'));
+  EXPECT_EQ(ArchiveChangeDir(&archive, "empty", nullptr), 0);
+  CloseArchiveState(&archive);
+  fs::remove_all(root);
+}
+
+TEST(ArchiveWriter, RefusesWhatNoArchiveCanHold) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  archiver::Options options;
+  archiver::Member a;
+  a.path = "dir/Name.txt";
+  archiver::Member b = a;
+  b.path = "DIR\\NAME.TXT";  // the same member to a reader that ignores case
+  EXPECT_FALSE(archiver::BuildArchive({a, b}, options, &bytes, &error));
+  archiver::Member c;
+  c.path = "dir/Name.txt/inner";
+  EXPECT_FALSE(archiver::BuildArchive({a, c}, options, &bytes, &error));
+  options.version = 6;
+  EXPECT_FALSE(archiver::BuildArchive({a}, options, &bytes, &error));
+  options.version = 5;
+  EXPECT_TRUE(archiver::BuildArchive({}, options, &bytes, &error)) << error;
+}
+
+}  // namespace
