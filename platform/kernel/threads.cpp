@@ -36,6 +36,7 @@ class ThreadObject : public WaitableObject {
 };
 
 std::atomic<DWORD> gNextThreadId{0x104};
+std::atomic<int> gFailThreadCreations{0};
 
 thread_local DWORD tThreadId = 0;
 thread_local std::shared_ptr<ThreadObject> tSelf;
@@ -105,6 +106,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
   if (start == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  for (int pending = gFailThreadCreations.load(); pending > 0;) {
+    if (gFailThreadCreations.compare_exchange_weak(pending, pending - 1)) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
   }
   auto thread = std::make_shared<ThreadObject>();
   thread->id = NewThreadId();
@@ -210,6 +217,8 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
   *exitCode = t->exitCode;
   return TRUE;
 }
+
+void PlatformFailThreadCreation(int count) { gFailThreadCreations = count < 0 ? 0 : count; }
 
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {

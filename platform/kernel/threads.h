@@ -53,6 +53,10 @@ DWORD ResumeThread(HANDLE thread);
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 
+// Test hook: the next `count` CreateThread calls fail with
+// ERROR_NOT_ENOUGH_MEMORY, as when the system has no room for a thread.
+void PlatformFailThreadCreation(int count);
+
 // Sleep(0) gives up the rest of the time slice.
 void Sleep(DWORD milliseconds);
 BOOL SwitchToThread();

@@ -81,6 +81,19 @@ DWORD WINAPI SuspendSelfThenFinish(LPVOID parameter) {
   return 0;
 }
 
+TEST(Threads, CreationFailureHookRefusesTheNextThreads) {
+  PlatformFailThreadCreation(2);
+  Probe probe;
+  EXPECT_EQ(CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr), nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, &ProbeThread, &probe, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_TRUE(probe.ran.load());
+}
+
 TEST(Threads, SelfSuspendedThreadIsResumedByAnother) {
   SelfSuspender s;
   HANDLE thread = CreateThread(nullptr, 0, &SuspendSelfThenFinish, &s, 0, nullptr);
