@@ -4,6 +4,9 @@
 // extern const PLATFORM_COM_CLASS kClassDirectInput8;
 extern const PLATFORM_COM_CLASS kClassDirectSound;
 extern const PLATFORM_COM_CLASS kClassDirectSound8;
+extern const PLATFORM_COM_CLASS kClassFilterGraph;
+extern const PLATFORM_COM_CLASS kClassNullRenderer;
+extern const PLATFORM_COM_CLASS kClassMp3DecoderFilter;
 
 namespace {
 
@@ -11,6 +14,9 @@ const PLATFORM_COM_CLASS* const kClasses[] = {
     nullptr,  // keeps the array non-empty until the first class lands
     &kClassDirectSound,
     &kClassDirectSound8,
+    &kClassFilterGraph,
+    &kClassNullRenderer,
+    &kClassMp3DecoderFilter,
 };
 
 }  // namespace
