@@ -20,6 +20,10 @@
 
 namespace gdi {
 
+// Synthetic italic slants by about 12 degrees, as FreeType's own oblique
+// (16.16: x moves right by this much per unit of height).
+constexpr FT_Fixed kObliqueShear = 0x0366A;
+
 std::mutex& FreeTypeLock();
 // The process's FreeType library; null when FreeType cannot start. Lock held.
 FT_Library FreeTypeLibrary();

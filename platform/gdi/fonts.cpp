@@ -148,6 +148,11 @@ std::shared_ptr<Font> MakeFont(const LOGFONTA& requested) {
     charset = match.japanese ? SHIFTJIS_CHARSET : ANSI_CHARSET;
   }
   tm.tmCharSet = charset;
+  const bool oblique = request.lfItalic && !faceItalic;
+  if (oblique) {
+    // The slant pushes the tops of glyphs right of their upright box.
+    tm.tmMaxCharWidth += static_cast<LONG>(std::ceil(tm.tmAscent * (kObliqueShear / 65536.0)));
+  }
   tm.tmItalic = request.lfItalic || faceItalic ? 255 : 0;
   tm.tmUnderlined = request.lfUnderline ? 1 : 0;
   tm.tmStruckOut = request.lfStrikeOut ? 1 : 0;
@@ -161,7 +166,7 @@ std::shared_ptr<Font> MakeFont(const LOGFONTA& requested) {
   font->size = size;
   font->ppem = ppem;
   font->emboldenX = emboldenX;
-  font->oblique = request.lfItalic && !faceItalic;
+  font->oblique = oblique;
   font->codePage = CodePageOfCharset(charset);
   font->metrics = tm;
   if (!Utf8ToAnsi(match.family, &font->faceName)) {

@@ -22,11 +22,9 @@
 
 namespace {
 
-// A bitmap beyond this is refused; no glyph of a sane font at a sane size
-// comes near it, while a hostile MAT2 could ask for gigabytes.
-constexpr uint64_t kMaxGlyphBytes = uint64_t{64} << 20;
-// Synthetic italic slants by about 12 degrees, as FreeType's own oblique.
-constexpr FT_Fixed kObliqueShear = 0x0366A;
+// A bitmap beyond this (a 2,048-pixel square of grey) is refused: text is
+// drawn far smaller, while a hostile font or MAT2 could ask for gigabytes.
+constexpr uint64_t kMaxGlyphPixels = uint64_t{4} << 20;
 constexpr FT_Fixed kOne = 0x10000;
 constexpr DWORD kError = static_cast<DWORD>(GDI_ERROR);
 
@@ -95,7 +93,7 @@ DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPH
     advance.x += font->emboldenX;
   }
   if (font->oblique) {
-    FT_Matrix shear = {kOne, kObliqueShear, 0, kOne};
+    FT_Matrix shear = {kOne, gdi::kObliqueShear, 0, kOne};
     FT_Outline_Transform(outline, &shear);
   }
   if (!IsIdentity(*matrix)) {
@@ -116,7 +114,7 @@ DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPH
   int64_t width = (((box.xMax + 63) & ~63) - xMin) / 64;
   int64_t height = (((box.yMax + 63) & ~63) - yMin) / 64;
   if (outline->n_points == 0 || width <= 0 || height <= 0) return Empty(metrics);
-  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxGlyphBytes) return kError;
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxGlyphPixels) return kError;
 
   // Rasterise at full depth, then trim to the pixels that keep ink at the
   // asked-for depth, so that the black box is exactly the bitmap's.
@@ -136,18 +134,25 @@ DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPH
   FT_Outline_Translate(outline, static_cast<FT_Pos>(-xMin), static_cast<FT_Pos>(-yMin));
   if (FT_Outline_Get_Bitmap(gdi::FreeTypeLibrary(), outline, &target) != 0) return kError;
   const int depth = kind == GGO_METRICS ? LevelsOf(GGO_GRAY8_BITMAP) : levels;
+  if (!mono) {
+    for (unsigned char& v : raster) v = static_cast<unsigned char>((v * depth + 127) / 255);
+  }
   auto level = [&](int64_t x, int64_t y) -> int {
     if (mono) return (raster[static_cast<size_t>(y * target.pitch + x / 8)] >> (7 - x % 8)) & 1;
-    return (raster[static_cast<size_t>(y * width + x)] * depth + 127) / 255;
+    return raster[static_cast<size_t>(y * width + x)];
   };
   int64_t left = width, right = -1, top = height, bottom = -1;
   for (int64_t y = 0; y < height; ++y) {
-    for (int64_t x = 0; x < width; ++x) {
-      if (level(x, y) == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+    const unsigned char* row = raster.data() + y * target.pitch;
+    const size_t rowBytes = static_cast<size_t>(mono ? (width + 7) / 8 : width);
+    if (std::all_of(row, row + rowBytes, [](unsigned char v) { return v == 0; })) continue;
+    top = std::min(top, y);
+    bottom = y;
+    for (int64_t x = 0; x < left; ++x) {
+      if (level(x, y) != 0) left = x;
+    }
+    for (int64_t x = width - 1; x > right; --x) {
+      if (level(x, y) != 0) right = x;
     }
   }
   if (right < 0) return Empty(metrics);

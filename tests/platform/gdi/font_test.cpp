@@ -19,9 +19,10 @@ constexpr MAT2 kIdentity = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 // A memory DC with one font selected; both go at the end of the scope.
 class FontDc {
  public:
-  FontDc(const char* face, int height, int weight = FW_NORMAL, BYTE charset = SHIFTJIS_CHARSET) {
+  FontDc(const char* face, int height, int weight = FW_NORMAL, BYTE charset = SHIFTJIS_CHARSET,
+         BYTE italic = 0) {
     dc_ = CreateCompatibleDC(nullptr);
-    font_ = CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, NONANTIALIASED_QUALITY,
+    font_ = CreateFontA(height, 0, 0, 0, weight, italic, 0, 0, charset, 0, 0, NONANTIALIASED_QUALITY,
                         FIXED_PITCH, face);
     if (dc_ != nullptr && font_ != nullptr) SelectObject(dc_, ToGdiObject(font_));
   }
@@ -190,14 +191,16 @@ TEST(Fonts, GlyphMetricsAgreeWithTheBitmapAndTheCell) {
   const char* faces[] = {kMsGothic, "DejaVu Sans"};
   for (const char* face : faces) {
     for (int height : {12, 16, 31}) {
-      for (int weight : {FW_NORMAL, FW_BOLD}) {
-        FontDc f(face, height, weight);
+      for (int style = 0; style < 3; ++style) {  // regular, bold, bold italic
+        const int weight = style == 0 ? FW_NORMAL : FW_BOLD;
+        const BYTE italic = style == 2;
+        FontDc f(face, height, weight, SHIFTJIS_CHARSET, italic);
         TEXTMETRICA tm = f.Metrics();
         for (UINT ch : {UINT{'A'}, UINT{'g'}, UINT{'|'}, UINT{'W'}, 0x82A0u, 0x8ABFu, 0x8393u /* ン */}) {
           Glyph g = Outline(f.dc(), ch, GGO_GRAY8_BITMAP);
           const GLYPHMETRICS& m = g.metrics;
           ASSERT_NE(g.result, kGlyphError);
-          SCOPED_TRACE(testing::Message() << face << " " << height << " " << weight << " " << ch);
+          SCOPED_TRACE(testing::Message() << face << " " << height << " " << style << " " << ch);
           EXPECT_LE(m.gmptGlyphOrigin.y, tm.tmAscent);
           EXPECT_GE(m.gmptGlyphOrigin.y - static_cast<LONG>(m.gmBlackBoxY), -tm.tmDescent);
           EXPECT_LE(static_cast<LONG>(m.gmBlackBoxX), tm.tmMaxCharWidth);
