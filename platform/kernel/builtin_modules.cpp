@@ -8,6 +8,7 @@ extern const PLATFORM_MODULE kModuleWinmm;
 extern const PLATFORM_MODULE kModuleDsound;
 extern const PLATFORM_MODULE kModuleKernel32;
 extern const PLATFORM_MODULE kModuleMsacm32;
+extern const PLATFORM_MODULE kModuleD3d9;
 
 namespace {
 
@@ -18,6 +19,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleDsound,
     &kModuleKernel32,
     &kModuleMsacm32,
+    &kModuleD3d9,
 };
 
 }  // namespace

@@ -1,0 +1,26 @@
+// Fault hooks and read-back for tests of the Direct3D service.
+//
+// A missing "d3d9.dll" is PlatformHideModule("d3d9.dll", true) of the module
+// registry; an SDL2 window of the test's own is given to a device through
+// PlatformSetTestDrawingWindow (window_link.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+
+// Every existing device reports itself lost on its next Present or
+// TestCooperativeLevel (D3DERR_DEVICELOST, then D3DERR_DEVICENOTRESET until
+// it is Reset or released).
+void PlatformD3d9LoseDevices();
+
+// The next `count` CreateDevice calls fail with D3DERR_NOTAVAILABLE.
+void PlatformD3d9FailDeviceCreations(int count);
+
+// Undoes both of the above.
+void PlatformD3d9ResetFaults();
+
+// What the device's window shows: the pixels the presents have put there, as
+// 0xAARRGGBB (alpha 0xFF), top row first. False without a device window.
+bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>* pixels, int* width, int* height);

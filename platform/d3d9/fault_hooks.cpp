@@ -1,0 +1,51 @@
+// Test hooks of the Direct3D service: lost devices, failing device creation
+// and the window image.
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/device.h"
+
+namespace {
+
+std::mutex gLock;
+std::set<D3d9Device*>& Devices() {
+  static std::set<D3d9Device*> devices;
+  return devices;
+}
+std::atomic<int> gCreationFaults{0};
+
+}  // namespace
+
+void RegisterD3d9Device(D3d9Device* device) {
+  std::lock_guard<std::mutex> guard(gLock);
+  Devices().insert(device);
+}
+
+void UnregisterD3d9Device(D3d9Device* device) {
+  std::lock_guard<std::mutex> guard(gLock);
+  Devices().erase(device);
+}
+
+bool ConsumeD3d9DeviceCreationFault() {
+  int faults = gCreationFaults.load();
+  while (faults > 0) {
+    if (gCreationFaults.compare_exchange_weak(faults, faults - 1)) return true;
+  }
+  return false;
+}
+
+void PlatformD3d9LoseDevices() {
+  std::lock_guard<std::mutex> guard(gLock);
+  for (D3d9Device* device : Devices()) device->MarkLost();
+}
+
+void PlatformD3d9FailDeviceCreations(int count) { gCreationFaults = count; }
+
+void PlatformD3d9ResetFaults() { gCreationFaults = 0; }
+
+bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>* pixels, int* width, int* height) {
+  if (device == nullptr) return false;
+  return static_cast<D3d9Device*>(device)->ReadWindowImage(pixels, width, height);
+}

@@ -1,0 +1,593 @@
+// Surfaces, textures, buffers and declarations: lifetime, storage, locks.
+#include "platform/d3d9/resources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/device.h"
+
+// --- Lifetime -----------------------------------------------------------
+
+D3d9DeviceChild::D3d9DeviceChild(D3d9Device* device, bool countsOnDevice)
+    : device_(device), countsOnDevice_(countsOnDevice) {
+  if (countsOnDevice_) device_->AddRef();
+}
+
+D3d9DeviceChild::~D3d9DeviceChild() = default;
+
+ULONG D3d9DeviceChild::AddRefPublic() { return ++publicRefs_; }
+
+ULONG D3d9DeviceChild::ReleasePublic() {
+  ULONG r = --publicRefs_;
+  if (r != 0) return r;
+  D3d9Device* device = device_;
+  bool counts = countsOnDevice_;
+  if (bindRefs_ == 0) delete this;
+  // Releasing the device may end it, which unbinds (and so ends) this
+  // object when the device still held it.
+  if (counts) device->Release();
+  return 0;
+}
+
+void D3d9DeviceChild::Bind() { ++bindRefs_; }
+
+void D3d9DeviceChild::Unbind() {
+  if (--bindRefs_ == 0 && publicRefs_ == 0) delete this;
+}
+
+bool D3d9ResolveRect(const RECT* rect, UINT width, UINT height, RECT* out) {
+  if (rect == nullptr) {
+    *out = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    return width > 0 && height > 0;
+  }
+  if (rect->left < 0 || rect->top < 0 || rect->left >= rect->right || rect->top >= rect->bottom ||
+      rect->right > static_cast<LONG>(width) || rect->bottom > static_cast<LONG>(height)) {
+    return false;
+  }
+  *out = *rect;
+  return true;
+}
+
+// --- Surfaces -----------------------------------------------------------
+
+D3d9Surface::D3d9Surface(D3d9Device* device, D3d9SurfaceKind kind, const D3D9_FORMAT_INFO& format, UINT width,
+                         UINT height, D3DPOOL pool, DWORD usage, bool lockable)
+    : D3d9DeviceChild(device),
+      kind_(kind),
+      format_(&format),
+      width_(width),
+      height_(height),
+      pool_(pool),
+      usage_(usage),
+      lockable_(lockable) {
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(+1);
+}
+
+D3d9Surface::D3d9Surface(D3d9Device* device, IUnknown* container, D3d9Texture* texture, UINT level,
+                         const D3D9_FORMAT_INFO& format, UINT width, UINT height, D3DPOOL pool, DWORD usage,
+                         bool lockable)
+    : D3d9DeviceChild(device, false),
+      container_(container),
+      texture_(texture),
+      level_(level),
+      kind_(texture != nullptr ? D3d9SurfaceKind::kTextureLevel
+            : format.depth     ? D3d9SurfaceKind::kDepthStencil
+                               : D3d9SurfaceKind::kBackBuffer),
+      format_(&format),
+      width_(width),
+      height_(height),
+      pool_(pool),
+      usage_(usage),
+      lockable_(lockable) {}
+
+D3d9Surface::~D3d9Surface() {
+  if (ownGl_ != 0) {
+    device_->MakeCurrent();
+    device_->DeleteGlTexture(ownGl_);
+  }
+  if (container_ == nullptr && pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(-1);
+}
+
+bool D3d9Surface::Allocate() {
+  if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) {
+    ownCpu_.assign(static_cast<size_t>(cpuPitch()) * height_, 0);
+    return true;
+  }
+  device_->MakeCurrent();
+  ownGl_ = device_->CreateGlTexture(*format_, width_, height_, 1);
+  return ownGl_ != 0;
+}
+
+HRESULT D3d9Surface::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DSurface9) {
+    *object = static_cast<IDirect3DSurface9*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG D3d9Surface::AddRef() { return container_ != nullptr ? container_->AddRef() : AddRefPublic(); }
+
+ULONG D3d9Surface::Release() { return container_ != nullptr ? container_->Release() : ReleasePublic(); }
+
+HRESULT D3d9Surface::GetDevice(IDirect3DDevice9** device) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT D3d9Surface::GetContainer(REFIID riid, void** container) {
+  if (container == nullptr) return D3DERR_INVALIDCALL;
+  *container = nullptr;
+  if (container_ == nullptr) return device_->QueryInterface(riid, container);
+  return container_->QueryInterface(riid, container);
+}
+
+HRESULT D3d9Surface::GetDesc(D3DSURFACE_DESC* desc) {
+  if (desc == nullptr) return D3DERR_INVALIDCALL;
+  *desc = {format_->format, D3DRTYPE_SURFACE, usage_, pool_, D3DMULTISAMPLE_NONE, 0, width_, height_};
+  return D3D_OK;
+}
+
+GLuint D3d9Surface::glTexture() const { return texture_ != nullptr ? texture_->gl() : ownGl_; }
+
+uint8_t* D3d9Surface::cpuBits() const {
+  if (texture_ != nullptr) return texture_->levelBits(level_);
+  return ownCpu_.empty() ? nullptr : const_cast<uint8_t*>(ownCpu_.data());
+}
+
+UINT D3d9Surface::cpuPitch() const { return D3d9RowPitch(*format_, width_); }
+
+void D3d9Surface::UploadCpuRect(const RECT& rect) {
+  uint8_t* bits = cpuBits();
+  GLuint gl = glTexture();
+  if (bits == nullptr || gl == 0) return;
+  device_->MakeCurrent();
+  const uint8_t* first = bits + static_cast<size_t>(rect.top) * cpuPitch() +
+                         static_cast<size_t>(rect.left) * static_cast<size_t>(format_->bytesPerPixel);
+  device_->WriteGlPixels(gl, glLevel(), *format_, rect, first, cpuPitch());
+}
+
+void D3d9Surface::BindStorage() {
+  if (texture_ != nullptr) {
+    texture_->Bind();
+  } else if (container_ == nullptr) {
+    Bind();
+  }
+}
+
+void D3d9Surface::UnbindStorage() {
+  if (texture_ != nullptr) {
+    texture_->Unbind();
+  } else if (container_ == nullptr) {
+    Unbind();
+  }
+}
+
+HRESULT D3d9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (locked == nullptr) return D3DERR_INVALIDCALL;
+  locked->pBits = nullptr;
+  locked->Pitch = 0;
+  RECT r;
+  if (locked_ || !D3d9ResolveRect(rect, width_, height_, &r)) return D3DERR_INVALIDCALL;
+  const size_t bpp = static_cast<size_t>(format_->bytesPerPixel);
+  if (uint8_t* bits = cpuBits()) {
+    locked->Pitch = static_cast<INT>(cpuPitch());
+    locked->pBits = bits + static_cast<size_t>(r.top) * cpuPitch() + static_cast<size_t>(r.left) * bpp;
+  } else if (lockable_ && glTexture() != 0) {
+    UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+    UINT pitch = D3d9RowPitch(*format_, w);
+    lockBuffer_.assign(static_cast<size_t>(pitch) * h, 0);
+    if (!(flags & D3DLOCK_DISCARD)) {
+      device_->MakeCurrent();
+      if (!device_->ReadGlPixels(glTexture(), glLevel(), *format_, width_, height_, r, lockBuffer_.data(), pitch)) {
+        return D3DERR_INVALIDCALL;
+      }
+    }
+    locked->Pitch = static_cast<INT>(pitch);
+    locked->pBits = lockBuffer_.data();
+  } else {
+    return D3DERR_INVALIDCALL;
+  }
+  locked_ = true;
+  lockRect_ = r;
+  lockFlags_ = flags;
+  return D3D_OK;
+}
+
+HRESULT D3d9Surface::UnlockRect() {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
+  if (cpuBits() != nullptr) {
+    UploadCpuRect(lockRect_);  // managed: the GL copy follows
+  } else {
+    device_->MakeCurrent();
+    UINT w = static_cast<UINT>(lockRect_.right - lockRect_.left);
+    device_->WriteGlPixels(glTexture(), glLevel(), *format_, lockRect_, lockBuffer_.data(), D3d9RowPitch(*format_, w));
+    lockBuffer_.clear();
+    lockBuffer_.shrink_to_fit();
+  }
+  return D3D_OK;
+}
+
+// --- Textures -----------------------------------------------------------
+
+D3d9Texture::D3d9Texture(D3d9Device* device, const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels,
+                         DWORD usage, D3DPOOL pool)
+    : D3d9DeviceChild(device), format_(&format), width_(width), height_(height), usage_(usage), pool_(pool) {
+  UINT full = 1;
+  while ((width >> full) > 0 || (height >> full) > 0) ++full;
+  levels_ = levels == 0 || levels > full ? full : levels;
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(+1);
+}
+
+D3d9Texture::~D3d9Texture() {
+  surfaces_.clear();
+  if (gl_ != 0) {
+    device_->MakeCurrent();
+    device_->DeleteGlTexture(gl_);
+  }
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(-1);
+}
+
+bool D3d9Texture::Allocate() {
+  bool memory = pool_ != D3DPOOL_DEFAULT;
+  bool gl = pool_ == D3DPOOL_DEFAULT || pool_ == D3DPOOL_MANAGED;
+  if (gl) {
+    device_->MakeCurrent();
+    gl_ = device_->CreateGlTexture(*format_, width_, height_, levels_);
+    if (gl_ == 0) return false;
+  }
+  // Default-pool textures are lockable only when dynamic, as on Direct3D 9.
+  bool lockable = memory || (usage_ & D3DUSAGE_DYNAMIC);
+  for (UINT i = 0; i < levels_; ++i) {
+    UINT w = std::max(1u, width_ >> i), h = std::max(1u, height_ >> i);
+    if (memory) cpu_.emplace_back(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h, 0);
+    surfaces_.push_back(std::make_unique<D3d9Surface>(device_, static_cast<IDirect3DTexture9*>(this), this, i,
+                                                      *format_, w, h, pool_, usage_, lockable));
+  }
+  return true;
+}
+
+HRESULT D3d9Texture::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (riid == IID_IUnknown || riid == IID_IDirect3DTexture9 || riid == IID_IDirect3DBaseTexture9) {
+    *object = static_cast<IDirect3DTexture9*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+HRESULT D3d9Texture::GetDevice(IDirect3DDevice9** device) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT D3d9Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  if (level >= levels_) return D3DERR_INVALIDCALL;
+  return surfaces_[level]->GetDesc(desc);
+}
+
+HRESULT D3d9Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) {
+  if (surface == nullptr) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (level >= levels_) return D3DERR_INVALIDCALL;
+  surfaces_[level]->AddRef();
+  *surface = surfaces_[level].get();
+  return D3D_OK;
+}
+
+HRESULT D3d9Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (level >= levels_) return D3DERR_INVALIDCALL;
+  return surfaces_[level]->LockRect(locked, rect, flags);
+}
+
+HRESULT D3d9Texture::UnlockRect(UINT level) {
+  if (level >= levels_) return D3DERR_INVALIDCALL;
+  return surfaces_[level]->UnlockRect();
+}
+
+// --- Buffers --------------------------------------------------------------
+
+D3d9VertexBuffer::D3d9VertexBuffer(D3d9Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool) {}
+
+HRESULT D3d9VertexBuffer::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (riid != IID_IUnknown) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT D3d9VertexBuffer::GetDevice(IDirect3DDevice9** device) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT D3d9VertexBuffer::Lock(UINT offset, UINT size, void** data, DWORD) {
+  if (data == nullptr) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (offset > data_.size() || size > data_.size() - offset) return D3DERR_INVALIDCALL;
+  *data = data_.data() + offset;
+  ++locks_;
+  return D3D_OK;
+}
+
+HRESULT D3d9VertexBuffer::Unlock() {
+  if (locks_ == 0) return D3DERR_INVALIDCALL;
+  --locks_;
+  return D3D_OK;
+}
+
+HRESULT D3d9VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (desc == nullptr) return D3DERR_INVALIDCALL;
+  *desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_, static_cast<UINT>(data_.size()), fvf_};
+  return D3D_OK;
+}
+
+D3d9IndexBuffer::D3d9IndexBuffer(D3d9Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), format_(format), pool_(pool) {}
+
+HRESULT D3d9IndexBuffer::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (riid != IID_IUnknown) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT D3d9IndexBuffer::GetDevice(IDirect3DDevice9** device) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT D3d9IndexBuffer::Lock(UINT offset, UINT size, void** data, DWORD) {
+  if (data == nullptr) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (offset > data_.size() || size > data_.size() - offset) return D3DERR_INVALIDCALL;
+  *data = data_.data() + offset;
+  ++locks_;
+  return D3D_OK;
+}
+
+HRESULT D3d9IndexBuffer::Unlock() {
+  if (locks_ == 0) return D3DERR_INVALIDCALL;
+  --locks_;
+  return D3D_OK;
+}
+
+HRESULT D3d9IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (desc == nullptr) return D3DERR_INVALIDCALL;
+  *desc = {format_, D3DRTYPE_INDEXBUFFER, usage_, pool_, static_cast<UINT>(data_.size())};
+  return D3D_OK;
+}
+
+// --- Vertex layouts ----------------------------------------------------------
+
+namespace {
+
+void SetAttribute(D3D9_VERTEX_ATTRIBUTE* a, GLint size, GLenum type, bool normalized, UINT offset) {
+  a->present = true;
+  a->size = size;
+  a->type = type;
+  a->normalized = normalized ? GL_TRUE : GL_FALSE;
+  a->offset = offset;
+}
+
+}  // namespace
+
+D3D9_VERTEX_LAYOUT D3d9LayoutFromFvf(DWORD fvf) {
+  D3D9_VERTEX_LAYOUT l;
+  UINT offset = 0;
+  DWORD position = fvf & D3DFVF_POSITION_MASK;
+  switch (position) {
+    case D3DFVF_XYZ:
+      SetAttribute(&l.attributes[kD3d9AttrPosition], 3, GL_FLOAT, false, 0);
+      offset = 12;
+      break;
+    case D3DFVF_XYZRHW:
+      SetAttribute(&l.attributes[kD3d9AttrPosition], 4, GL_FLOAT, false, 0);
+      l.positionT = true;
+      offset = 16;
+      break;
+    case D3DFVF_XYZW:
+      SetAttribute(&l.attributes[kD3d9AttrPosition], 4, GL_FLOAT, false, 0);
+      offset = 16;
+      break;
+    case D3DFVF_XYZB1:
+    case D3DFVF_XYZB2:
+    case D3DFVF_XYZB3:
+    case D3DFVF_XYZB4:
+    case D3DFVF_XYZB5:
+      // Blend weights are skipped: vertex blending is not carried.
+      SetAttribute(&l.attributes[kD3d9AttrPosition], 3, GL_FLOAT, false, 0);
+      offset = 12 + 4 * ((position - D3DFVF_XYZB1) / 2 + 1);
+      break;
+    default:
+      return l;
+  }
+  if (fvf & D3DFVF_NORMAL) {
+    SetAttribute(&l.attributes[kD3d9AttrNormal], 3, GL_FLOAT, false, offset);
+    offset += 12;
+  }
+  if (fvf & D3DFVF_PSIZE) {
+    SetAttribute(&l.attributes[kD3d9AttrPointSize], 1, GL_FLOAT, false, offset);
+    offset += 4;
+  }
+  if (fvf & D3DFVF_DIFFUSE) {
+    SetAttribute(&l.attributes[kD3d9AttrDiffuse], GL_BGRA, GL_UNSIGNED_BYTE, true, offset);
+    offset += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) {
+    SetAttribute(&l.attributes[kD3d9AttrSpecular], GL_BGRA, GL_UNSIGNED_BYTE, true, offset);
+    offset += 4;
+  }
+  DWORD count = std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+  static constexpr int kComponents[4] = {2, 3, 4, 1};
+  for (DWORD i = 0; i < count; ++i) {
+    int n = kComponents[(fvf >> (16 + 2 * i)) & 3];
+    SetAttribute(&l.attributes[kD3d9AttrTexCoord0 + i], n, GL_FLOAT, false, offset);
+    l.texCoordComponents[i] = n;
+    offset += 4 * static_cast<UINT>(n);
+  }
+  l.stride = offset;
+  l.valid = true;
+  return l;
+}
+
+D3D9_VERTEX_LAYOUT D3d9LayoutFromDeclaration(const D3DVERTEXELEMENT9* elements) {
+  D3D9_VERTEX_LAYOUT l;
+  bool position = false;
+  for (int i = 0; i < MAXD3DDECLLENGTH && elements[i].Stream != 0xFF; ++i) {
+    const D3DVERTEXELEMENT9& e = elements[i];
+    if (e.Stream != 0) return D3D9_VERTEX_LAYOUT{};  // one stream is carried
+    GLint size;
+    GLenum type;
+    bool normalized = false;
+    UINT bytes;
+    switch (e.Type) {
+      case D3DDECLTYPE_FLOAT1:
+      case D3DDECLTYPE_FLOAT2:
+      case D3DDECLTYPE_FLOAT3:
+      case D3DDECLTYPE_FLOAT4:
+        size = e.Type - D3DDECLTYPE_FLOAT1 + 1;
+        type = GL_FLOAT;
+        bytes = 4 * static_cast<UINT>(size);
+        break;
+      case D3DDECLTYPE_D3DCOLOR:
+        size = GL_BGRA;
+        type = GL_UNSIGNED_BYTE;
+        normalized = true;
+        bytes = 4;
+        break;
+      case D3DDECLTYPE_UBYTE4:
+      case D3DDECLTYPE_UBYTE4N:
+        size = 4;
+        type = GL_UNSIGNED_BYTE;
+        normalized = e.Type == D3DDECLTYPE_UBYTE4N;
+        bytes = 4;
+        break;
+      case D3DDECLTYPE_SHORT2:
+      case D3DDECLTYPE_SHORT2N:
+        size = 2;
+        type = GL_SHORT;
+        normalized = e.Type == D3DDECLTYPE_SHORT2N;
+        bytes = 4;
+        break;
+      case D3DDECLTYPE_SHORT4:
+      case D3DDECLTYPE_SHORT4N:
+        size = 4;
+        type = GL_SHORT;
+        normalized = e.Type == D3DDECLTYPE_SHORT4N;
+        bytes = 8;
+        break;
+      case D3DDECLTYPE_USHORT2N:
+        size = 2;
+        type = GL_UNSIGNED_SHORT;
+        normalized = true;
+        bytes = 4;
+        break;
+      case D3DDECLTYPE_USHORT4N:
+        size = 4;
+        type = GL_UNSIGNED_SHORT;
+        normalized = true;
+        bytes = 8;
+        break;
+      case D3DDECLTYPE_FLOAT16_2:
+        size = 2;
+        type = GL_HALF_FLOAT;
+        bytes = 4;
+        break;
+      case D3DDECLTYPE_FLOAT16_4:
+        size = 4;
+        type = GL_HALF_FLOAT;
+        bytes = 8;
+        break;
+      default:
+        return D3D9_VERTEX_LAYOUT{};
+    }
+    l.stride = std::max<UINT>(l.stride, e.Offset + bytes);
+    int slot = -1;
+    switch (e.Usage) {
+      case D3DDECLUSAGE_POSITION:
+      case D3DDECLUSAGE_POSITIONT:
+        if (e.UsageIndex == 0) {
+          slot = kD3d9AttrPosition;
+          position = true;
+          l.positionT = e.Usage == D3DDECLUSAGE_POSITIONT;
+        }
+        break;
+      case D3DDECLUSAGE_NORMAL:
+        if (e.UsageIndex == 0) slot = kD3d9AttrNormal;
+        break;
+      case D3DDECLUSAGE_COLOR:
+        if (e.UsageIndex < 2) slot = kD3d9AttrDiffuse + e.UsageIndex;
+        break;
+      case D3DDECLUSAGE_PSIZE:
+        if (e.UsageIndex == 0) slot = kD3d9AttrPointSize;
+        break;
+      case D3DDECLUSAGE_TEXCOORD:
+        if (e.UsageIndex < 8) {
+          slot = kD3d9AttrTexCoord0 + e.UsageIndex;
+          l.texCoordComponents[e.UsageIndex] = size == GL_BGRA ? 4 : size;
+        }
+        break;
+      default:
+        break;  // tangents, binormals and blending feed no fixed-function input
+    }
+    if (slot >= 0) SetAttribute(&l.attributes[slot], size, type, normalized, e.Offset);
+  }
+  l.valid = position;
+  return l;
+}
+
+D3d9VertexDeclaration::D3d9VertexDeclaration(D3d9Device* device, const D3DVERTEXELEMENT9* elements)
+    : D3d9DeviceChild(device) {
+  int n = 0;
+  while (n < MAXD3DDECLLENGTH && elements[n].Stream != 0xFF) ++n;
+  elements_.assign(elements, elements + n);
+  elements_.push_back(D3DDECL_END());
+  layout_ = D3d9LayoutFromDeclaration(elements_.data());
+}
+
+HRESULT D3d9VertexDeclaration::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  *object = nullptr;
+  if (riid != IID_IUnknown) return E_NOINTERFACE;
+  *object = static_cast<IUnknown*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT D3d9VertexDeclaration::GetDevice(IDirect3DDevice9** device) {
+  if (device == nullptr) return D3DERR_INVALIDCALL;
+  device_->AddRef();
+  *device = device_;
+  return D3D_OK;
+}
+
+HRESULT D3d9VertexDeclaration::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* count) {
+  if (count == nullptr) return D3DERR_INVALIDCALL;
+  if (elements != nullptr) {
+    if (*count < elements_.size()) return D3DERR_INVALIDCALL;
+    std::copy(elements_.begin(), elements_.end(), elements);
+  }
+  *count = static_cast<UINT>(elements_.size());
+  return D3D_OK;
+}
