@@ -7,6 +7,7 @@ extern const PLATFORM_COM_CLASS kClassDirectSound8;
 extern const PLATFORM_COM_CLASS kClassFilterGraph;
 extern const PLATFORM_COM_CLASS kClassNullRenderer;
 extern const PLATFORM_COM_CLASS kClassMp3DecoderFilter;
+extern const PLATFORM_COM_CLASS kClassDirectDraw7;
 
 namespace {
 
@@ -17,6 +18,7 @@ const PLATFORM_COM_CLASS* const kClasses[] = {
     &kClassFilterGraph,
     &kClassNullRenderer,
     &kClassMp3DecoderFilter,
+    &kClassDirectDraw7,
 };
 
 }  // namespace
