@@ -8,6 +8,9 @@ extern const PLATFORM_COM_CLASS kClassFilterGraph;
 extern const PLATFORM_COM_CLASS kClassNullRenderer;
 extern const PLATFORM_COM_CLASS kClassMp3DecoderFilter;
 extern const PLATFORM_COM_CLASS kClassDirectDraw7;
+extern const PLATFORM_COM_CLASS kClassDirectMusic;
+extern const PLATFORM_COM_CLASS kClassDirectMusicLoader;
+extern const PLATFORM_COM_CLASS kClassDirectMusicPerformance;
 
 namespace {
 
@@ -19,6 +22,9 @@ const PLATFORM_COM_CLASS* const kClasses[] = {
     &kClassNullRenderer,
     &kClassMp3DecoderFilter,
     &kClassDirectDraw7,
+    &kClassDirectMusic,
+    &kClassDirectMusicLoader,
+    &kClassDirectMusicPerformance,
 };
 
 }  // namespace
