@@ -392,7 +392,7 @@ HRESULT D3d9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
   // to the whole target.
   viewport_ = {0, 0, s->width(), s->height(), 0.0f, 1.0f};
   scissor_ = {0, 0, static_cast<LONG>(s->width()), static_cast<LONG>(s->height())};
-  targetDirty_ = rasterDirty_ = true;
+  targetDirty_ = rasterDirty_ = keyDirty_ = true;
   ++screenSerial_;
   return D3D_OK;
 }

@@ -26,6 +26,13 @@ void SetRowLength(GLenum name, UINT pitch, int bytesPerPixel) {
   glPixelStorei(name, pitch % static_cast<UINT>(bytesPerPixel) == 0 ? static_cast<GLint>(pitch / bytesPerPixel) : 0);
 }
 
+void SetClearColor(const D3D9_FORMAT_INFO& format, D3DCOLOR color) {
+  float rgba[4] = {static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                   static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f};
+  QuantiseD3d9Color(format, rgba);
+  glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
 }  // namespace
 
 GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels) {
@@ -192,8 +199,7 @@ void D3d9Device::ClearSurfaceRect(D3d9Surface* surface, const RECT& rect, D3DCOL
   glScissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, surface->format().alphaIsOne ? GL_FALSE : GL_TRUE);
   glDisable(GL_DITHER);
-  glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f, static_cast<float>((color >> 8) & 0xFF) / 255.0f,
-               static_cast<float>(color & 0xFF) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
+  SetClearColor(surface->format(), color);
   glClear(GL_COLOR_BUFFER_BIT);
   BindSurfaceToFramebuffer(GL_DRAW_FRAMEBUFFER, nullptr, true);
   targetDirty_ = rasterDirty_ = true;
@@ -239,9 +245,7 @@ HRESULT D3d9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   if (flags & D3DCLEAR_TARGET) {
     mask |= GL_COLOR_BUFFER_BIT;
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, renderTarget_->format().alphaIsOne ? GL_FALSE : GL_TRUE);
-    glClearColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
-                 static_cast<float>((color >> 8) & 0xFF) / 255.0f, static_cast<float>(color & 0xFF) / 255.0f,
-                 static_cast<float>(color >> 24) / 255.0f);
+    SetClearColor(renderTarget_->format(), color);
   }
   if (flags & D3DCLEAR_ZBUFFER) {
     mask |= GL_DEPTH_BUFFER_BIT;

@@ -301,6 +301,7 @@ D3D9_PIPELINE_KEY D3d9Device::BuildKey(const D3D9_VERTEX_LAYOUT& layout) const {
   k.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHATESTENABLE] && alphaFunc >= D3DCMP_NEVER && alphaFunc <= D3DCMP_ALWAYS
                                          ? alphaFunc
                                          : D3DCMP_ALWAYS);
+  for (int i = 0; i < 4; ++i) k.outputBits[i] = renderTarget_->format().channelBits[i];
   return k;
 }
 

@@ -397,6 +397,15 @@ std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key) {
     }
     s << "  cur.rgb = mix(uFogColor.rgb, cur.rgb, f);\n";
   }
+  // Narrow targets get each channel rounded to its step here, so that what
+  // they store does not depend on how the GL driver converts.
+  static const char* const kChannel[4] = {"r", "g", "b", "a"};
+  for (int i = 0; i < 4; ++i) {
+    if (key.outputBits[i] == 0) continue;
+    float steps = static_cast<float>((1 << key.outputBits[i]) - 1);
+    s << "  cur." << kChannel[i] << " = floor(clamp(cur." << kChannel[i] << ", 0.0, 1.0) * " << steps << " + 0.5) / "
+      << steps << ";\n";
+  }
   s << "  outColor = cur;\n"
        "}\n";
   return s.str();

@@ -52,6 +52,7 @@ struct D3D9_PIPELINE_KEY {
   // Pixel side.
   D3D9_STAGE_KEY stage[kD3d9MaxStages];
   uint8_t alphaFunc;  // D3DCMP_ALWAYS when the test is off
+  uint8_t outputBits[4];  // the target's red, green, blue, alpha widths below 8 bits, else 0
   uint8_t pad1[3];
 };
 

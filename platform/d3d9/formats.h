@@ -24,11 +24,17 @@ struct D3D9_FORMAT_INFO {
   bool stencil;
   bool alphaIsOne;       // the format has no alpha: blending reads 1, writes keep it 1
   WORD setOnUpload;      // bits forced on in each 16-bit pixel sent to GL (the X bit)
+  uint8_t channelBits[4];  // red, green, blue, alpha widths below 8 bits, else 0
   const char* name;
 };
 
 // The format's entry, or null when the device does not carry it.
 const D3D9_FORMAT_INFO* FindD3d9Format(D3DFORMAT format);
+
+// The colour as a format with channels narrower than 8 bits stores it: each
+// channel rounded to the nearest step (GL drivers differ in how they round
+// on the way into such formats; Direct3D hardware rounds).
+void QuantiseD3d9Color(const D3D9_FORMAT_INFO& f, float rgba[4]);
 
 // Bytes of one row, as locks report it (rows start on 4-byte boundaries).
 inline UINT D3d9RowPitch(const D3D9_FORMAT_INFO& f, UINT width) {

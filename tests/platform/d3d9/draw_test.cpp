@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "tests/platform/d3d9/d3d9_fixture.h"
+
+namespace {
+
+class Draw : public D3d9Fixture {
+ protected:
+  void Begin(D3DFORMAT format, UINT width, UINT height) {
+    ASSERT_EQ(Create(format, width, height), D3D_OK);
+    device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    ASSERT_EQ(device_->BeginScene(), D3D_OK);
+  }
+
+  // A managed A8R8G8B8 texture with the given texels.
+  IDirect3DTexture9* Texture(UINT width, UINT height, const std::vector<uint32_t>& texels,
+                             D3DFORMAT format = D3DFMT_A8R8G8B8) {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(width, height, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT lock;
+    EXPECT_EQ(texture->LockRect(0, &lock, nullptr, 0), D3D_OK);
+    size_t bytes = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : 2;
+    for (UINT y = 0; y < height; ++y) {
+      for (UINT x = 0; x < width; ++x) {
+        uint32_t v = texels[y * width + x];
+        std::memcpy(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch + x * bytes, &v, bytes);
+      }
+    }
+    texture->UnlockRect(0);
+    return texture;
+  }
+
+  void PointSampling() {
+    device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+  }
+
+  void DrawTextured(const TexturedVertex* vertices, int triangles = 2) {
+    ASSERT_EQ(device_->SetFVF(kTexturedFvf), D3D_OK);
+    ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, triangles, vertices, sizeof(TexturedVertex)), D3D_OK);
+  }
+
+  std::vector<uint32_t> Frame() {
+    device_->EndScene();
+    std::vector<uint32_t> pixels = ReadTarget(BackBuffer());
+    device_->BeginScene();
+    return pixels;
+  }
+};
+
+// A texture drawn 1:1 at an integer position, shifted by half a pixel as
+// the runtime does, lands texel for pixel in point sampling, wherever the
+// texture came from: a managed texture, or a default-pool one filled by
+// UpdateTexture from system memory.
+TEST_F(Draw, OneToOneTexturedQuadIsTexelExact) {
+  Begin(D3DFMT_X8R8G8B8, 24, 16);
+  std::mt19937 random(7);
+  std::vector<uint32_t> texels(8 * 6);
+  for (uint32_t& t : texels) t = random() | 0xFF000000u;
+  IDirect3DTexture9* managed = Texture(8, 6, texels);
+
+  IDirect3DTexture9* staging = nullptr;
+  IDirect3DTexture9* onDevice = nullptr;
+  ASSERT_EQ(device_->CreateTexture(8, 6, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging, nullptr),
+            D3D_OK);
+  ASSERT_EQ(device_->CreateTexture(8, 6, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &onDevice, nullptr), D3D_OK);
+  D3DLOCKED_RECT lock;
+  EXPECT_EQ(onDevice->LockRect(0, &lock, nullptr, 0), D3DERR_INVALIDCALL) << "default pool, not dynamic";
+  ASSERT_EQ(staging->LockRect(0, &lock, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 6; ++y) std::memcpy(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch, &texels[y * 8], 32);
+  staging->UnlockRect(0);
+  ASSERT_EQ(device_->UpdateTexture(staging, onDevice), D3D_OK);
+
+  PointSampling();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  TexturedVertex quad[6];
+  Quad(quad, 3, 2, 11, 8, 0xFFFFFFFF, -0.5f);
+  device_->SetTexture(0, managed);
+  DrawTextured(quad);
+  Quad(quad, 13, 9, 21, 15, 0xFFFFFFFF, -0.5f);
+  device_->SetTexture(0, onDevice);
+  DrawTextured(quad);
+  std::vector<uint32_t> frame = Frame();
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      EXPECT_EQ(frame[(y + 2) * 24 + x + 3] & 0xFFFFFF, texels[y * 8 + x] & 0xFFFFFF) << "managed " << x << "," << y;
+      EXPECT_EQ(frame[(y + 9) * 24 + x + 13] & 0xFFFFFF, texels[y * 8 + x] & 0xFFFFFF) << "default " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(frame[1 * 24 + 3], 0xFF000000u) << "nothing outside the quad";
+  EXPECT_EQ(frame[8 * 24 + 3], 0xFF000000u);
+  EXPECT_EQ(frame[2 * 24 + 11], 0xFF000000u);
+  device_->SetTexture(0, nullptr);
+  managed->Release();
+  staging->Release();
+  onDevice->Release();
+}
+
+// Untextured rectangles at integer corners cover x0 <= x < x1 exactly; flat
+// shading takes each triangle's first vertex; vertex colours are stored
+// B, G, R, A.
+TEST_F(Draw, FlatShadingTakesTheFirstVertexAndColoursAreBgra) {
+  Begin(D3DFMT_X8R8G8B8, 8, 8);
+  device_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  const uint8_t bgra[4] = {0x30, 0x60, 0x90, 0xFF};  // blue, green, red, alpha in memory
+  D3DCOLOR first;
+  std::memcpy(&first, bgra, 4);
+  ColouredVertex v[6] = {{1, 1, 0, 1, first},        {6, 1, 0, 1, 0xFF00FF00}, {1, 5, 0, 1, 0xFF0000FF},
+                         {6, 5, 0, 1, 0xFFFFFF00},   {1, 5, 0, 1, 0xFF00FFFF}, {6, 1, 0, 1, 0xFFFF00FF}};
+  ASSERT_EQ(device_->SetFVF(kColouredFvf), D3D_OK);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, v, sizeof(ColouredVertex)), D3D_OK);
+  std::vector<uint32_t> frame = Frame();
+  EXPECT_EQ(frame[1 * 8 + 1], 0xFF906030u);  // red 0x90, green 0x60, blue 0x30
+  EXPECT_EQ(frame[1 * 8 + 4], 0xFF906030u);
+  EXPECT_EQ(frame[4 * 8 + 5], 0xFFFFFF00u);  // the second triangle's first vertex
+  EXPECT_EQ(frame[4 * 8 + 1], 0xFF906030u);
+  for (int x = 0; x < 8; ++x) {
+    EXPECT_EQ(frame[0 * 8 + x], 0xFF000000u) << x;
+    EXPECT_EQ(frame[5 * 8 + x], 0xFF000000u) << x;
+  }
+  for (int y = 0; y < 8; ++y) {
+    EXPECT_EQ(frame[y * 8 + 0], 0xFF000000u) << y;
+    EXPECT_EQ(frame[y * 8 + 6], 0xFF000000u) << y;
+  }
+}
+
+// Each 16-bit format stores 16 bits: a draw into a 16-bit target rounds
+// every channel to its width, as a 16-bit hardware target does, and reads
+// back in the Direct3D bit layout.
+TEST_F(Draw, SixteenBitTargetsQuantise) {
+  struct Case {
+    D3DFORMAT format;
+    int bits[4];   // alpha, red, green, blue
+    int shift[4];
+  };
+  const Case cases[] = {
+      {D3DFMT_R5G6B5, {0, 5, 6, 5}, {0, 11, 5, 0}},
+      {D3DFMT_A1R5G5B5, {1, 5, 5, 5}, {15, 10, 5, 0}},
+      {D3DFMT_X1R5G5B5, {0, 5, 5, 5}, {0, 10, 5, 0}},
+      {D3DFMT_A4R4G4B4, {4, 4, 4, 4}, {12, 8, 4, 0}},
+  };
+  const D3DCOLOR colours[] = {D3DCOLOR_ARGB(0x80, 0x12, 0x34, 0x56), D3DCOLOR_ARGB(0xFF, 0xFF, 0x80, 0x07),
+                              D3DCOLOR_ARGB(0x40, 0x7F, 0xC1, 0xE3), D3DCOLOR_ARGB(0x00, 0x03, 0x04, 0xFC)};
+  Begin(D3DFMT_X8R8G8B8, 8, 8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 1, 1, D3DUSAGE_RENDERTARGET, c.format, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    ASSERT_EQ(device_->SetRenderTarget(0, surface), D3D_OK);
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (int i = 0; i < 4; ++i) {
+      ColouredVertex v[4] = {{float(i), 0, 0, 1, colours[i]},
+                             {float(i + 1), 0, 0, 1, colours[i]},
+                             {float(i), 1, 0, 1, colours[i]},
+                             {float(i + 1), 1, 0, 1, colours[i]}};
+      device_->SetFVF(kColouredFvf);
+      ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColouredVertex)), D3D_OK);
+    }
+    std::vector<uint32_t> pixels = ReadTarget(surface);
+    for (int i = 0; i < 4; ++i) {
+      uint32_t expected = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        if (c.bits[ch] == 0) continue;
+        int value = (colours[i] >> (24 - 8 * ch)) & 0xFF;
+        int max = (1 << c.bits[ch]) - 1;
+        expected |= static_cast<uint32_t>(std::lround(value * max / 255.0)) << c.shift[ch];
+      }
+      if (c.format == D3DFMT_X1R5G5B5) expected |= 0x8000;  // the X bit reads as set
+      EXPECT_EQ(pixels[i], expected) << "colour " << i;
+    }
+    device_->SetRenderTarget(0, BackBuffer());
+    surface->Release();
+    target->Release();
+  }
+}
+
+}  // namespace
