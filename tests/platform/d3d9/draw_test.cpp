@@ -188,4 +188,49 @@ TEST_F(Draw, SixteenBitTargetsQuantise) {
   }
 }
 
+// Points and one-pixel lines, as the runtime draws circles: a point at
+// (x, y) lights pixel (x, y); a horizontal line from x1 to x2 lights x1 up
+// to x2 - 1. Indexed triangle strips (the quad grid) draw from a subset of
+// the vertices given.
+TEST_F(Draw, PointsLinesAndIndexedStrips) {
+  Begin(D3DFMT_X8R8G8B8, 12, 8);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  device_->SetFVF(kColouredFvf);
+  ColouredVertex points[2] = {{1, 1, 0, 1, 0xFFFF0000}, {10, 6, 0, 1, 0xFFFF0000}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 2, points, sizeof(ColouredVertex)), D3D_OK);
+  ColouredVertex line[2] = {{3, 3, 0, 1, 0xFF00FF00}, {8, 3, 0, 1, 0xFF00FF00}};
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ColouredVertex)), D3D_OK);
+
+  // A 2 x 3 grid of vertices (indexes 10 to 15 of a larger array) as one
+  // strip: it covers 4 <= x < 8, 5 <= y < 7.
+  std::vector<ColouredVertex> grid(16, ColouredVertex{0, 0, 0, 1, 0xFFFFFFFF});
+  const float xs[3] = {4, 6, 8}, ys[2] = {5, 7};
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c < 3; ++c) grid[10 + r * 3 + c] = ColouredVertex{xs[c], ys[r], 0, 1, 0xFF0000FF};
+  }
+  const uint16_t strip[6] = {10, 13, 11, 14, 12, 15};
+  ASSERT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLESTRIP, 10, 6, 4, strip, D3DFMT_INDEX16, grid.data(),
+                                            sizeof(ColouredVertex)),
+            D3D_OK);
+  const uint16_t outside[3] = {10, 11, 9};
+  EXPECT_EQ(device_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 10, 6, 1, outside, D3DFMT_INDEX16, grid.data(),
+                                            sizeof(ColouredVertex)),
+            D3DERR_INVALIDCALL)
+      << "an index below the given range";
+  std::vector<uint32_t> frame = Frame();
+  auto at = [&](int x, int y) { return frame[y * 12 + x] & 0xFFFFFF; };
+  EXPECT_EQ(at(1, 1), 0xFF0000u);
+  EXPECT_EQ(at(10, 6), 0xFF0000u);
+  EXPECT_EQ(at(0, 1) + at(2, 1) + at(1, 0) + at(1, 2), 0u);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(at(x, 3), x >= 3 && x < 8 ? 0x00FF00u : 0u) << x;
+  EXPECT_EQ(at(5, 2) + at(5, 4), 0u);
+  for (int y = 4; y < 8; ++y) {
+    for (int x = 3; x < 9; ++x) {
+      EXPECT_EQ(at(x, y), x >= 4 && x < 8 && y >= 5 && y < 7 ? 0x0000FFu : (x == 10 && y == 6 ? 0xFF0000u : 0u))
+          << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
