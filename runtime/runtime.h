@@ -2,4 +2,6 @@
 // Each area of the runtime declares its public functions in its own header,
 // included here; internal functions stay in the areas' other headers.
 #pragma once
+
+#include "runtime/core/core_api.h"
 #include "runtime/file/file_api.h"

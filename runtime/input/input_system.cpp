@@ -1,0 +1,7 @@
+#include "runtime/input/input_system.h"
+
+// The devices are opened here once input is built; until then start-up goes
+// on without them.
+int InitializeInputSystem() { return 0; }
+
+int TerminateInputSystem() { return 0; }

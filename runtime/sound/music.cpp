@@ -1,0 +1,4 @@
+#include "runtime/sound/music.h"
+
+// No music plays until the music player is built here.
+int StopMusic() { return 0; }

@@ -1,0 +1,102 @@
+// Helpers of the runtime core tests: a scratch directory that the log can be
+// pointed at, and reading back what the runtime wrote there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "runtime/core/log.h"
+#include "runtime/core/platform_functions.h"
+
+// Named after the running test and the process that started the test run,
+// so that the child of a death test, which runs the test again from its
+// start, writes where the parent reads.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    setenv("MORVANE_CORE_TEST_PARENT", std::to_string(getpid()).c_str(), 0);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("morvane-core-") + getenv("MORVANE_CORE_TEST_PARENT") + "-" +
+                       test->test_suite_name() + "." + test->name();
+    path_ = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The same directory as the runtime names it: drive Z: with backslashes.
+  std::string DosPath() const {
+    std::string dos = "Z:" + path_.string();
+    for (char& c : dos) {
+      if (c == '/') c = '\\';
+    }
+    return dos;
+  }
+  std::filesystem::path LogPath() const { return path_ / "Log.txt"; }
+  bool HasLog() const { return std::filesystem::exists(LogPath()); }
+  std::string ReadLog() const {
+    std::ifstream in(LogPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Starts the log in a scratch directory without starting the runtime: the
+// timer library is loaded, the log is switched on and recreated empty.
+inline void StartLogIn(const ScratchDirectory& directory) {
+  LoadPlatformFunctions();
+  SetOutputLogFileFlag(1);
+  SetLogDirectory(directory.DosPath().c_str());
+  StartLog();
+}
+
+// The log with every time stamp ("123:" at the start of a line) turned into
+// "T:", and the stamps themselves in order.
+inline std::string MaskStamps(const std::string& log, std::vector<int>* stamps = nullptr) {
+  std::string masked;
+  size_t i = 0;
+  while (i < log.size()) {
+    bool lineStart = i == 0 || log[i - 1] == '\n';
+    size_t digits = i;
+    while (lineStart && digits < log.size() && log[digits] >= '0' && log[digits] <= '9') ++digits;
+    if (digits > i && digits < log.size() && log[digits] == ':') {
+      if (stamps != nullptr) stamps->push_back(std::stoi(log.substr(i, digits - i)));
+      masked += "T:";
+      i = digits + 1;
+    } else {
+      masked += log[i++];
+    }
+  }
+  return masked;
+}
+
+// The log lines without their time stamps ("123:" is dropped), split at CR LF.
+inline std::vector<std::string> LogLinesWithoutStamps(const std::string& log) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find("\r\n", start);
+    std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t colon = line.find(':');
+    bool stamped = colon != std::string::npos && colon > 0 &&
+                   line.find_first_not_of("0123456789") == colon;
+    lines.push_back(stamped ? line.substr(colon + 1) : line);
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return lines;
+}
