@@ -2,6 +2,7 @@
 // made at open, and the lookups by path and by wildcard pattern.
 #include "runtime/file/archive_format.h"
 
+#include "runtime/core/debug_alloc.h"
 #include "runtime/file/lz_decode.h"
 
 #include <cstdlib>
@@ -327,18 +328,18 @@ int ArchiveCheckTables(const ARCHIVE* archive) {
   if (head.DataStart > archive->FileSize) return -1;
   uint64_t directoryCount = (head.TableSize - head.DirectoryTableOffset) / kArchiveDirectorySize;
   if (directoryCount == 0) return -1;
-  uint8_t* visited = static_cast<uint8_t*>(std::calloc(directoryCount, 1));
-  uint32_t* stack = static_cast<uint32_t*>(std::calloc(directoryCount, sizeof(uint32_t)));
+  uint8_t* visited = static_cast<uint8_t*>(MemCalloc(directoryCount));
+  uint32_t* stack = static_cast<uint32_t*>(MemCalloc(directoryCount * sizeof(uint32_t)));
   int result = visited != nullptr && stack != nullptr ? CheckTree(archive, directoryCount, visited, stack) : -1;
-  std::free(visited);
-  std::free(stack);
+  MemFree(visited);
+  MemFree(stack);
   return result;
 }
 
 void ArchiveForEachFile(const ARCHIVE* archive, void (*visit)(const ARCHIVE*, const ARCHIVEFILEHEAD*, void*),
                         void* context) {
   uint64_t directoryCount = (archive->Head.TableSize - archive->Head.DirectoryTableOffset) / kArchiveDirectorySize;
-  uint32_t* stack = static_cast<uint32_t*>(std::calloc(directoryCount == 0 ? 1 : directoryCount, sizeof(uint32_t)));
+  uint32_t* stack = static_cast<uint32_t*>(MemCalloc((directoryCount == 0 ? 1 : directoryCount) * sizeof(uint32_t)));
   if (stack == nullptr) return;
   uint64_t depth = 0;
   stack[depth++] = kArchiveRootDirectory;
@@ -357,7 +358,7 @@ void ArchiveForEachFile(const ARCHIVE* archive, void (*visit)(const ARCHIVE*, co
       }
     }
   }
-  std::free(stack);
+  MemFree(stack);
 }
 
 int ArchiveMakeSearchName(const char* path, int charSet, ARCHIVESEARCHNAME* name) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runtime/file/archive_format.h"
+#include "runtime/file/file_api.h"
 
 // One open member of an archive.
 struct ARCHIVEMEMBER {
@@ -23,6 +24,7 @@ struct ARCHIVEMEMBER {
   uint64_t ASyncReadFileAddress;
   uint8_t* ASyncReadBuffer;
   size_t ASyncReadSize;
+  int BrokenFlag;  // a compressed member whose bytes did not decode
 };
 
 constexpr int kArchiveNoPending = 0;
@@ -41,6 +43,15 @@ int OpenArchiveInMemory(ARCHIVE* archive, const char* path, const char* keyStrin
 int CloseArchiveState(ARCHIVE* archive);
 // Waits until a background whole-file read has finished.
 void ArchiveWaitOpen(ARCHIVE* archive);
+
+// Reads count bytes of a plain file at position (-1: where it stands), waits
+// until the file is idle and unscrambles them from that position. Returns 0,
+// or -1 when the bytes are not all there.
+int ArchiveReadScrambled(STREAMHANDLE file, int64_t position, void* buffer, size_t count, const uint8_t* key);
+// The same without unscrambling, always at position.
+int ArchiveReadRaw(STREAMHANDLE file, uint64_t position, void* buffer, size_t count);
+// Gives a caller's image back scrambled, as it came.
+void ArchiveRescrambleUserImage(ARCHIVE* archive);
 
 void* GetArchiveMemoryImage(ARCHIVE* archive);
 // The member's file offset (data start + data offset) and uncompressed size.

@@ -111,7 +111,7 @@ int64_t ArchiveDecompressChecked(const void* src, size_t srcSize, void* dest, si
       continue;
     }
     // The code never equals the escape: codes above it are stored one higher.
-    if (code > escape) --code;
+    code -= code > escape ? 1u : 0u;
     size_t length = code >> 3;
     if (code & 4) {
       if (in >= inEnd) return -1;

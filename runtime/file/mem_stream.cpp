@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/debug_alloc.h"
 #include "runtime/file/file_api.h"
 
 namespace {
@@ -13,7 +14,7 @@ MEMSTREAM* ToMemStream(STREAMHANDLE stream) { return reinterpret_cast<MEMSTREAM*
 
 MEMSTREAM* MemStreamOpen(const void* data, size_t size) {
   if (size > UINT32_MAX) return nullptr;
-  MEMSTREAM* stream = static_cast<MEMSTREAM*>(std::calloc(1, sizeof(MEMSTREAM)));
+  MEMSTREAM* stream = static_cast<MEMSTREAM*>(MemCalloc(sizeof(MEMSTREAM)));
   if (stream == nullptr) return nullptr;
   stream->DataBuffer = static_cast<const uint8_t*>(data);
   stream->DataSize = static_cast<uint32_t>(size);
@@ -21,7 +22,7 @@ MEMSTREAM* MemStreamOpen(const void* data, size_t size) {
 }
 
 int MemStreamClose(STREAMHANDLE stream) {
-  std::free(ToMemStream(stream));
+  MemFree(ToMemStream(stream));
   return 0;
 }
 
