@@ -30,52 +30,76 @@ class Encoder {
   Encoder(const uint8_t* data, size_t size, uint8_t escape) : data_(data), size_(size), escape_(escape) {}
 
   void Run(std::vector<uint8_t>& out) {
-    std::vector<uint32_t> head(size_t{1} << kHashBits, kNone);
-    std::vector<uint32_t> prev(std::min(size_, kWindow), kNone);
+    head_.assign(size_t{1} << kHashBits, kNone);
+    prev_.assign(std::min(size_, kWindow), kNone);
     size_t pos = 0;
-    auto insert = [&](size_t p) {
-      if (p + kMinMatch > size_) return;
-      uint32_t h = Hash4(data_ + p);
-      prev[p & (kWindow - 1)] = head[h];
-      head[h] = static_cast<uint32_t>(p);
-    };
     while (pos < size_) {
-      size_t bestLength = 0;
-      size_t bestDistance = 0;
-      if (pos + kMinMatch <= size_) {
-        uint32_t candidate = head[Hash4(data_ + pos)];
-        size_t limit = std::min(kMaxMatch, size_ - pos);
-        for (int chain = 0; chain < kMaxChain && candidate != kNone; ++chain) {
-          size_t distance = pos - candidate;
-          if (distance == 0 || distance > kWindow - 1) break;
-          const uint8_t* a = data_ + candidate;
-          const uint8_t* b = data_ + pos;
-          size_t length = 0;
-          while (length < limit && a[length] == b[length]) ++length;
-          if (length > bestLength || (length == bestLength && length > 0 && TokenCost(length, distance) <
-                                                                                 TokenCost(bestLength, bestDistance))) {
-            bestLength = length;
-            bestDistance = distance;
-            if (length == limit) break;
-          }
-          uint32_t next = prev[candidate & (kWindow - 1)];
-          if (next == kNone || next >= candidate) break;
-          candidate = next;
+      Match match = FindMatch(pos);
+      if (!Worth(pos, match)) {
+        EmitLiteral(out, data_[pos]);
+        Insert(pos);
+        ++pos;
+        continue;
+      }
+      // One step of lazy matching: a longer match at the next byte wins over
+      // this one, which also keeps the tokens few for the decoder.
+      Insert(pos);
+      if (pos + 1 < size_) {
+        Match next = FindMatch(pos + 1);
+        if (next.length > match.length + 1 && Worth(pos + 1, next)) {
+          EmitLiteral(out, data_[pos]);
+          ++pos;
+          continue;
         }
       }
-      if (bestLength >= kMinMatch && TokenCost(bestLength, bestDistance) < LiteralCost(pos, bestLength)) {
-        EmitMatch(out, bestLength, bestDistance);
-        for (size_t i = 0; i < bestLength; ++i) insert(pos + i);
-        pos += bestLength;
-      } else {
-        EmitLiteral(out, data_[pos]);
-        insert(pos);
-        ++pos;
-      }
+      EmitMatch(out, match.length, match.distance);
+      for (size_t i = 1; i < match.length; ++i) Insert(pos + i);
+      pos += match.length;
     }
   }
 
  private:
+  struct Match {
+    size_t length = 0;
+    size_t distance = 0;
+  };
+
+  void Insert(size_t p) {
+    if (p + kMinMatch > size_) return;
+    uint32_t h = Hash4(data_ + p);
+    prev_[p & (kWindow - 1)] = head_[h];
+    head_[h] = static_cast<uint32_t>(p);
+  }
+
+  Match FindMatch(size_t pos) const {
+    Match best;
+    if (pos + kMinMatch > size_) return best;
+    uint32_t candidate = head_[Hash4(data_ + pos)];
+    size_t limit = std::min(kMaxMatch, size_ - pos);
+    for (int chain = 0; chain < kMaxChain && candidate != kNone; ++chain) {
+      if (candidate >= pos) break;
+      size_t distance = pos - candidate;
+      if (distance > kWindow - 1) break;
+      const uint8_t* a = data_ + candidate;
+      const uint8_t* b = data_ + pos;
+      size_t length = 0;
+      while (length < limit && a[length] == b[length]) ++length;
+      if (length > best.length ||
+          (length == best.length && length > 0 && TokenCost(length, distance) < TokenCost(best.length, best.distance))) {
+        best = {length, distance};
+        if (length == limit) break;
+      }
+      uint32_t next = prev_[candidate & (kWindow - 1)];
+      if (next == kNone || next >= candidate) break;
+      candidate = next;
+    }
+    return best;
+  }
+
+  bool Worth(size_t pos, const Match& match) const {
+    return match.length >= kMinMatch && TokenCost(match.length, match.distance) < LiteralCost(pos, match.length);
+  }
+
   int Mode(size_t distance) const {
     if (distance == last_ + 1) return 3;
     if (distance - 1 <= 0xFF) return 0;
@@ -123,6 +147,8 @@ class Encoder {
   size_t size_;
   uint8_t escape_;
   size_t last_ = 0;
+  std::vector<uint32_t> head_;
+  std::vector<uint32_t> prev_;
 };
 
 }  // namespace
