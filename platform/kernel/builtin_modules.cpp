@@ -9,6 +9,8 @@ extern const PLATFORM_MODULE kModuleDsound;
 extern const PLATFORM_MODULE kModuleKernel32;
 extern const PLATFORM_MODULE kModuleMsacm32;
 extern const PLATFORM_MODULE kModuleD3d9;
+extern const PLATFORM_MODULE kModuleUser32;
+extern const PLATFORM_MODULE kModuleDwmapi;
 
 namespace {
 
@@ -20,6 +22,8 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleKernel32,
     &kModuleMsacm32,
     &kModuleD3d9,
+    &kModuleUser32,
+    &kModuleDwmapi,
 };
 
 }  // namespace

@@ -25,6 +25,10 @@ HWND PlatformGetHwndFromSdlWindowId(uint32_t windowId);
 using PlatformSdlEventListener = void (*)(const SDL_Event& event, void* context);
 void PlatformAddSdlEventListener(PlatformSdlEventListener listener, void* context);
 void PlatformRemoveSdlEventListener(PlatformSdlEventListener listener, void* context);
+// Called from inside a listener: the event being delivered is the listener's
+// alone and is not translated into messages (the IME service takes text that
+// ends a composition this way).
+void PlatformClaimCurrentSdlEvent();
 
 // Makes sure SDL2's video subsystem is up (idempotent); false when no display
 // is available. Services that need SDL2 video call this before using it.
