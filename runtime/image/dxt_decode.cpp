@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "runtime/image/image_api.h"
+#include "runtime/core/debug_alloc.h"
+#include "runtime/image/base_image.h"
 #include "runtime/image/pixel_access.h"
 
 namespace {
@@ -133,4 +134,21 @@ void DecodeDxtImage(int format, const uint8_t* blocks, int width, int height, ui
       std::memset(row + static_cast<ptrdiff_t>(coveredWidth) * 4, 0, static_cast<size_t>(width - coveredWidth) * 4);
     }
   }
+}
+
+int ConvertNormalFormatBaseImage(BASEIMAGE* image) {
+  int format = image->ColorData.Format;
+  if (format == kColorFormatPlain) return 0;
+  if (DxtBlockBytes(format) == 0 || image->Width < 0 || image->Height < 0 || image->Pixels == nullptr) return -1;
+  int64_t pitch = static_cast<int64_t>(image->Width) * 4;
+  int64_t bytes = pitch * image->Height;
+  if (bytes > kMaxImageBytes) return -1;
+  uint8_t* pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(bytes)));
+  if (pixels == nullptr) return -1;
+  DecodeDxtImage(format, static_cast<const uint8_t*>(image->Pixels), image->Width, image->Height, pixels, pitch);
+  MemFree(image->Pixels);
+  COLORDATA argb{};
+  CreateARGB8ColorData(&argb);
+  SetBaseImagePixels(image, argb, image->Width, image->Height, static_cast<int>(pitch), pixels);
+  return 0;
 }

@@ -106,7 +106,7 @@ struct BASEIMAGE {
 
 // The largest picture any loader or creation accepts.
 constexpr int kMaxImageSide = 16384;
-constexpr int64_t kMaxImageBytes = int64_t{1} << 30;
+constexpr int64_t kMaxImageBytes = int64_t{256} << 20;
 
 int InitBaseImageSystem();
 int TermBaseImageSystem();
@@ -136,6 +136,19 @@ int BltBaseImage(int destX, int destY, BASEIMAGE* srcImage, BASEIMAGE* destImage
 // Rectangles exclude x2 and y2.
 int ScaleBltBaseImage(int srcX1, int srcY1, int srcX2, int srcY2, BASEIMAGE* srcImage, int destX1, int destY1,
                       int destX2, int destY2, BASEIMAGE* destImage, int bilinearFlag);
+
+// ---------------------------------------------------------------------------
+// Bitmaps in memory
+
+struct BITMAPINFO;
+
+// A bitmap (header and pixel bits) as a base image. Top-down 16-, 24- and
+// 32-bit bitmaps are described as they stand: with copyFlag other than 1 the
+// image's pixels are `bits` themselves (the caller keeps them and must not
+// release the image) and the result is copyFlag; with copyFlag 1 they are
+// copied and the result is 1. Every other bitmap is drawn through GDI into a
+// new 24-bit block (result 1). -1 on failure.
+int ConvertBmpToBaseImage(const BITMAPINFO* bitmapInfo, const void* bits, BASEIMAGE* image, int copyFlag);
 
 // ---------------------------------------------------------------------------
 // Pixel-format conversion blitter

@@ -1,0 +1,59 @@
+// The picture loaders and what they share: the stream record a loader reads,
+// and checked reads over it.
+//
+// A loader takes a stream record and an out base image and returns 0 when it
+// recognised and decoded the picture, anything else when it did not (so the
+// next loader is tried). Loaders read only through the stream functions and
+// allocate only through the runtime allocator, so they may run on loading
+// workers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/file/file_api.h"
+#include "runtime/image/image_api.h"
+
+// A stream handed to a loader: the six functions and the stream value.
+struct STREAMDATA {
+  STREAMFUNCTIONS Functions;
+  STREAMHANDLE Stream;
+};
+
+using IMAGELOADFUNC = int (*)(STREAMDATA* stream, BASEIMAGE* image);
+
+int LoadBmpImage(STREAMDATA* stream, BASEIMAGE* image);
+int LoadJpegImage(STREAMDATA* stream, BASEIMAGE* image);
+int LoadPngImage(STREAMDATA* stream, BASEIMAGE* image);
+int LoadBgraImage(STREAMDATA* stream, BASEIMAGE* image);
+int LoadTgaImage(STREAMDATA* stream, BASEIMAGE* image);
+int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image);
+
+// The BMP reader keeps 32-bit pictures as ARGB8; with this option on, one
+// whose fourth bytes are all 0 becomes XRGB8 instead. Off by default.
+void SetBmpZeroAlphaAsXrgb(int flag);
+
+// A stream over a block of memory that the caller keeps alive; false when
+// the memory stream cannot be made. Close it with its close slot.
+bool OpenMemoryStreamData(const void* data, size_t size, STREAMDATA* stream);
+
+// The bytes from the current position to the end; the position is kept.
+// -1 when the stream cannot tell or seek.
+int64_t StreamRemaining(STREAMDATA* stream);
+// Reads exactly `size` bytes; false on a short read.
+bool StreamReadExact(STREAMDATA* stream, void* buffer, size_t size);
+bool StreamSeekTo(STREAMDATA* stream, int64_t position);
+
+// Little-endian fields of headers read from files.
+inline uint16_t LoadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t LoadLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Whether a decoded picture of this size and pixel width is within the
+// loaders' limits.
+inline bool ImageSizeAllowed(int64_t width, int64_t height, int64_t bytesPerPixel) {
+  return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide &&
+         width * height * bytesPerPixel <= kMaxImageBytes;
+}
