@@ -6,41 +6,11 @@
 #include "platform/gdi/dib.h"
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
+#include "tests/runtime/image/picture_fixtures.h"
 
 namespace {
 
-// A BMP file: file header, 40-byte info header, then the palette or masks
-// given, then the pixel data.
-Bytes MakeBmp(int32_t width, int32_t height, int bits, uint32_t compression, const Bytes& table, const Bytes& data) {
-  Bytes b;
-  PutText(b, "BM");
-  Put32(b, 0);
-  Put32(b, 0);
-  Put32(b, static_cast<uint32_t>(14 + 40 + table.size()));
-  Put32(b, 40);
-  Put32(b, static_cast<uint32_t>(width));
-  Put32(b, static_cast<uint32_t>(height));
-  Put16(b, 1);
-  Put16(b, static_cast<uint32_t>(bits));
-  Put32(b, compression);
-  for (int i = 0; i < 5; ++i) Put32(b, 0);
-  PutBytes(b, table);
-  PutBytes(b, data);
-  Set32(b, 2, static_cast<uint32_t>(b.size()));
-  return b;
-}
-
-// A palette of `count` entries: entry i is (blue i, green 2i, red 3i).
-Bytes Palette(int count) {
-  Bytes p;
-  for (int i = 0; i < count; ++i) {
-    p.push_back(static_cast<uint8_t>(i));
-    p.push_back(static_cast<uint8_t>(2 * i));
-    p.push_back(static_cast<uint8_t>(3 * i));
-    p.push_back(0x77);
-  }
-  return p;
-}
+using namespace fixtures;
 
 TEST(BmpLoader, TrueColourRowsAndOrientation) {
   // 3 x 2, 24-bit, rows padded to 12 bytes; stored bottom row first.
