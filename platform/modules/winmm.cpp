@@ -2,6 +2,7 @@
 // entries of the services that carry them.
 #include "platform/kernel/mmtime.h"
 #include "platform/kernel/module.h"
+#include "platform/music/mci.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ const PLATFORM_EXPORT kExports[] = {
     {"timeEndPeriod", PlatformProc(&timeEndPeriod)},
     {"timeGetTime", PlatformProc(&timeGetTime)},
     {"timeGetDevCaps", PlatformProc(&timeGetDevCaps)},
+    // MCI (platform/music).
+    {"mciSendCommandA", PlatformProc(&mciSendCommandA)},
 };
 
 }  // namespace
