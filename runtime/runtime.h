@@ -5,3 +5,4 @@
 
 #include "runtime/core/core_api.h"
 #include "runtime/file/file_api.h"
+#include "runtime/image/image_api.h"
