@@ -138,9 +138,51 @@ int ScaleBltBaseImage(int srcX1, int srcY1, int srcX2, int srcY2, BASEIMAGE* src
                       int destX2, int destY2, BASEIMAGE* destImage, int bilinearFlag);
 
 // ---------------------------------------------------------------------------
-// Bitmaps in memory
+// Loading pictures
 
 struct BITMAPINFO;
+struct STREAMDATA;
+
+// A picture loader: 0 when it recognised and decoded the stream, anything
+// else when it did not.
+using IMAGELOADFUNC = int (*)(STREAMDATA* stream, BASEIMAGE* image);
+constexpr int kMaxUserImageLoaders = 10;
+// The size of the bitmap information block CreateGraphImage hands out: the
+// 40-byte header and 256 palette entries, with room to spare.
+constexpr size_t kBitmapInfoBlockSize = 1068;
+
+// Loaders the application adds; they are offered every picture before the
+// built-in ones, in the order added. -1 when the list is full or the loader
+// is already in it.
+int AddUserImageLoader(IMAGELOADFUNC loader);
+int RemoveUserImageLoader(IMAGELOADFUNC loader);
+
+// A picture from a file (plain or in an archive) or from memory, recognised
+// by its content. reverseFlag 1 mirrors it; with bitmapFlag the result is a
+// bitmap information block (kBitmapInfoBlockSize bytes) and its bits, both
+// runtime memory for the caller, instead of the base image.
+int CreateGraphImage(const char* path, const void* memData, size_t memSize, int fromMemory, int bitmapFlag,
+                     int reverseFlag, BASEIMAGE* image, BITMAPINFO** bitmapInfo, void** bitmapBits);
+int CreateGraphImageFromFile(const char* path, const void* memData, size_t memSize, int fromMemory,
+                             BASEIMAGE* image, int reverseFlag);
+// The picture and its alpha picture: alpha mode 0 loads the file named by
+// MakeAlphaFileName, mode 1 the given memory. 0 when both loaded; 1 when the
+// alpha picture did not (or the mode is another), the picture still loaded;
+// -1 when the picture did not load.
+int CreateGraphImageWithAlpha(const char* path, const void* memData, size_t memSize, int fromMemory,
+                              const void* alphaMemData, size_t alphaMemSize, int alphaMode, BASEIMAGE* image,
+                              BASEIMAGE* alphaImage, int reverseFlag);
+// "system\title.png" -> "system\title_a.png": "_a" before the last "." (or at the
+// end), Shift-JIS characters kept whole. -1 when the result does not fit in
+// outSize bytes.
+int MakeAlphaFileName(const char* path, char* out, size_t outSize);
+// A base image as a top-down bitmap: 8-bit palette images stay 8-bit (with
+// colorFlag 0), everything else becomes 24-bit. 0 when *bits are the image's
+// own pixels, 1 when they are a new block, -1 on failure.
+int ConvertBaseImageToBmp(const BASEIMAGE* image, BITMAPINFO* bitmapInfo, void** bits, int copyFlag, int colorFlag);
+
+// ---------------------------------------------------------------------------
+// Bitmaps in memory
 
 // A bitmap (header and pixel bits) as a base image. Top-down 16-, 24- and
 // 32-bit bitmaps are described as they stand: with copyFlag other than 1 the

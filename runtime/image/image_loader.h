@@ -20,7 +20,28 @@ struct STREAMDATA {
   STREAMHANDLE Stream;
 };
 
-using IMAGELOADFUNC = int (*)(STREAMDATA* stream, BASEIMAGE* image);
+// The settings one load call carries: the user loaders and copies of the
+// file-access table and of both stream tables, taken when the call starts,
+// so that a loading worker and the main thread load independently.
+struct IMAGELOADFUNCTIONS {
+  IMAGELOADFUNC UserLoaders[kMaxUserImageLoaders];
+  int UserLoaderCount;
+  FILEACCESSFUNCTIONS FileAccess;
+  STREAMFUNCTIONS FileStream;
+  STREAMFUNCTIONS MemStream;
+};
+
+void GetUserImageLoadFuncs(IMAGELOADFUNCTIONS* params);
+void GetImageLoadFuncParams(IMAGELOADFUNCTIONS* params);
+// Offers the stream to the user loaders and then to the built-in ones (BMP,
+// JPEG, PNG, BGRA, TGA, DDS), each from position 0. 0 when one accepted.
+int DispatchImageLoaders(const IMAGELOADFUNCTIONS* params, STREAMDATA* stream, BASEIMAGE* image);
+int CreateGraphImageCore(const IMAGELOADFUNCTIONS* params, const char* path, const void* memData, size_t memSize,
+                         int fromMemory, int bitmapFlag, int reverseFlag, BASEIMAGE* image, BITMAPINFO** bitmapInfo,
+                         void** bitmapBits);
+int CreateGraphImageWithAlphaCore(const IMAGELOADFUNCTIONS* params, const char* path, const void* memData,
+                                  size_t memSize, int fromMemory, const void* alphaMemData, size_t alphaMemSize,
+                                  int alphaMode, BASEIMAGE* image, BASEIMAGE* alphaImage, int reverseFlag);
 
 int LoadBmpImage(STREAMDATA* stream, BASEIMAGE* image);
 int LoadJpegImage(STREAMDATA* stream, BASEIMAGE* image);
