@@ -339,7 +339,7 @@ bool PackDirectory(const std::filesystem::path& root, const Options& options, st
     }
     member.directory = entry.is_directory();
     struct stat info {};
-    if (::stat(entry.path().c_str(), &info) == 0) {
+    if (options.keepFileTimes && ::stat(entry.path().c_str(), &info) == 0) {
       member.writeTime = ToFileTime(info.st_mtim);
       member.accessTime = ToFileTime(info.st_atim);
       member.createTime = ToFileTime(info.st_ctim);

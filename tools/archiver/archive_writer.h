@@ -32,6 +32,9 @@ struct Options {
   KeyKind keyKind = KeyKind::kString;
   std::string keyString;
   uint32_t codePage = 932;  // written from version 4; decides double-byte names
+  // PackDirectory: false leaves every file time 0, so that equal trees give
+  // byte-identical archives whenever they were written.
+  bool keepFileTimes = true;
 };
 
 // Builds the archive bytes. Directories named by member paths are made as

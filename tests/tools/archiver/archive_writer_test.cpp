@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +48,33 @@ TEST(ArchiveWriter, PacksADirectoryTreeWithShiftJisNames) {
   EXPECT_EQ(ReadMember(&archive, "TITLE.PNG"), "picture bytes");
   EXPECT_EQ(ReadMember(&archive, "menu\\\x95\x5C\x8E\xA6.txt"), std::string(5000, 'z'));
   EXPECT_EQ(ArchiveChangeDir(&archive, "empty", nullptr), 0);
+  CloseArchiveState(&archive);
+  fs::remove_all(root);
+}
+
+TEST(ArchiveWriter, WithoutFileTimesEqualTreesPackToEqualBytes) {
+  fs::path root = fs::path(::testing::TempDir()) / "archiver_times";
+  fs::remove_all(root);
+  archiver::Options options;
+  options.keyString = "PackKey";
+  options.keepFileTimes = false;
+  std::vector<uint8_t> first, second;
+  std::string error;
+  WriteFile(root / "a" / "b.txt", "same");
+  ASSERT_TRUE(archiver::PackDirectory(root, options, &first, &error)) << error;
+  fs::remove_all(root);
+  WriteFile(root / "a" / "b.txt", "same");
+  fs::last_write_time(root / "a" / "b.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  ASSERT_TRUE(archiver::PackDirectory(root, options, &second, &error)) << error;
+  EXPECT_EQ(first, second);
+
+  ARCHIVE archive;
+  ClearArchiveState(&archive);
+  ASSERT_EQ(OpenArchiveFromMemory(&archive, second.data(), second.size(), "PackKey"), 0);
+  ARCHIVEFILEHEAD entry;
+  ASSERT_EQ(ArchiveFindFile(&archive, "A\\B.TXT", &entry), 0);
+  EXPECT_EQ(entry.LastWriteTime, 0u);
+  EXPECT_EQ(entry.CreateTime, 0u);
   CloseArchiveState(&archive);
   fs::remove_all(root);
 }
