@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "tools/archiver/lz_encode.h"
@@ -345,12 +344,17 @@ bool PackDirectory(const std::filesystem::path& root, const Options& options, st
       member.createTime = ToFileTime(info.st_ctim);
     }
     if (!member.directory) {
-      std::ifstream in(entry.path(), std::ios::binary);
+      std::ifstream in(entry.path(), std::ios::binary | std::ios::ate);
+      std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+      if (size >= 0) {
+        member.data.resize(static_cast<size_t>(size));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(member.data.data()), size);
+      }
       if (!in) {
         *error = "cannot read " + entry.path().string();
         return false;
       }
-      member.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     members.push_back(std::move(member));
   }
