@@ -13,6 +13,10 @@ constexpr size_t kWindowBits = 20;  // a 1 MB window keeps packing quick
 constexpr size_t kWindow = size_t{1} << kWindowBits;
 constexpr size_t kHashBits = 16;
 constexpr int kMaxChain = 48;
+// A match this long is taken at once: in long runs of a repeated pattern
+// (clear rows of a glyph page) every candidate matches nearly as far, and
+// walking the whole chain would cost that length again for each of them.
+constexpr size_t kGoodMatch = 256;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
 uint32_t Hash4(const uint8_t* p) {
@@ -87,7 +91,7 @@ class Encoder {
       if (length > best.length ||
           (length == best.length && length > 0 && TokenCost(length, distance) < TokenCost(best.length, best.distance))) {
         best = {length, distance};
-        if (length == limit) break;
+        if (length == limit || length >= kGoodMatch) break;
       }
       uint32_t next = prev_[candidate & (kWindow - 1)];
       if (next == kNone || next >= candidate) break;
