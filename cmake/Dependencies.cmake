@@ -15,6 +15,8 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theora)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
-# Tests only: an MP3 encoder, so that MP3 decoding is tested on data the
-# tests make themselves.
+# An MP3 encoder: the asset generator encodes the game's music with it, and
+# the tests make their own MP3 data with it.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+# The asset generator draws the game's pictures with cairo.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
