@@ -1,11 +1,10 @@
 #include "tests/tools/assetgen/asset_archives.h"
 
-#include <png.h>
-
 #include <cstring>
 #include <fstream>
 
 #include "runtime/file/archive_state.h"
+#include "runtime/image/image_loader.h"
 
 namespace asset_test {
 
@@ -23,18 +22,6 @@ struct Collect {
 void CollectName(const ARCHIVE* archive, const ARCHIVEFILEHEAD* entry, void* context) {
   const char* name = ArchiveEntryName(archive, entry);
   if (name != nullptr) static_cast<Collect*>(context)->names.push_back(name);
-}
-
-struct PngSource {
-  const std::vector<uint8_t>* bytes;
-  size_t at;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
-  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
-  if (source->at + length > source->bytes->size()) png_error(png, "short");
-  std::memcpy(out, source->bytes->data() + source->at, length);
-  source->at += length;
 }
 
 }  // namespace
@@ -97,31 +84,32 @@ bool ReadAsset(const std::string& gamePath, std::vector<uint8_t>* bytes) {
 }
 
 bool DecodePng(const std::vector<uint8_t>& bytes, Png* out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  PngSource source{&bytes, 0};
-  std::vector<png_bytep> rows;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
+  // The fields as stored come from the header chunk; the pixels from the
+  // runtime's own PNG loader, as the game will read them.
+  if (bytes.size() < 33 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+  out->bitDepth = bytes[24];
+  out->colourType = bytes[25];
+  STREAMDATA stream;
+  if (!OpenMemoryStreamData(bytes.data(), bytes.size(), &stream)) return false;
+  BASEIMAGE image{};
+  const int result = LoadPngImage(&stream, &image);
+  stream.Functions.Close(stream.Stream);
+  if (result != 0) return false;
+  out->width = image.Width;
+  out->height = image.Height;
+  out->rgba.assign(static_cast<size_t>(image.Width) * image.Height * 4, 0);
+  const bool alpha = image.ColorData.AlphaWidth != 0;
+  for (int y = 0; y < image.Height; ++y) {
+    for (int x = 0; x < image.Width; ++x) {
+      uint32_t argb = GetPixelBaseImageARGB8(&image, x, y);
+      uint8_t* p = &out->rgba[(static_cast<size_t>(y) * image.Width + x) * 4];
+      p[0] = static_cast<uint8_t>(argb >> 16);
+      p[1] = static_cast<uint8_t>(argb >> 8);
+      p[2] = static_cast<uint8_t>(argb);
+      p[3] = alpha ? static_cast<uint8_t>(argb >> 24) : 255;
+    }
   }
-  png_set_read_fn(png, &source, ReadFromMemory);
-  png_read_info(png, info);
-  out->width = static_cast<int>(png_get_image_width(png, info));
-  out->height = static_cast<int>(png_get_image_height(png, info));
-  out->colourType = png_get_color_type(png, info);
-  out->bitDepth = png_get_bit_depth(png, info);
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_read_update_info(png, info);
-  out->rgba.assign(static_cast<size_t>(out->width) * out->height * 4, 0);
-  rows.resize(static_cast<size_t>(out->height));
-  for (int y = 0; y < out->height; ++y) rows[y] = &out->rgba[static_cast<size_t>(y) * out->width * 4];
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
+  ReleaseBaseImage(&image);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The game's asset archives as the build left them beside the game, opened
-// through the runtime's archive reader, and small decoders for what the
-// tests look into (PNG through libpng, DDS and ".sff" headers).
+// through the runtime's archive reader, and the pictures decoded by the
+// runtime's own loaders.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +45,7 @@ struct Png {
   std::vector<uint8_t> rgba;  // decoded, 4 bytes a pixel
 };
 
-// Decodes through libpng; false when libpng refuses the bytes.
+// Decodes through the runtime's PNG loader; false when it refuses the bytes.
 bool DecodePng(const std::vector<uint8_t>& bytes, Png* png);
 
 std::vector<uint8_t> ReadFile(const std::string& path);

@@ -2,9 +2,11 @@
 // glyph is a full line high, and the texts the game shows are covered.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "runtime/image/image_loader.h"
 #include "tests/tools/assetgen/asset_archives.h"
 
 namespace {
@@ -40,7 +42,19 @@ bool ParseDds(const std::vector<uint8_t>& dds, Page* page) {
   if ((U32(dds, h + 4) & 0x8) == 0 || U32(dds, h + 16) != page->width * 4) return false;
   if (dds.size() != 128 + static_cast<size_t>(page->width) * page->height * 4) return false;
   page->bgra.assign(dds.begin() + 128, dds.end());
-  return true;
+  // The runtime's loader reads it as the same 32-bit picture with alpha.
+  STREAMDATA stream;
+  if (!OpenMemoryStreamData(dds.data(), dds.size(), &stream)) return false;
+  BASEIMAGE image{};
+  const int result = LoadDdsImage(&stream, &image);
+  stream.Functions.Close(stream.Stream);
+  if (result != 0) return false;
+  const bool same = image.Width == static_cast<int>(page->width) && image.Height == static_cast<int>(page->height) &&
+                    image.ColorData.PixelByte == 4 && image.ColorData.AlphaWidth == 8 &&
+                    image.Pitch == static_cast<int>(page->width * 4) &&
+                    std::memcmp(image.Pixels, page->bgra.data(), page->bgra.size()) == 0;
+  ReleaseBaseImage(&image);
+  return same;
 }
 
 struct Font {
