@@ -11,6 +11,7 @@ extern const PLATFORM_MODULE kModuleMsacm32;
 extern const PLATFORM_MODULE kModuleD3d9;
 extern const PLATFORM_MODULE kModuleUser32;
 extern const PLATFORM_MODULE kModuleDwmapi;
+extern const PLATFORM_MODULE kModuleWs2_32;
 
 namespace {
 
@@ -24,6 +25,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleD3d9,
     &kModuleUser32,
     &kModuleDwmapi,
+    &kModuleWs2_32,
 };
 
 }  // namespace
