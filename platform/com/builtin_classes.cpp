@@ -1,7 +1,8 @@
 #include "platform/com/builtin_classes.h"
 
 // One line per class, defined in the service's own folder.
-// extern const PLATFORM_COM_CLASS kClassDirectInput8;
+extern const PLATFORM_COM_CLASS kClassDirectInput;
+extern const PLATFORM_COM_CLASS kClassDirectInput8;
 extern const PLATFORM_COM_CLASS kClassDirectSound;
 extern const PLATFORM_COM_CLASS kClassDirectSound8;
 extern const PLATFORM_COM_CLASS kClassFilterGraph;
@@ -15,7 +16,8 @@ extern const PLATFORM_COM_CLASS kClassDirectMusicPerformance;
 namespace {
 
 const PLATFORM_COM_CLASS* const kClasses[] = {
-    nullptr,  // keeps the array non-empty until the first class lands
+    &kClassDirectInput,
+    &kClassDirectInput8,
     &kClassDirectSound,
     &kClassDirectSound8,
     &kClassFilterGraph,

@@ -1,5 +1,6 @@
 // "winmm.dll": the multimedia timer services, and the joystick and MCI
 // entries of the services that carry them.
+#include "platform/dinput/winmm_joystick.h"
 #include "platform/kernel/mmtime.h"
 #include "platform/kernel/module.h"
 #include "platform/music/mci.h"
@@ -16,6 +17,10 @@ const PLATFORM_EXPORT kExports[] = {
     {"timeGetDevCaps", PlatformProc(&timeGetDevCaps)},
     // MCI (platform/music).
     {"mciSendCommandA", PlatformProc(&mciSendCommandA)},
+    // Joysticks (platform/dinput).
+    {"joyGetNumDevs", PlatformProc(&joyGetNumDevs)},
+    {"joyGetDevCapsA", PlatformProc(&joyGetDevCapsA)},
+    {"joyGetPosEx", PlatformProc(&joyGetPosEx)},
 };
 
 }  // namespace
