@@ -10,7 +10,7 @@
 // nothing is posted for a socket after closesocket or a new selection.
 #include <vector>
 
-#include "platform/user/user.h"
+#include "platform/user/messages.h"
 #include "platform/winsock/bsd_socket.h"
 #include "platform/winsock/socket_table.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/user/user.h"
+#include "platform/user/messages.h"
 #include "tests/platform/winsock/socket_support.h"
 
 namespace {
