@@ -12,6 +12,7 @@ extern const PLATFORM_MODULE kModuleD3d9;
 extern const PLATFORM_MODULE kModuleUser32;
 extern const PLATFORM_MODULE kModuleDwmapi;
 extern const PLATFORM_MODULE kModuleWs2_32;
+extern const PLATFORM_MODULE kModuleImm32;
 
 namespace {
 
@@ -26,6 +27,7 @@ const PLATFORM_MODULE* const kModules[] = {
     &kModuleUser32,
     &kModuleDwmapi,
     &kModuleWs2_32,
+    &kModuleImm32,
 };
 
 }  // namespace
