@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 
 #include "platform/com/com.h"
 #include "platform/dinput/force_feedback.h"
@@ -26,10 +29,11 @@ namespace {
 
 // One notch of the wheel, as window messages count it too.
 constexpr LONG kWheelNotch = 120;
-// SDL2 holds a rumble for at most about a minute; an endless one is renewed
-// well before that whenever the device is touched.
+// SDL2 holds a rumble for at most about a minute; one that should last
+// longer is renewed well before that.
 constexpr uint32_t kRumbleRenewMs = 30000;
 constexpr uint32_t kLongestRumbleMs = 0xFFFF;
+constexpr auto kRumbleCheck = std::chrono::seconds(10);
 constexpr DWORD kPovCentred = 0xFFFFFFFF;
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -55,6 +59,50 @@ DWORD PovFromHat(Uint8 hat) {
     case SDL_HAT_LEFTUP: return 31500;
     default: return kPovCentred;
   }
+}
+
+// Renews the rumble of every device that still plays, whether or not anyone
+// reads the device meanwhile. Runs from the first rumble to the process end.
+class RumbleKeeper {
+ public:
+  ~RumbleKeeper() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Ensure() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> held(lock_);
+    while (!stop_) {
+      wake_.wait_for(held, kRumbleCheck);
+      if (stop_) break;
+      held.unlock();
+      {
+        Lock guard(Hub().lock);
+        for (InputDevice* d : Hub().devices) d->RenewRumble();
+      }
+      held.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+RumbleKeeper& Keeper() {
+  static RumbleKeeper keeper;
+  return keeper;
 }
 
 }  // namespace
@@ -333,7 +381,6 @@ HRESULT InputDevice::GetDeviceState(DWORD size, LPVOID data) {
       DIJOYSTATE2 state;
       ReadJoypad(&state);
       std::memcpy(data, &state, size);
-      if (rumbling_ && SDL_GetTicks() - rumbleRenewedAt_ > kRumbleRenewMs) UpdateRumble();
       break;
     }
   }
@@ -453,6 +500,11 @@ void InputDevice::UpdateRumble() {
                      on ? std::min(longest, kLongestRumbleMs) : 0);
   rumbling_ = on;
   rumbleRenewedAt_ = now;
+  if (on && longest > kLongestRumbleMs) Keeper().Ensure();
+}
+
+void InputDevice::RenewRumble() {
+  if (rumbling_ && SDL_GetTicks() - rumbleRenewedAt_ >= kRumbleRenewMs) UpdateRumble();
 }
 
 HRESULT InputDevice::Poll() {
@@ -464,7 +516,6 @@ HRESULT InputDevice::Poll() {
     return DIERR_INPUTLOST;
   }
   SDL_JoystickUpdate();
-  if (rumbling_ && SDL_GetTicks() - rumbleRenewedAt_ > kRumbleRenewMs) UpdateRumble();
   return DI_OK;
 }
 

@@ -46,6 +46,8 @@ class InputDevice final : public IDirectInputDevice7A {
   void EffectGone(ForceEffect* effect);
   // Sets the pad's motors from the effects now playing.
   void UpdateRumble();
+  // Restarts a long rumble before SDL2 lets it run out (under the hub lock).
+  void RenewRumble();
 
  private:
   ~InputDevice();
