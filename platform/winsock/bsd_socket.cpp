@@ -209,6 +209,12 @@ int OpenSocket(int family, int type, int protocol, int* error) {
   }
   int fd = ::socket(nativeFamily, type | SOCK_CLOEXEC, protocol);
   if (fd < 0) return Fail(error);
+  if (nativeFamily == AF_INET6) {
+    // IPv6 sockets carry IPv6 only, as on the platform, so an IPv4 socket
+    // can share their port.
+    int on = 1;
+    ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
+  }
   return fd;
 }
 

@@ -174,6 +174,41 @@ TEST_F(WinsockCalls, LoopbackDatagramsKeepTheirBoundariesAndSender) {
   EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
 }
 
+TEST_F(WinsockCalls, Ipv6DatagramsUseTheLongAddressRecord) {
+  SOCKET a = socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_NE(a, INVALID_SOCKET);
+  sockaddr_in6 here = {};
+  here.sin6_family = AF_INET6;
+  here.sin6_addr.s6_addr[15] = 1;  // ::1
+  if (bind(a, reinterpret_cast<sockaddr*>(&here), sizeof(here)) != 0) {
+    GTEST_SKIP() << "no IPv6 loopback here (error " << WSAGetLastError() << ")";
+  }
+  int length = sizeof(here);
+  ASSERT_EQ(getsockname(a, reinterpret_cast<sockaddr*>(&here), &length), 0);
+  EXPECT_EQ(length, static_cast<int>(sizeof(sockaddr_in6)));
+  EXPECT_EQ(here.sin6_family, AF_INET6);
+  // The same port is still free for IPv4.
+  SOCKET v4 = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  sockaddr_in samePort = Loopback(ntohs(here.sin6_port));
+  EXPECT_EQ(bind(v4, Generic(samePort), sizeof(samePort)), 0);
+
+  SOCKET b = socket(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+  ASSERT_EQ(sendto(b, "six", 3, 0, reinterpret_cast<sockaddr*>(&here), sizeof(here)), 3);
+  char buffer[8];
+  sockaddr_in6 from = {};
+  int fromLength = sizeof(from);
+  ASSERT_EQ(recvfrom(a, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &fromLength), 3);
+  EXPECT_EQ(fromLength, static_cast<int>(sizeof(sockaddr_in6)));
+  EXPECT_EQ(from.sin6_family, AF_INET6);
+  EXPECT_EQ(from.sin6_addr.s6_addr[15], 1);
+  // An IPv4 record is too short to hold the sender.
+  sockaddr_in tooShort;
+  int shortLength = sizeof(tooShort);
+  ASSERT_EQ(sendto(b, "six", 3, 0, reinterpret_cast<sockaddr*>(&here), sizeof(here)), 3);
+  EXPECT_EQ(recvfrom(a, buffer, sizeof(buffer), 0, Generic(tooShort), &shortLength), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+}
+
 TEST_F(WinsockCalls, UnboundDatagramSocketGetsAPortFromItsFirstSend) {
   u_short port = 0;
   SOCKET receiver = BoundSocket(SOCK_DGRAM, &port);
