@@ -19,8 +19,18 @@ namespace {
 constexpr uintptr_t kFirstContext = 0x1000;
 constexpr DWORD kCandidatePageSize = 9;
 
+struct Outgoing {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
 struct ImeState {
   std::mutex lock;
+  // Messages to send once the lock is given up: the window reads the state
+  // back from inside its procedure.
+  std::vector<Outgoing> outbox;
   // One input context per window, made on first ask.
   std::map<HWND, HIMC> contexts;
   uintptr_t nextContext = kFirstContext;
@@ -40,6 +50,31 @@ struct ImeState {
 ImeState& State() {
   static ImeState state;
   return state;
+}
+
+// Holds the state for one call and then sends what the call produced. The
+// messages are sent, as the platform's input method does, so that a window
+// reads the composition exactly as it stood when it was told.
+class Session {
+ public:
+  Session() : state_(State()), held_(state_.lock) {}
+  ~Session() {
+    std::vector<Outgoing> out;
+    out.swap(state_.outbox);
+    held_.unlock();
+    for (const Outgoing& m : out) SendMessageA(m.window, m.message, m.wParam, m.lParam);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ImeState& state() { return state_; }
+
+ private:
+  ImeState& state_;
+  std::unique_lock<std::mutex> held_;
+};
+
+void Send(ImeState& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window != nullptr) s.outbox.push_back({window, message, wParam, lParam});
 }
 
 HWND WindowOfLocked(ImeState& s, HIMC context) {
@@ -93,47 +128,59 @@ void EndCompositionLocked(ImeState& s) {
   ClearCompositionLocked(s);
   if (!s.composing) return;
   s.composing = false;
-  PostMessageA(s.composingWindow, WM_IME_ENDCOMPOSITION, 0, 0);
+  Send(s, s.composingWindow, WM_IME_ENDCOMPOSITION, 0, 0);
 }
 
 void OnSdlEvent(const SDL_Event& event, void*) {
-  if (event.type != SDL_TEXTEDITING && event.type != SDL_TEXTINPUT) return;
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  if (event.type != SDL_TEXTEDITING && event.type != SDL_TEXTEDITING_EXT && event.type != SDL_TEXTINPUT) return;
+  Session session;
+  ImeState& s = session.state();
   if (event.type == SDL_TEXTINPUT) {
-    // Text the input method finished: the window service types it as
-    // WM_CHAR; here the composition that made it ends first.
+    // Text that finishes a composition is the composition's result, told
+    // to the window here and not typed as characters by the window service.
+    // Text typed outside a composition is left to become WM_CHAR.
     if (s.composing) {
+      PlatformClaimCurrentSdlEvent();
       s.result = PlatformUtf8ToAnsi(event.text.text);
+      ClearCompositionLocked(s);
+      WPARAM last = s.result.empty() ? 0 : static_cast<BYTE>(s.result.back());
+      Send(s, s.composingWindow, WM_IME_COMPOSITION, last, static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTCLAUSE));
       EndCompositionLocked(s);
     }
     return;
   }
-  HWND window = PlatformGetHwndFromSdlWindowId(event.edit.windowID);
-  if (window == nullptr) return;
-  if (event.edit.text[0] == '\0') {
+  // Long compositions come in the extended event, whose text the window
+  // service frees once every listener has seen it.
+  bool extended = event.type == SDL_TEXTEDITING_EXT;
+  HWND window = PlatformGetHwndFromSdlWindowId(extended ? event.editExt.windowID : event.edit.windowID);
+  const char* text = extended ? event.editExt.text : event.edit.text;
+  int start = extended ? event.editExt.start : event.edit.start;
+  int length = extended ? event.editExt.length : event.edit.length;
+  if (window == nullptr || text == nullptr) return;
+  if (text[0] == '\0') {
     EndCompositionLocked(s);
     return;
   }
   if (!s.open) {
     s.open = true;
-    PostMessageA(window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+    Send(s, window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
   }
   if (!s.composing) {
     s.composing = true;
     s.composingWindow = window;
-    PostMessageA(window, WM_IME_STARTCOMPOSITION, 0, 0);
+    Send(s, window, WM_IME_STARTCOMPOSITION, 0, 0);
   }
-  SetCompositionLocked(s, event.edit.text, event.edit.start, event.edit.length);
+  SetCompositionLocked(s, text, start, length);
   WPARAM last = 0;
   if (!s.composition.empty()) last = static_cast<BYTE>(s.composition.back());
-  PostMessageA(window, WM_IME_COMPOSITION, last,
-               static_cast<LPARAM>(GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS | GCS_DELTASTART));
+  Send(s, window, WM_IME_COMPOSITION, last,
+       static_cast<LPARAM>(GCS_COMPSTR | GCS_COMPATTR | GCS_COMPCLAUSE | GCS_CURSORPOS | GCS_DELTASTART));
 }
 
 // The composition events reach this service from the start: nothing asks
 // for an input context before the first composition announces itself.
 const bool kListening = [] {
+  SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   PlatformAddSdlEventListener(OnSdlEvent, nullptr);
   return true;
 }();
@@ -150,8 +197,8 @@ LONG CopyOut(const void* data, size_t size, LPVOID buffer, DWORD bufferSize) {
 
 HIMC ImmGetContext(HWND window) {
   if (window == nullptr || !IsWindow(window)) return nullptr;
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   auto it = s.contexts.find(window);
   if (it != s.contexts.end()) return it->second;
   HIMC context = reinterpret_cast<HIMC>(s.nextContext++);
@@ -160,20 +207,20 @@ HIMC ImmGetContext(HWND window) {
 }
 
 BOOL ImmReleaseContext(HWND window, HIMC context) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   return context != nullptr && WindowOfLocked(s, context) == window;
 }
 
 BOOL ImmGetOpenStatus(HIMC context) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   return WindowOfLocked(s, context) != nullptr && s.open;
 }
 
 BOOL ImmSetOpenStatus(HIMC context, BOOL open) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   HWND window = WindowOfLocked(s, context);
   if (window == nullptr) return FALSE;
   bool wanted = open != FALSE;
@@ -183,13 +230,13 @@ BOOL ImmSetOpenStatus(HIMC context, BOOL open) {
     SDL_ClearComposition();
     EndCompositionLocked(s);
   }
-  PostMessageA(window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+  Send(s, window, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
   return TRUE;
 }
 
 BOOL ImmGetConversionStatus(HIMC context, LPDWORD conversion, LPDWORD sentence) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   if (WindowOfLocked(s, context) == nullptr) return FALSE;
   if (conversion != nullptr) {
     *conversion = s.open ? IME_CMODE_NATIVE | IME_CMODE_FULLSHAPE | IME_CMODE_ROMAN : IME_CMODE_ALPHANUMERIC;
@@ -199,8 +246,8 @@ BOOL ImmGetConversionStatus(HIMC context, LPDWORD conversion, LPDWORD sentence) 
 }
 
 BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   HWND window = WindowOfLocked(s, context);
   if (window == nullptr) return FALSE;
   if (action == NI_COMPOSITIONSTR && index == CPS_CANCEL) {
@@ -211,12 +258,12 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value) {
   if (action == NI_CLOSECANDIDATE && index == 0 && s.candidatesShown) {
     s.candidatesShown = false;
     s.candidates.clear();
-    PostMessageA(window, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+    Send(s, window, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
     return TRUE;
   }
   if (action == NI_SELECTCANDIDATESTR && index == 0 && s.candidatesShown && value < s.candidates.size()) {
     s.selection = value;
-    PostMessageA(window, WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
+    Send(s, window, WM_IME_NOTIFY, IMN_CHANGECANDIDATE, 1);
     return TRUE;
   }
   // Finishing or converting the system's composition from here is not
@@ -225,8 +272,8 @@ BOOL ImmNotifyIME(HIMC context, DWORD action, DWORD index, DWORD value) {
 }
 
 LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD bufferSize) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   if (WindowOfLocked(s, context) == nullptr) return IMM_ERROR_GENERAL;
   switch (index) {
     case GCS_COMPSTR:
@@ -259,8 +306,8 @@ LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD bu
 
 BOOL ImmSetCompositionStringA(HIMC context, DWORD index, LPVOID composition, DWORD compositionSize, LPVOID,
                               DWORD) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   if (WindowOfLocked(s, context) == nullptr || index != SCS_SETSTR) return FALSE;
   if (composition != nullptr && compositionSize > 0 && *static_cast<const char*>(composition) != '\0') return FALSE;
   SDL_ClearComposition();
@@ -269,8 +316,8 @@ BOOL ImmSetCompositionStringA(HIMC context, DWORD index, LPVOID composition, DWO
 }
 
 DWORD ImmGetCandidateListA(HIMC context, DWORD index, LPCANDIDATELIST list, DWORD bufferSize) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   if (WindowOfLocked(s, context) == nullptr || index != 0 || !s.candidatesShown) return 0;
   const size_t header = offsetof(CANDIDATELIST, dwOffset);
   size_t size = header + s.candidates.size() * sizeof(DWORD);
@@ -296,20 +343,20 @@ DWORD ImmGetCandidateListA(HIMC context, DWORD index, LPCANDIDATELIST list, DWOR
 }
 
 void PlatformImeShowCandidates(HWND window, const char* const* candidates, int count, int selection) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   s.candidates.clear();
   for (int i = 0; i < count; ++i) s.candidates.push_back(PlatformUtf8ToAnsi(candidates[i]));
   s.selection = selection >= 0 && selection < count ? static_cast<DWORD>(selection) : 0;
-  PostMessageA(window, WM_IME_NOTIFY, s.candidatesShown ? IMN_CHANGECANDIDATE : IMN_OPENCANDIDATE, 1);
+  Send(s, window, WM_IME_NOTIFY, s.candidatesShown ? IMN_CHANGECANDIDATE : IMN_OPENCANDIDATE, 1);
   s.candidatesShown = true;
 }
 
 void PlatformImeHideCandidates(HWND window) {
-  ImeState& s = State();
-  std::lock_guard<std::mutex> guard(s.lock);
+  Session session;
+  ImeState& s = session.state();
   if (!s.candidatesShown) return;
   s.candidatesShown = false;
   s.candidates.clear();
-  PostMessageA(window, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
+  Send(s, window, WM_IME_NOTIFY, IMN_CLOSECANDIDATE, 1);
 }

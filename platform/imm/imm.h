@@ -2,18 +2,18 @@
 // events.
 //
 // While the system's input method composes, SDL2 reports the text being
-// edited; this service keeps it in the active code page and posts
+// edited; this service keeps it in the active code page and sends
 // WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION and WM_IME_ENDCOMPOSITION to the
-// window being typed into, so the window reads the composition back with
-// ImmGetCompositionStringA. Finished text does not come through here: the
-// window service delivers it as WM_CHAR bytes, after this service has ended
-// the composition, just as the platform's default handling of a result
-// string would. SDL2 tells nothing of candidate lists; the list the calls
-// report is the one a test hook offers, announced with WM_IME_NOTIFY.
+// window being typed into, which reads the composition back with
+// ImmGetCompositionStringA from inside its procedure. Text that finishes a
+// composition is claimed from the window service (it does not also become
+// WM_CHAR) and told as the result string (GCS_RESULTSTR); text typed outside a
+// composition is the window service's, as WM_CHAR. SDL2 tells nothing of
+// candidate lists; the list the calls report is the one a test hook offers,
+// announced with WM_IME_NOTIFY.
 //
 // The open status mirrors what is seen: a composition opens it, and
-// ImmSetOpenStatus sets it (closing cancels the composition). Compositions
-// longer than SDL2's event carries (32 bytes of UTF-8) arrive truncated.
+// ImmSetOpenStatus sets it (closing cancels the composition).
 #pragma once
 
 #include "platform/base/wintypes.h"

@@ -18,15 +18,40 @@ HINSTANCE Instance() {
   return reinterpret_cast<HINSTANCE>(&marker);
 }
 
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 struct Seen {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
 };
+
+// The input method messages the window procedure received, in order, and
+// the composition and result it read back while handling them.
+std::vector<Seen> gSeen;
+std::vector<std::string> gReadBack;
+
+std::string ReadString(HWND window, DWORD index) {
+  HIMC context = ImmGetContext(window);
+  char buffer[256];
+  LONG n = ImmGetCompositionStringA(context, index, buffer, sizeof(buffer));
+  ImmReleaseContext(window, context);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_NOTIFY:
+      gSeen.push_back({message, wParam, lParam});
+      return 0;
+    case WM_IME_COMPOSITION:
+      gSeen.push_back({message, wParam, lParam});
+      gReadBack.push_back(ReadString(window, (lParam & GCS_RESULTSTR) != 0 ? GCS_RESULTSTR : GCS_COMPSTR));
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
 
 bool operator==(const Seen& a, const Seen& b) {
   return a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam;
@@ -64,15 +89,16 @@ class ImeTest : public ::testing::Test {
     UnregisterClassA("ImeTestWindow", Instance());
   }
 
-  // The input method messages that reached the window since the last call.
-  std::vector<Seen> Messages() {
-    std::vector<Seen> seen;
+  // The input method messages that reached the window since the last call;
+  // the characters the window service typed go to `typed`.
+  std::vector<Seen> Messages(std::string* typed = nullptr) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      bool ime = msg.message == WM_IME_STARTCOMPOSITION || msg.message == WM_IME_ENDCOMPOSITION ||
-                 msg.message == WM_IME_COMPOSITION || msg.message == WM_IME_NOTIFY;
-      if (ime && msg.hwnd == window_) seen.push_back({msg.message, msg.wParam, msg.lParam});
+      if (msg.message == WM_CHAR && typed != nullptr) typed->push_back(static_cast<char>(msg.wParam));
+      DispatchMessageA(&msg);
     }
+    std::vector<Seen> seen;
+    seen.swap(gSeen);
     return seen;
   }
 
@@ -110,6 +136,7 @@ class ImeTest : public ::testing::Test {
 
 TEST_F(ImeTest, EditingBecomesACompositionInTheActiveCodePage) {
   // か (0x82A9), then かな with な selected, then 漢字 (0x8ABF 0x8E9A).
+  gReadBack.clear();
   Editing("\xE3\x81\x8B", 1, 0);
   std::vector<Seen> expected = {{WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0},
                                 {WM_IME_STARTCOMPOSITION, 0, 0},
@@ -140,22 +167,50 @@ TEST_F(ImeTest, EditingBecomesACompositionInTheActiveCodePage) {
   EXPECT_EQ(Composition(GCS_COMPSTR), "\x8A\xBF\x8E\x9A");
   EXPECT_EQ(ImmGetCompositionStringA(context_, GCS_CURSORPOS, nullptr, 0), 4);
 
-  // Finished text ends the composition; its bytes are the result string and
-  // reach the window as characters from the window service.
+  // Each composition message found the text it announced.
+  std::vector<std::string> readBack = {"\x82\xA9", "\x82\xA9\x82\xC8", "\x8A\xBF\x8E\x9A"};
+  EXPECT_EQ(gReadBack, readBack);
+
+  // Finished text is the composition's result, told once: not also typed.
   Typed("\xE6\xBC\xA2\xE5\xAD\x97");
-  expected = {{WM_IME_ENDCOMPOSITION, 0, 0}};
-  EXPECT_EQ(Messages(), expected);
+  std::string typed;
+  expected = {{WM_IME_COMPOSITION, 0x9A, GCS_RESULTSTR | GCS_RESULTCLAUSE}, {WM_IME_ENDCOMPOSITION, 0, 0}};
+  EXPECT_EQ(Messages(&typed), expected);
+  EXPECT_EQ(gReadBack.back(), "\x8A\xBF\x8E\x9A");
+  EXPECT_EQ(typed, "");
   EXPECT_EQ(Composition(GCS_COMPSTR), "");
   EXPECT_EQ(Composition(GCS_RESULTSTR), "\x8A\xBF\x8E\x9A");
 
-  // An emptied edit ends a composition too; typing outside one says nothing.
+  // A composition longer than the short event holds comes whole.
+  std::string longText;
+  std::string longShiftJis;
+  for (int i = 0; i < 20; ++i) {
+    longText += "\xE3\x81\x82";  // あ
+    longShiftJis += "\x82\xA0";
+  }
+  SDL_Event e = {};
+  e.type = SDL_TEXTEDITING_EXT;
+  e.editExt.windowID = SDL_GetWindowID(PlatformGetSdlWindow(window_));
+  e.editExt.text = SDL_strdup(longText.c_str());
+  e.editExt.start = 20;
+  SDL_PushEvent(&e);
+  Messages();
+  EXPECT_EQ(Composition(GCS_COMPSTR), longShiftJis);
+  EXPECT_EQ(ImmGetCompositionStringA(context_, GCS_CURSORPOS, nullptr, 0), 40);
+  ASSERT_TRUE(ImmNotifyIME(context_, NI_COMPOSITIONSTR, CPS_CANCEL, 0));
+  Messages();
+
+  // An emptied edit ends a composition too; text typed outside one is the
+  // window service's characters.
   Editing("a", 1, 0);
   Messages();
   Editing("", 0, 0);
   expected = {{WM_IME_ENDCOMPOSITION, 0, 0}};
   EXPECT_EQ(Messages(), expected);
   Typed("b");
-  EXPECT_TRUE(Messages().empty());
+  typed.clear();
+  EXPECT_TRUE(Messages(&typed).empty());
+  EXPECT_EQ(typed, "b");
 }
 
 TEST_F(ImeTest, OpenStatusAndCancelling) {
