@@ -37,6 +37,17 @@ std::shared_ptr<SocketEntry> FindSocket(const char* call, SOCKET s) {
   return it->second;
 }
 
+// A non-blocking connect that nobody watches is settled when the socket is
+// next used. Under the lock.
+void SettleConnect(SocketEntry& entry) {
+  if (!entry.connecting || (entry.window != nullptr && entry.events != 0)) return;
+  bsd::PollItem item = {entry.fd, bsd::kWritable, 0};
+  bsd::Poll(&item, 1, 0);
+  if (item.ready == 0) return;
+  entry.connecting = false;
+  if (bsd::TakePendingError(entry.fd) == 0) entry.connected = true;
+}
+
 // A blocking call that closesocket cut short reports it as interrupted
 // rather than as whatever the shut-down socket answered.
 bool ClosedMeanwhile(SocketService& service, const SocketEntry& entry) {
@@ -70,6 +81,7 @@ int ReceiveCommon(const char* call, SOCKET s, char* buffer, int length, int flag
   SocketService& service = Sockets();
   {
     std::lock_guard<std::mutex> guard(service.lock);
+    SettleConnect(*entry);
     if (entry->Stream() && !entry->connected) return SocketFail(entry->listening ? WSAEINVAL : WSAENOTCONN);
     if (entry->receiveShut) return SocketFail(WSAESHUTDOWN);
   }
@@ -100,6 +112,7 @@ int SendCommon(const char* call, SOCKET s, const char* data, int length, int fla
   SocketService& service = Sockets();
   {
     std::lock_guard<std::mutex> guard(service.lock);
+    SettleConnect(*entry);
     if (entry->sendShut) return SocketFail(WSAESHUTDOWN);
     if (entry->Stream() && !entry->connected) return SocketFail(WSAENOTCONN);
   }
@@ -239,6 +252,7 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
   {
     std::lock_guard<std::mutex> guard(service.lock);
     if (entry->listening) return SocketFail(WSAEINVAL);
+    SettleConnect(*entry);
     if (entry->Stream() && entry->connected) return SocketFail(WSAEISCONN);
     if (entry->connecting) return SocketFail(WSAEALREADY);
   }

@@ -237,6 +237,31 @@ TEST_F(AsyncSelect, WriteIsPostedAgainAfterAFullSocketDrains) {
   });
 }
 
+TEST_F(AsyncSelect, AnUnwatchedConnectSettlesWhenTheSocketIsUsed) {
+  OnWindowThread([](HWND window, Notifications&) {
+    u_short port = 0;
+    SOCKET listener = BoundSocket(SOCK_STREAM, &port);
+    ASSERT_EQ(listen(listener, 1), 0);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    // Selecting and cancelling leaves the socket non-blocking and unwatched.
+    ASSERT_EQ(WSAAsyncSelect(client, window, kSocketMessage, FD_CONNECT), 0);
+    ASSERT_EQ(WSAAsyncSelect(client, window, 0, 0), 0);
+    sockaddr_in to = Loopback(port);
+    EXPECT_EQ(connect(client, Generic(to), sizeof(to)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    int sent = SOCKET_ERROR;
+    while (sent == SOCKET_ERROR && std::chrono::steady_clock::now() < deadline) {
+      sent = send(client, "x", 1, 0);
+      if (sent == SOCKET_ERROR) {
+        ASSERT_EQ(WSAGetLastError(), WSAENOTCONN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    EXPECT_EQ(sent, 1);
+  });
+}
+
 TEST_F(AsyncSelect, ClosedSocketsAndBadWindowsAreRefused) {
   OnWindowThread([](HWND window, Notifications& notes) {
     u_short port = 0;
