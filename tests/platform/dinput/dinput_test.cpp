@@ -57,8 +57,7 @@ class DirectInputTest : public ::testing::Test {
   // service, as the runtime's message pump does.
   void Pump() {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   }
 
   uint32_t WindowId() { return SDL_GetWindowID(PlatformGetSdlWindow(window_)); }

@@ -60,7 +60,10 @@ class Notifications {
     bool any = false;
     while (PeekMessageA(&msg, window_, 0, 0, PM_REMOVE)) {
       any = true;
-      if (msg.message != kSocketMessage) continue;
+      if (msg.message != kSocketMessage) {
+        DispatchMessageA(&msg);
+        continue;
+      }
       seen_.push_back({static_cast<SOCKET>(msg.wParam), WSAGETSELECTEVENT(msg.lParam), WSAGETSELECTERROR(msg.lParam)});
     }
     if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(1));
