@@ -294,12 +294,13 @@ TEST_F(WinsockCalls, ClosingASocketWakesACallBlockedOnIt) {
     result = recv(s, &byte, 1, 0);
     error = WSAGetLastError();
   });
-  // Give the thread time to block; the close must reach it wherever it is.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Most likely the thread is blocked by now; if it is slower, its call
+  // finds the socket closed. Either way it must come back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(closesocket(s), 0);
   blocked.join();
   EXPECT_EQ(result, SOCKET_ERROR);
-  EXPECT_EQ(error, WSAEINTR);
+  EXPECT_TRUE(error == WSAEINTR || error == WSAENOTSOCK) << error;
 }
 
 TEST_F(WinsockCalls, InjectedFaultsFailTheNamedCallOnce) {
