@@ -25,6 +25,19 @@ LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Marks the focus changes the tests make. Test programs may share one
+// display, where windows of the others move the real focus; those changes
+// are kept out so that only the tests' own reach the services.
+constexpr Sint32 kOwnFocusChange = 0x4E49;
+
+int KeepOwnFocusChanges(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  Uint8 what = event->window.event;
+  bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
+               what == SDL_WINDOWEVENT_TAKE_FOCUS;
+  return !focus || event->window.data1 == kOwnFocusChange;
+}
+
 // A main window (the SDL2 window of the process) and DirectInput 8 on it.
 class DirectInputTest : public ::testing::Test {
  protected:
@@ -38,7 +51,10 @@ class DirectInputTest : public ::testing::Test {
     window_ = CreateWindowExA(0, "InputTestWindow", "input", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
                               nullptr, nullptr, Instance(), nullptr);
     ASSERT_NE(window_, nullptr);
+    SDL_SetEventFilter(KeepOwnFocusChanges, nullptr);
+    SDL_FilterEvents(KeepOwnFocusChanges, nullptr);
     Pump();
+    Focus(true);
     ASSERT_EQ(CoCreateInstance(CLSID_DirectInput8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectInput8A,
                                reinterpret_cast<void**>(&input_)),
               S_OK);
@@ -47,6 +63,7 @@ class DirectInputTest : public ::testing::Test {
 
   void TearDown() override {
     if (input_ != nullptr) input_->Release();
+    SDL_SetEventFilter(nullptr, nullptr);
     DestroyWindow(window_);
     Pump();
     UnregisterClassA("InputTestWindow", Instance());
@@ -78,6 +95,7 @@ class DirectInputTest : public ::testing::Test {
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = WindowId();
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.data1 = kOwnFocusChange;
     SDL_PushEvent(&e);
     Pump();
   }
