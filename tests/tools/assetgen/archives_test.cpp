@@ -48,8 +48,11 @@ TEST(AssetArchives, ArchivesAreScrambledAndCompressed) {
 }
 
 TEST(AssetArchives, TheGeneratorIsDeterministic) {
-  const fs::path root = fs::path(::testing::TempDir()) / "assetgen_again";
-  fs::remove_all(root);
+  // A folder of its own, so that runs from several build trees at once do
+  // not write over each other.
+  std::string pattern = (fs::path(::testing::TempDir()) / "assetgen_again_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   const std::string command = std::string("\"") + MORVANE_ASSETGEN + "\" --stage \"" + (root / "stage").string() +
                               "\" --out \"" + (root / "out").string() + "\" --key-file \"" +
                               MORVANE_ARCHIVE_KEY_FILE + "\" > /dev/null";
