@@ -313,12 +313,21 @@ class D3d9SwapChain final : public IDirect3DSwapChain9 {
 
  private:
   bool EnsureWindowImage(int width, int height);
+  // From now on every present also goes through the window image; what the
+  // window shows is rebuilt from the last whole-window present.
+  void KeepWindowImage(int width, int height);
+  void BlitToWindowImage(const RECT& source, GLint x0, GLint y0, GLint x1, GLint y1);
 
   D3d9Device* device_;
   D3DPRESENT_PARAMETERS params_;
   std::unique_ptr<D3d9Surface> backBuffer_;
-  // What the window shows, kept so that a present of part of the window
-  // leaves the rest as it was.
+  // What the window shows, kept once a present into part of the window
+  // (or a read of the window) asks for it, so that such a present leaves the
+  // rest of the window as it was.
+  bool keepWindowImage_ = false;
+  bool haveLastPresent_ = false;
+  RECT lastSource_{};
+  GLint lastDest_[4] = {};
   GLuint windowImage_ = 0;
   GLuint windowFramebuffer_ = 0;
   int windowImageWidth_ = 0;

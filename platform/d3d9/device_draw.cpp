@@ -705,8 +705,8 @@ HRESULT D3d9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
     boundLayout_ = layout;
     boundStride_ = stride;
   }
-  GLenum mode;
-  UINT needed;
+  GLenum mode = GL_TRIANGLES;
+  UINT needed = 0;
   VertexCountFor(type, primitiveCount, &needed, &mode);
   if (indices == nullptr) {
     glDrawArrays(mode, first, static_cast<GLsizei>(needed));

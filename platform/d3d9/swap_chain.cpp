@@ -2,10 +2,14 @@
 //
 // The back buffer is an ordinary render target that nothing clears, so its
 // contents survive every present (the copy swap effect the runtime asks
-// for). A present copies a source rectangle of it, scaled, into the window
-// image (a texture holding what the window shows), then puts the whole window
-// image on the window's GL framebuffer and swaps; so a present into part of
-// the window leaves the rest of the window as it was.
+// for). A present that fills the window copies the source rectangle, scaled
+// and turned over, straight onto the window's GL framebuffer and swaps: one
+// copy a frame. GL does not keep the framebuffer across swaps, so once a
+// present covers only part of the window, presents go through the window
+// image instead, a texture that holds what the window shows: the part is
+// copied into it and the whole of it onto the window. The first such present
+// rebuilds the window image from the last whole-window present out of the
+// back buffer as it is then.
 #include <algorithm>
 
 #include "platform/d3d9/device.h"
@@ -108,6 +112,30 @@ bool D3d9SwapChain::EnsureWindowImage(int width, int height) {
   return true;
 }
 
+void D3d9SwapChain::BlitToWindowImage(const RECT& source, GLint x0, GLint y0, GLint x1, GLint y1) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->readFramebuffer_);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->glTexture(), 0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFramebuffer_);
+  bool sameSize = x1 - x0 == source.right - source.left && y1 - y0 == source.bottom - source.top;
+  glBlitFramebuffer(source.left, source.top, source.right, source.bottom, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT,
+                    sameSize ? GL_NEAREST : GL_LINEAR);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+void D3d9SwapChain::KeepWindowImage(int width, int height) {
+  bool fresh = !keepWindowImage_;
+  keepWindowImage_ = true;
+  EnsureWindowImage(width, height);
+  if (fresh && haveLastPresent_) {
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    BlitToWindowImage(lastSource_, lastDest_[0], lastDest_[1], lastDest_[2], lastDest_[3]);
+    glEnable(GL_SCISSOR_TEST);
+    device_->targetDirty_ = device_->rasterDirty_ = true;
+  }
+}
+
 HRESULT D3d9SwapChain::PresentImage(const RECT* sourceRect, const RECT* destRect) {
   SDL_Window* window = device_->window();
   device_->MakeCurrent();
@@ -128,25 +156,39 @@ HRESULT D3d9SwapChain::PresentImage(const RECT* sourceRect, const RECT* destRect
   };
   GLint dx0 = scale(dest.left, drawWidth, clientWidth), dx1 = scale(dest.right, drawWidth, clientWidth);
   GLint dy0 = scale(dest.top, drawHeight, clientHeight), dy1 = scale(dest.bottom, drawHeight, clientHeight);
-  bool sameSize = dx1 - dx0 == source.right - source.left && dy1 - dy0 == source.bottom - source.top;
+  bool wholeWindow = dx0 <= 0 && dy0 <= 0 && dx1 >= drawWidth && dy1 >= drawHeight;
 
-  EnsureWindowImage(drawWidth, drawHeight);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->readFramebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->glTexture(), 0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, windowFramebuffer_);
-  glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dx0, dy0, dx1, dy1, GL_COLOR_BUFFER_BIT,
-                    sameSize ? GL_NEAREST : GL_LINEAR);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-
-  // The window image runs top row first; the window's framebuffer bottom
-  // row first.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, windowFramebuffer_);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, drawWidth, drawHeight, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (wholeWindow && !keepWindowImage_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->readFramebuffer_);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer_->glTexture(), 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    bool sameSize = dx1 - dx0 == source.right - source.left && dy1 - dy0 == source.bottom - source.top;
+    // The back buffer runs top row first, the window's framebuffer bottom
+    // row first.
+    glBlitFramebuffer(source.left, source.top, source.right, source.bottom, dx0, drawHeight - dy0, dx1,
+                      drawHeight - dy1, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  } else {
+    KeepWindowImage(drawWidth, drawHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    BlitToWindowImage(source, dx0, dy0, dx1, dy1);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, windowFramebuffer_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, drawWidth, drawHeight, 0, drawHeight, drawWidth, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  if (wholeWindow) {
+    haveLastPresent_ = true;
+    lastSource_ = source;
+    lastDest_[0] = dx0;
+    lastDest_[1] = dy0;
+    lastDest_[2] = dx1;
+    lastDest_[3] = dy1;
+  }
   SDL_GL_SwapWindow(window);
   glEnable(GL_SCISSOR_TEST);
   device_->targetDirty_ = device_->rasterDirty_ = true;
@@ -154,8 +196,13 @@ HRESULT D3d9SwapChain::PresentImage(const RECT* sourceRect, const RECT* destRect
 }
 
 bool D3d9SwapChain::ReadWindowImage(std::vector<uint32_t>* pixels, int* width, int* height) {
-  if (windowImage_ == 0 || pixels == nullptr) return false;
+  if (pixels == nullptr || !haveLastPresent_) return false;
   device_->MakeCurrent();
+  if (!keepWindowImage_) {
+    int drawWidth = 0, drawHeight = 0;
+    SDL_GL_GetDrawableSize(device_->window(), &drawWidth, &drawHeight);
+    KeepWindowImage(drawWidth, drawHeight);
+  }
   pixels->assign(static_cast<size_t>(windowImageWidth_) * static_cast<size_t>(windowImageHeight_), 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, windowFramebuffer_);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
