@@ -15,7 +15,13 @@ D3d9DeviceChild::D3d9DeviceChild(D3d9Device* device, bool countsOnDevice)
 
 D3d9DeviceChild::~D3d9DeviceChild() = default;
 
-ULONG D3d9DeviceChild::AddRefPublic() { return ++publicRefs_; }
+ULONG D3d9DeviceChild::AddRefPublic() {
+  ULONG r = ++publicRefs_;
+  // An object the device kept alive alone (bound, released by the
+  // application) counts on its device again once it is handed out again.
+  if (r == 1 && countsOnDevice_) device_->AddRef();
+  return r;
+}
 
 ULONG D3d9DeviceChild::ReleasePublic() {
   ULONG r = --publicRefs_;
@@ -299,7 +305,13 @@ HRESULT D3d9Texture::UnlockRect(UINT level) {
 // --- Buffers --------------------------------------------------------------
 
 D3d9VertexBuffer::D3d9VertexBuffer(D3d9Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
-    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool) {}
+    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool) {
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(+1);
+}
+
+D3d9VertexBuffer::~D3d9VertexBuffer() {
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(-1);
+}
 
 HRESULT D3d9VertexBuffer::QueryInterface(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;
@@ -339,7 +351,13 @@ HRESULT D3d9VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 }
 
 D3d9IndexBuffer::D3d9IndexBuffer(D3d9Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
-    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), format_(format), pool_(pool) {}
+    : D3d9DeviceChild(device), data_(length, 0), usage_(usage), format_(format), pool_(pool) {
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(+1);
+}
+
+D3d9IndexBuffer::~D3d9IndexBuffer() {
+  if (pool_ == D3DPOOL_DEFAULT) device_->CountDefaultPoolResource(-1);
+}
 
 HRESULT D3d9IndexBuffer::QueryInterface(REFIID riid, void** object) {
   if (object == nullptr) return E_POINTER;

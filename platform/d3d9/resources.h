@@ -171,6 +171,7 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
 class D3d9VertexBuffer final : public IDirect3DVertexBuffer9, public D3d9DeviceChild {
  public:
   D3d9VertexBuffer(D3d9Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+  ~D3d9VertexBuffer() override;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
@@ -197,6 +198,7 @@ class D3d9VertexBuffer final : public IDirect3DVertexBuffer9, public D3d9DeviceC
 class D3d9IndexBuffer final : public IDirect3DIndexBuffer9, public D3d9DeviceChild {
  public:
   D3d9IndexBuffer(D3d9Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
+  ~D3d9IndexBuffer() override;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return AddRefPublic(); }
