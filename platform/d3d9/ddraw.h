@@ -45,6 +45,14 @@ struct IDirectDraw7 : IUnknown {
   ~IDirectDraw7() = default;
 };
 
+// Test hooks: the vertical-blank clock can run on manual time, where a wait
+// moves the clock to the next blank at once instead of sleeping, and the
+// test moves it on by hand in between.
+void PlatformSetManualVerticalBlankClock(bool manual);
+void PlatformAdvanceVerticalBlankClock(int64_t microseconds);
+// The clock's time in microseconds since it started (manual or real).
+int64_t PlatformVerticalBlankClockMicros();
+
 inline constexpr CLSID CLSID_DirectDraw7 = {0x3C305196, 0x50DB, 0x11D3,
                                             {0x9C, 0xFE, 0x00, 0xC0, 0x4F, 0xD9, 0x30, 0xC5}};
 inline constexpr IID IID_IDirectDraw7 = {0x15E65EC0, 0x3B9C, 0x11D2,

@@ -26,15 +26,24 @@ int64_t SinceStartNs(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(t - ClockStart()).count();
 }
 
+std::atomic<bool> gManual{false};
+std::atomic<int64_t> gManualNs{0};
+
+int64_t NowNs() { return gManual ? gManualNs.load() : SinceStartNs(Clock::now()); }
+
 // The time of blank number n, computed without accumulating rounding.
 Clock::time_point BlankTime(int64_t n) {
   return ClockStart() + std::chrono::nanoseconds(n * 1000000000 / kFramesPerSecond);
 }
 
 void WaitForNextBlank() {
-  int64_t now = SinceStartNs(Clock::now());
+  int64_t now = NowNs();
   int64_t next = now * kFramesPerSecond / 1000000000 + 1;
-  std::this_thread::sleep_until(BlankTime(next));
+  if (gManual) {
+    gManualNs = SinceStartNs(BlankTime(next));
+  } else {
+    std::this_thread::sleep_until(BlankTime(next));
+  }
 }
 
 class DirectDraw7 final : public IDirectDraw7 {
@@ -85,7 +94,7 @@ class DirectDraw7 final : public IDirectDraw7 {
   HRESULT STDMETHODCALLTYPE GetVerticalBlankStatus(BOOL* inBlank) override {
     if (inBlank == nullptr) return DDERR_INVALIDPARAMS;
     if (!initialised_) return DDERR_NOTINITIALIZED;
-    int64_t now = SinceStartNs(Clock::now());
+    int64_t now = NowNs();
     int64_t last = SinceStartNs(BlankTime(now * kFramesPerSecond / 1000000000));
     *inBlank = now - last < kBlankLengthNs ? TRUE : FALSE;
     return DD_OK;
@@ -112,5 +121,14 @@ HRESULT CreateDirectDraw7(REFIID iid, void** object) {
 }
 
 }  // namespace
+
+void PlatformSetManualVerticalBlankClock(bool manual) {
+  if (manual && !gManual) gManualNs = SinceStartNs(Clock::now());
+  gManual = manual;
+}
+
+void PlatformAdvanceVerticalBlankClock(int64_t microseconds) { gManualNs += microseconds * 1000; }
+
+int64_t PlatformVerticalBlankClockMicros() { return NowNs() / 1000; }
 
 extern const PLATFORM_COM_CLASS kClassDirectDraw7 = {&CLSID_DirectDraw7, "DirectDraw7", &CreateDirectDraw7};

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "platform/com/com.h"
 #include "platform/d3d9/ddraw.h"
@@ -38,24 +36,23 @@ TEST(DirectDraw, ObjectThroughComAndItsStates) {
 // The runtime's refresh measurement: wait, time the interval, and accept
 // the period once ten intervals in a row agree within a millisecond (with a
 // 5 ms sleep after each wait), in at most 60 waits. On the 60 Hz clock it
-// settles on 1/60 s.
+// settles on 1/60 s. Run on the manual clock, so that machine load cannot
+// stretch the waits.
 TEST(DirectDraw, RefreshMeasurementConvergesOnSixtyHertz) {
   ComScope com;
   IDirectDraw7* dd = nullptr;
   ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw7, nullptr, CLSCTX_ALL, IID_IDirectDraw7, reinterpret_cast<void**>(&dd)),
             S_OK);
   ASSERT_EQ(dd->Initialize(nullptr), DD_OK);
-  using Clock = std::chrono::steady_clock;
-  auto micros = [] {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-  };
+  PlatformSetManualVerticalBlankClock(true);
+  PlatformAdvanceVerticalBlankClock(1234);  // start between two blanks
   ASSERT_EQ(dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
-  int64_t previous = micros(), previousInterval = 0, sum = 0;
+  int64_t previous = PlatformVerticalBlankClockMicros(), previousInterval = 0, sum = 0;
   int streak = 0;
   int64_t period = -1;
   for (int i = 0; i < 60 && period < 0; ++i) {
     dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
-    int64_t now = micros();
+    int64_t now = PlatformVerticalBlankClockMicros();
     int64_t interval = now - previous;
     previous = now;
     if (std::llabs(interval - previousInterval) < 1000) {
@@ -67,9 +64,20 @@ TEST(DirectDraw, RefreshMeasurementConvergesOnSixtyHertz) {
     }
     previousInterval = interval;
     if (streak == 10) period = sum / streak;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PlatformAdvanceVerticalBlankClock(5000);
   }
-  EXPECT_NEAR(period, 16667, 1000);
+  PlatformSetManualVerticalBlankClock(false);
+  EXPECT_NEAR(period, 16667, 1);
+
+  // On the real clock a wait never returns before the next blank: a blank
+  // always lies between the call and the return.
+  for (int i = 0; i < 3; ++i) {
+    int64_t before = PlatformVerticalBlankClockMicros();
+    dd->WaitForVerticalBlank(i == 1 ? DDWAITVB_BLOCKEND : DDWAITVB_BLOCKBEGIN, nullptr);
+    int64_t after = PlatformVerticalBlankClockMicros();
+    double nextBlank = static_cast<double>(before * 60 / 1000000 + 1) * 1e6 / 60;
+    EXPECT_GE(static_cast<double>(after) + 1.0, nextBlank);
+  }
   dd->Release();
 }
 
