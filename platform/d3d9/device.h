@@ -195,7 +195,7 @@ class D3d9Device final : public IDirect3DDevice9 {
   void BindSurfaceToFramebuffer(GLenum target, D3d9Surface* surface, bool colour);
   void ApplyTarget();
   void ApplyRasterState(bool positionT);
-  void ApplyScissor(bool positionT);
+  void ApplyScissor();
   bool ApplyProgram(const D3D9_VERTEX_LAYOUT& layout, D3D9_PROGRAM** program);
   void ApplyUniforms(D3D9_PROGRAM& program, bool positionT);
   void ApplyTextures(const D3D9_PIPELINE_KEY& key);

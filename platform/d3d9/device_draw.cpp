@@ -457,7 +457,7 @@ void D3d9Device::ApplyUniforms(D3D9_PROGRAM& p, bool positionT) {
   }
 }
 
-void D3d9Device::ApplyScissor(bool positionT) {
+void D3d9Device::ApplyScissor() {
   // Pre-transformed vertices ignore the viewport transform but are still
   // clipped to it; the scissor rectangle narrows both kinds further.
   LONG left = static_cast<LONG>(viewport_.X), top = static_cast<LONG>(viewport_.Y);
@@ -468,7 +468,6 @@ void D3d9Device::ApplyScissor(bool positionT) {
     right = std::min(right, scissor_.right);
     bottom = std::min(bottom, scissor_.bottom);
   }
-  (void)positionT;
   glScissor(left, top, std::max<LONG>(right - left, 0), std::max<LONG>(bottom - top, 0));
 }
 
@@ -485,7 +484,7 @@ void D3d9Device::ApplyRasterState(bool positionT) {
                static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
     glDepthRange(viewport_.MinZ, viewport_.MaxZ);
   }
-  ApplyScissor(positionT);
+  ApplyScissor();
 
   if (rs[D3DRS_ALPHABLENDENABLE]) {
     glEnable(GL_BLEND);
