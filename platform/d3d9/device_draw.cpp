@@ -386,15 +386,18 @@ void D3d9Device::ApplyUniforms(D3D9_PROGRAM& p, bool positionT) {
     }
     glUniform4fv(p.screen, 1, screen);
   }
-  if (!positionT && p.transformSerial != transformSerial_) {
+  if (p.transformSerial != transformSerial_) {
     p.transformSerial = transformSerial_;
-    D3DMATRIX worldView = Multiply(world_, view_);
-    glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, &projection_.m[0][0]);
-    float normal[9];
-    NormalMatrix(worldView, normal);
-    glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
+    // Texture transforms apply to pre-transformed vertices too.
     if (p.textureMatrix >= 0) glUniformMatrix4fv(p.textureMatrix, 8, GL_FALSE, &textureMatrix_[0].m[0][0]);
+    if (!positionT) {
+      D3DMATRIX worldView = Multiply(world_, view_);
+      glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+      glUniformMatrix4fv(p.projection, 1, GL_FALSE, &projection_.m[0][0]);
+      float normal[9];
+      NormalMatrix(worldView, normal);
+      glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, normal);
+    }
   }
   if (!positionT && p.lightSerial != lightSerial_ && p.material >= 0) {
     p.lightSerial = lightSerial_;

@@ -300,4 +300,66 @@ TEST_F(Targets, LocksAndUploads) {
   dest->Release();
 }
 
+// The stencil test with a depth-stencil surface that has stencil bits, and
+// a texture-coordinate transform on a stage.
+TEST_F(Targets, StencilAndTextureTransform) {
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(device_->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, TRUE, &depth, nullptr),
+            D3D_OK);
+  device_->SetDepthStencilSurface(depth);
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+  device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+  device_->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+  // Mark the left half with stencil 1, drawing nothing visible.
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+  device_->SetRenderState(D3DRS_STENCILREF, 1);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+  device_->BeginScene();
+  Box(0, 0, 8, 16, 0.0f, 0xFFFFFFFF);
+  // Then a full-screen box only where the stencil is 1.
+  device_->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+  device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+  device_->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+  Box(0, 0, 16, 16, 0.0f, 0xFFFF8000);
+  device_->EndScene();
+  std::vector<uint32_t> frame = ReadTarget(BackBuffer());
+  EXPECT_EQ(frame[5 * 16 + 7], 0xFFFF8000u);
+  EXPECT_EQ(frame[5 * 16 + 8], 0xFF000000u);
+  device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+  device_->SetDepthStencilSurface(nullptr);
+  depth->Release();
+
+  // A 2 x 1 texture, red then green, drawn 1:1 at 4 x 4 pixels per texel
+  // with its coordinates moved half a texture to the right: green comes
+  // first, and the wrap brings red after it.
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+  D3DLOCKED_RECT lock;
+  texture->LockRect(0, &lock, nullptr, 0);
+  static_cast<uint32_t*>(lock.pBits)[0] = 0xFFFF0000;
+  static_cast<uint32_t*>(lock.pBits)[1] = 0xFF00FF00;
+  texture->UnlockRect(0);
+  device_->SetTexture(0, texture);
+  TextureOnly();
+  D3DMATRIX shift{};
+  shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+  shift._31 = 0.5f;  // a 2-D coordinate is (u, v, 1, 0): row 3 translates it
+  device_->SetTransform(D3DTS_TEXTURE0, &shift);
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  TexturedVertex quad[6];
+  Quad(quad, 0, 0, 8, 4, 0xFFFFFFFF, -0.5f);
+  device_->SetFVF(kTexturedFvf);
+  device_->BeginScene();
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, quad, sizeof(TexturedVertex)), D3D_OK);
+  device_->EndScene();
+  device_->SetTexture(0, nullptr);
+  device_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  frame = ReadTarget(BackBuffer());
+  EXPECT_EQ(frame[1 * 16 + 1], 0xFF00FF00u);
+  EXPECT_EQ(frame[1 * 16 + 6], 0xFFFF0000u);
+  texture->Release();
+}
+
 }  // namespace
