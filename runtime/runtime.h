@@ -6,3 +6,4 @@
 #include "runtime/core/core_api.h"
 #include "runtime/file/file_api.h"
 #include "runtime/image/image_api.h"
+#include "runtime/graphics/graphics_api.h"

@@ -1,0 +1,116 @@
+#include "runtime/graphics/draw_settings.h"
+
+#include <cstring>
+
+#include "runtime/graphics/graphics_wait.h"
+#include "runtime/graphics/device_caps.h"
+#include "runtime/graphics/screen_mode.h"
+#include "runtime/softrender/memimg.h"
+#include "runtime/softrender/memimg_state.h"
+
+DRAWSETTINGS DrawSettings = {0, 0, 255, 255, 255, 0xFFFFFFFF, 0, 0, -1, 0, {}, 0, 0, 0};
+
+namespace {
+
+int ClampByte(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+
+void RecomputeDiffuse() { DrawSettings.diffuseColor = GetDrawDiffuseColor(); }
+
+}  // namespace
+
+void ResetDrawSettings() {
+  const int noRestore = DrawSettings.noRestoreSource;
+  const int noManaged = DrawSettings.noManagedTexture;
+  const int noDepth = DrawSettings.noDepthBuffer;
+  std::memset(&DrawSettings, 0, sizeof(DrawSettings));
+  DrawSettings.noRestoreSource = noRestore;
+  DrawSettings.noManagedTexture = noManaged;
+  DrawSettings.noDepthBuffer = noDepth;
+  DrawSettings.create.managedTexture = noManaged ? 0 : 1;
+  DrawSettings.create.depthBuffer = noDepth ? 0 : 1;
+  DrawSettings.create.alphaTestFormat = 1;
+  DrawSettings.blendGraph = -1;
+  DrawSettings.drawMode = 0;
+  DrawSettings.blendMode = 0;
+  DrawSettings.brightRed = DrawSettings.brightGreen = DrawSettings.brightBlue = 255;
+  DrawSettings.diffuseColor = GetDrawDiffuseColor();
+  SetMemImgBlendMode(0, 0);
+  SetMemImgDrawBright(kMemImgFullBright);
+}
+
+void GetCreateGraphParams(CREATEGRAPHPARAMS* out) { *out = DrawSettings.create; }
+
+const COLORDATA* GetScreenColorData() {
+  const bool bits32 = GetScreenColorBitDepth() == 32;
+  if (IsHardwareMode()) return GetD3DFormatColorData(bits32 ? D3DFMT_X8R8G8B8 : D3DFMT_R5G6B5);
+  return GetMemImgColorData(bits32 ? 1 : 0, 0, 0);
+}
+
+uint32_t GetColor(int red, int green, int blue) {
+  const COLORDATA* c = GetScreenColorData();
+  // Narrowing keeps the top bits of each byte.
+  return ((static_cast<uint32_t>(blue & 0xFF) >> (8 - c->BlueWidth)) << c->BlueShift) |
+         ((static_cast<uint32_t>(green & 0xFF) >> (8 - c->GreenWidth)) << c->GreenShift) |
+         ((static_cast<uint32_t>(red & 0xFF) >> (8 - c->RedWidth)) << c->RedShift) | c->UnusedMask;
+}
+
+int GetColorRGB(uint32_t color, int* red, int* green, int* blue) {
+  const COLORDATA* c = GetScreenColorData();
+  auto channel = [color](uint32_t mask, int shift, int width) {
+    return static_cast<int>(((color & mask) >> shift) * 255 / ((1u << width) - 1));
+  };
+  *red = channel(c->RedMask, c->RedShift, c->RedWidth);
+  *green = channel(c->GreenMask, c->GreenShift, c->GreenWidth);
+  *blue = channel(c->BlueMask, c->BlueShift, c->BlueWidth);
+  return 0;
+}
+
+int SetDrawBlendMode(int mode, int param) {
+  if (mode == DrawSettings.blendMode && param == DrawSettings.blendParam) return 0;
+  GraphicsWaitWindowActive();
+  DrawSettings.blendMode = mode;
+  DrawSettings.blendParam = param >= 256 ? 255 : (param < 0 ? 0 : param);
+  SetMemImgBlendMode(DrawSettings.blendMode, DrawSettings.blendParam);
+  if (IsHardwareMode()) RecomputeDiffuse();
+  return 0;
+}
+
+int GetDrawBlendMode(int* mode, int* param) {
+  if (mode != nullptr) *mode = DrawSettings.blendMode;
+  if (param != nullptr) *param = DrawSettings.blendParam;
+  return 0;
+}
+
+int SetDrawBright(int red, int green, int blue) {
+  if (red == DrawSettings.brightRed && green == DrawSettings.brightGreen && blue == DrawSettings.brightBlue) return 0;
+  DrawSettings.brightRed = static_cast<uint8_t>(ClampByte(red));
+  DrawSettings.brightGreen = static_cast<uint8_t>(ClampByte(green));
+  DrawSettings.brightBlue = static_cast<uint8_t>(ClampByte(blue));
+  SetMemImgDrawBright((static_cast<uint32_t>(DrawSettings.brightRed) << 16) |
+                      (static_cast<uint32_t>(DrawSettings.brightGreen) << 8) | DrawSettings.brightBlue);
+  if (IsHardwareMode()) RecomputeDiffuse();
+  return 0;
+}
+
+uint32_t GetDrawDiffuseColor() {
+  uint32_t alpha = 255;
+  if (DrawSettings.blendMode != 0 || DrawSettings.paramInNoBlend) alpha = static_cast<uint32_t>(DrawSettings.blendParam);
+  return (alpha << 24) | (static_cast<uint32_t>(DrawSettings.brightRed) << 16) |
+         (static_cast<uint32_t>(DrawSettings.brightGreen) << 8) | DrawSettings.brightBlue;
+}
+
+int SetTransColor(int red, int green, int blue) {
+  if (GetScreenColorBitDepth() == 8) return 0;
+  DrawSettings.create.transColor =
+      ((static_cast<uint32_t>(red & 0xFF) * 256) + static_cast<uint32_t>(green & 0xFF)) * 256 +
+      static_cast<uint32_t>(blue & 0xFF);
+  return 0;
+}
+
+float* MakeFloat4(float* out, float a, float b, float c, float d) {
+  out[0] = a;
+  out[1] = b;
+  out[2] = c;
+  out[3] = d;
+  return out;
+}

@@ -1,0 +1,69 @@
+// Draw and creation settings: the colour value of the screen (GetColor),
+// blend mode and parameter, draw brightness and the vertex diffuse colour
+// derived from them, and the creation settings that steer the texture
+// format of new graphics, read as one snapshot per creation.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/image/image_api.h"
+
+// The creation settings snapshot.
+struct CREATEGRAPHPARAMS {
+  uint32_t transColor;       // 0xRRGGBB
+  int colorBits;             // 0 = the screen's
+  int channelBits;
+  int alphaTestFormat;
+  int alphaChannel;          // empty graphics
+  int blendImage;
+  int managedTexture;
+  int drawable;
+  int drawableAlpha;
+  int floatChannels;
+  int depthBuffer;           // drawable graphics
+  int channelCount;
+  int multiSampleType;
+  int multiSampleQuality;
+  int mipLevels;             // -1 full chain, 0 one level
+  int maxTextureSize;        // 0 = the device's
+  int movieFlag;
+  int notTransToAlpha;       // the transparent colour is not turned into alpha
+  int fillTransFromNeighbours;
+  int transFromTopLeft;
+};
+
+struct DRAWSETTINGS {
+  int blendMode;
+  int blendParam;
+  uint8_t brightRed, brightGreen, brightBlue;
+  uint32_t diffuseColor;
+  int paramInNoBlend;
+  int drawMode;        // 0 nearest, 1 bilinear, 2 anisotropic
+  int blendGraph;      // -1 none
+  int useZBuffer;
+  CREATEGRAPHPARAMS create;
+  // Switches kept across the reset.
+  int noRestoreSource;   // graphics keep no restore source
+  int noManagedTexture;  // inverse of create.managedTexture
+  int noDepthBuffer;     // inverse of create.depthBuffer
+};
+
+extern DRAWSETTINGS DrawSettings;
+
+// Zeroes the settings (keeping the switches the reset keeps) and sets the
+// defaults of a graphics start.
+void ResetDrawSettings();
+void GetCreateGraphParams(CREATEGRAPHPARAMS* out);
+
+// The screen's colour layout: hardware R5G6B5 or X8R8G8B8, software the
+// renderer's 16- or 32-bit image format without alpha.
+const COLORDATA* GetScreenColorData();
+
+uint32_t GetColor(int red, int green, int blue);
+int GetColorRGB(uint32_t color, int* red, int* green, int* blue);
+int SetDrawBlendMode(int mode, int param);
+int GetDrawBlendMode(int* mode, int* param);
+int SetDrawBright(int red, int green, int blue);
+uint32_t GetDrawDiffuseColor();
+int SetTransColor(int red, int green, int blue);
+float* MakeFloat4(float* out, float a, float b, float c, float d);

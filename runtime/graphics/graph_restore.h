@@ -1,0 +1,25 @@
+// Restore sources: what a graphic was filled from, kept so that its pixels
+// can be made again after the device was lost. One reference-counted block
+// that derived graphics share.
+#pragma once
+
+#include "runtime/image/image_api.h"
+
+struct GRAPHRESTORE {
+  char* fileName;
+  BASEIMAGE* rgbImage;    // copies inside the block, pixels following
+  BASEIMAGE* alphaImage;
+  const void* memoryImage;
+  int memoryImageSize;
+  const void* memoryAlphaImage;
+  int memoryAlphaImageSize;
+  int mirror;
+  int refCount;
+};
+
+// A block holding copies of the images (alpha may be null); null when out of
+// memory.
+GRAPHRESTORE* CreateGraphRestoreFromImages(const BASEIMAGE* rgb, const BASEIMAGE* alpha, int mirror);
+void AddGraphRestoreRef(GRAPHRESTORE* restore);
+// Lowers the count and frees the block at 0; null is ignored.
+void ReleaseGraphRestore(GRAPHRESTORE* restore);

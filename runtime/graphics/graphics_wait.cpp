@@ -1,0 +1,3 @@
+#include "runtime/graphics/graphics_wait.h"
+
+void GraphicsWaitWindowActive() {}
