@@ -28,5 +28,11 @@ SDL_GLContext CreateD3d9GlContext(SDL_Window* window) {
     SDL_GL_DeleteContext(context);
     return nullptr;
   }
+  // SDL2 unloads the GL driver with the last OpenGL window. One reference of
+  // our own keeps it for the process: a device made again after its window
+  // was replaced (a lost device, a screen-mode change) does not load the
+  // driver anew, and the driver's own allocations stay attributable to it.
+  static const bool kKeptLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+  (void)kKeptLoaded;
   return context;
 }

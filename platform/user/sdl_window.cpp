@@ -102,6 +102,14 @@ bool CreateSdlWindow(Window& w) {
     std::fprintf(stderr, "window service: cannot create the window (%s)\n", SDL_GetError());
     return false;
   }
+  if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL) {
+    // SDL2 unloads the GL driver with the last OpenGL window; a reference of
+    // our own keeps it for the process, so a window made again (a screen
+    // change, a second start) finds it loaded and the driver's allocations
+    // stay attributable to it.
+    static const bool kKeptLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)kKeptLoaded;
+  }
   w.sdl = sdl;
   w.sdlId = SDL_GetWindowID(sdl);
   w.applied = want;
