@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/kernel/threads.h"
 #include "platform/user/display.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/log.h"
@@ -460,7 +461,16 @@ int RunColorSelfTest() {
 }
 
 int TerminateGraphics() {
-  if (!ScreenMode.initialized) return 0;
+  if (!ScreenMode.initialized) {
+    FreeDisplayModeList();
+    return 0;
+  }
+  // The fatal stop may end the runtime from another thread. The device and
+  // its GL context belong to the main thread, and the process is ending.
+  if (WindowState.mainThreadId != 0 && GetCurrentThreadId() != WindowState.mainThreadId) {
+    ScreenMode.initialized = 0;
+    return 0;
+  }
   DeleteAllHandles(&GraphHandleManage, nullptr);
   ReleaseAllMemTextures();
   DeleteAllHandles(&VertexBufferHandleManage, nullptr);

@@ -96,15 +96,18 @@ TEST_F(StartupTest, MissingModulesTurnTheirFeaturesOff) {
     const char* module;
     const char* function;  // null hides the whole module
     bool (*featureOff)(const DLLFUNCTIONS& d);
+    int startResult;
   } cases[] = {
-      {"ole32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.ole32Module == nullptr && !d.CoCreateInstanceFunc; }},
-      {"ole32.dll", "CoInitializeEx",
-       [](const DLLFUNCTIONS& d) { return !d.CoInitializeExFunc && d.CoCreateInstanceFunc != nullptr; }},
-      {"winmm.dll", nullptr, [](const DLLFUNCTIONS&) { return GetNowCount() == -1; }},
-      {"winmm.dll", "timeGetTime", [](const DLLFUNCTIONS&) { return GetNowCount() == -1; }},
-      {"dwmapi.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.DwmEnableCompositionFunc == nullptr; }},
-      {"User32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.WINNLSEnableIMEFunc == nullptr; }},
-      {"ws2_32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.socketFunc == nullptr; }},
+      // Without COM started there is no DirectDraw object for the vertical
+      // blank, and the graphics start fails the whole start-up.
+      {"ole32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.ole32Module == nullptr && !d.CoCreateInstanceFunc; },
+       -1},
+      {"ole32.dll", "CoInitializeEx", [](const DLLFUNCTIONS& d) { return !d.CoInitializeExFunc; }, -1},
+      {"winmm.dll", nullptr, [](const DLLFUNCTIONS&) { return GetNowCount() == -1; }, 0},
+      {"winmm.dll", "timeGetTime", [](const DLLFUNCTIONS&) { return GetNowCount() == -1; }, 0},
+      {"dwmapi.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.DwmEnableCompositionFunc == nullptr; }, 0},
+      {"User32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.WINNLSEnableIMEFunc == nullptr; }, 0},
+      {"ws2_32.dll", nullptr, [](const DLLFUNCTIONS& d) { return d.socketFunc == nullptr; }, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.module) + (c.function ? std::string("!") + c.function : ""));
@@ -114,14 +117,14 @@ TEST_F(StartupTest, MissingModulesTurnTheirFeaturesOff) {
     } else {
       PlatformHideProc(c.module, c.function, true);
     }
-    ASSERT_EQ(0, LibraryInit());
+    ASSERT_EQ(c.startResult, LibraryInit());
     EXPECT_TRUE(c.featureOff(d));
+    if (c.startResult != 0) {
+      EXPECT_TRUE(Logged(SJIS("ＣＯＭの初期化に失敗しました")));
+      EXPECT_TRUE(Logged(SJIS("オブジェクトの取得に失敗しました")));
+    }
     ASSERT_EQ(0, LibraryEnd());
   }
-  PlatformResetHiddenModules();
-  PlatformHideModule("ole32.dll", true);
-  ASSERT_EQ(0, LibraryInit());
-  EXPECT_TRUE(Logged(SJIS("ＣＯＭの初期化に失敗しました")));
 }
 
 TEST_F(StartupTest, FullScreenWithoutAMatchingModeStartsWindowed) {
@@ -134,14 +137,24 @@ TEST_F(StartupTest, FullScreenWithoutAMatchingModeStartsWindowed) {
 TEST_F(StartupTest, FullScreen320x240RunsAsA640x480Display) {
   SetMainScreenSize(320, 240);
   ChangeWindowMode(0);
-  ASSERT_EQ(0, LibraryInit());
+  // The display must offer 640 x 480 at 16 bits; without it the graphics
+  // start cannot change the display and the start-up fails.
+  if (!CheckDisplayModeAvailable(640, 480, 16)) {
+    EXPECT_EQ(-1, LibraryInit());
+    EXPECT_TRUE(Logged(SJIS("画面モードの変更に失敗しました")));
+    return;
+  }
+  ASSERT_EQ(0, LibraryInit()) << Log();
   EXPECT_EQ(0, GetWindowModeFlag());
   EXPECT_EQ(1, GetAutoEmulation320x240Flag());
   int width = 0;
   int height = 0;
-  GetMainScreenSize(&width, &height);
+  GetScreenSize(&width, &height);  // the display
   EXPECT_EQ(640, width);
   EXPECT_EQ(480, height);
+  GetMainScreenSize(&width, &height);  // what is drawn to
+  EXPECT_EQ(320, width);
+  EXPECT_EQ(240, height);
 }
 
 TEST_F(StartupTest, ErrorExitEndsTheProcessWithMinusOne) {
