@@ -100,7 +100,9 @@ void Dispatch(SocketEntry& entry) {
         Post(entry, FD_READ, 0);
         entry.enabled &= ~FD_READ;
       }
-    } else {
+    } else if (bsd::AtEndOfStream(entry.fd)) {
+      // Readable with nothing to read may also mean that a receive in
+      // another thread took the bytes since the poll looked.
       entry.endOfStream = true;
     }
   }

@@ -357,6 +357,15 @@ long BytesAvailable(int fd) {
   return count;
 }
 
+bool AtEndOfStream(int fd) {
+  char byte;
+  ssize_t got;
+  do {
+    got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (got < 0 && errno == EINTR);
+  return got == 0;
+}
+
 bool IsBound(int fd) {
   sockaddr_storage local;
   socklen_t length = sizeof(local);

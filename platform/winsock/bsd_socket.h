@@ -40,6 +40,10 @@ int LocalAddress(int fd, int family, void* address, int* length, int* error);
 int TakePendingError(int fd);
 // Bytes waiting to be read (stream), 0 at the end of the stream.
 long BytesAvailable(int fd);
+// Whether a stream has ended: no byte waits and none will come. Unlike a
+// count of 0 this is never true just because another thread took the
+// bytes meanwhile.
+bool AtEndOfStream(int fd);
 // Whether a local address (port) has been given to the socket yet.
 bool IsBound(int fd);
 

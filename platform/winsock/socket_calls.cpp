@@ -2,10 +2,16 @@
 // platform checks before touching the system (start-up, handle, buffers,
 // state), lets the BSD side do the work outside the lock, and records what
 // the asynchronous selection needs to know.
+#include <chrono>
+#include <thread>
+
 #include "platform/winsock/bsd_socket.h"
 #include "platform/winsock/socket_table.h"
 
 namespace {
+
+// How long closesocket waits for the poll thread to let go of the socket.
+constexpr auto kCloseWaitLimit = std::chrono::seconds(1);
 
 // Counts a call that may block, so closesocket knows to wake it.
 class ActiveCall {
@@ -325,7 +331,18 @@ int closesocket(SOCKET s) {
   }
   // A call blocked on the socket in another thread returns now; the
   // descriptor itself closes when that call lets go of it.
-  if (entry->activeCalls.load() > 0) bsd::WakeBlockedCalls(entry->fd);
+  if (entry->activeCalls.load() > 0) {
+    bsd::WakeBlockedCalls(entry->fd);
+    return 0;
+  }
+  // Otherwise only the poll thread may still hold the socket, for the rest
+  // of its current wait. It lets go as soon as it wakes; waiting for that
+  // closes the descriptor here, so its port is free when closesocket
+  // returns, as on the platform.
+  auto deadline = std::chrono::steady_clock::now() + kCloseWaitLimit;
+  while (entry.use_count() > 1 && entry->activeCalls.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
   return 0;
 }
 

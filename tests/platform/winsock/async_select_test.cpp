@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -279,6 +280,53 @@ TEST_F(AsyncSelect, ClosedSocketsAndBadWindowsAreRefused) {
     EXPECT_TRUE(notes.Quiet(s, FD_READ)) << "nothing is posted for a closed socket";
     EXPECT_EQ(WSAAsyncSelect(s, window, kSocketMessage, FD_READ), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAENOTSOCK);
+  });
+}
+
+// The poll thread may be waiting on a selected socket when it is closed;
+// the port is free all the same the moment closesocket returns.
+TEST_F(AsyncSelect, ClosingASelectedSocketFreesItsPortAtOnce) {
+  OnWindowThread([](HWND window, Notifications&) {
+    for (int round = 0; round < 5; ++round) {
+      u_short port = 0;
+      SOCKET s = BoundSocket(SOCK_DGRAM, &port);
+      ASSERT_EQ(WSAAsyncSelect(s, window, kSocketMessage, FD_READ | FD_WRITE), 0);
+      // Time for the poll thread to settle into its wait on the socket.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_EQ(closesocket(s), 0);
+      SOCKET again = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+      sockaddr_in at = Loopback(port);
+      ASSERT_EQ(bind(again, Generic(at), sizeof(at)), 0) << "round " << round;
+      closesocket(again);
+    }
+  });
+}
+
+// Data that another thread takes between the poll thread's look at the
+// socket and its count of waiting bytes is no end of the stream.
+TEST_F(AsyncSelect, DataTakenMeanwhileIsNoClose) {
+  OnWindowThread([](HWND window, Notifications& notes) {
+    constexpr int kBytes = 3000;
+    TcpPair pair = ConnectedPair();
+    ASSERT_NE(pair.server, INVALID_SOCKET);
+    ASSERT_EQ(WSAAsyncSelect(pair.server, window, kSocketMessage, FD_READ | FD_CLOSE), 0);
+    std::atomic<int> received{0};
+    std::thread reader([&] {
+      char byte;
+      while (received.load() < kBytes) {
+        if (recv(pair.server, &byte, 1, 0) == 1) received.fetch_add(1);
+      }
+    });
+    for (int i = 0; i < kBytes; ++i) {
+      ASSERT_EQ(send(pair.client, "x", 1, 0), 1);
+      if (i % 4 == 0) std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_TRUE(notes.Quiet(pair.server, FD_CLOSE));
+    closesocket(pair.client);
+    EXPECT_EQ(notes.Wait(pair.server, FD_CLOSE), 0);
+    closesocket(pair.server);
+    closesocket(pair.listener);
   });
 }
 
