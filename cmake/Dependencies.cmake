@@ -20,5 +20,6 @@ pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
 # The asset generator draws the game's pictures with cairo.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
-# Tests only: the Ogg Vorbis encoder (libvorbis-dev), for the same reason.
+# Tests only: the Ogg Vorbis encoder (libvorbis-dev), so that Ogg Vorbis
+# decoding is tested on data the tests make themselves.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)

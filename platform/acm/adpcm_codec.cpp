@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/acm/acm_codec.h"
@@ -18,6 +19,7 @@ constexpr int kImaMaxIndex = 88;
 
 constexpr int kMsAdaptation[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 constexpr int kMsMinDelta = 16;
+constexpr int kMsMaxDelta = INT32_MAX / 768;
 constexpr int kMsMaxCoefficients = 256;  // the predictor index is one byte
 
 int16_t Clamp16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
@@ -94,11 +96,13 @@ int DecodeMsBlock(const AdpcmParams& p, const uint8_t* block, int samples, int16
     uint8_t byte = data[n / 2];
     int code = n % 2 == 0 ? byte >> 4 : byte & 0x0F;
     int signedCode = code >= 8 ? code - 16 : code;
-    int predicted = (sample1[c] * coef1[c] + sample2[c] * coef2[c]) / 256;
+    int predicted = static_cast<int>((int64_t{sample1[c]} * coef1[c] + int64_t{sample2[c]} * coef2[c]) / 256);
     int value = Clamp16(predicted + signedCode * delta[c]);
     sample2[c] = sample1[c];
     sample1[c] = value;
-    delta[c] = std::max(kMsMinDelta, kMsAdaptation[code] * delta[c] / 256);
+    // Damaged data can make the step grow on and on; it stops where the next
+    // adaptation would still fit.
+    delta[c] = std::clamp(kMsAdaptation[code] * delta[c] / 256, kMsMinDelta, kMsMaxDelta);
     out[2 * ch + n] = static_cast<int16_t>(value);
   }
   return samples;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/com/com.h"
+#include "platform/kernel/module.h"
+#include "runtime/core/main_window.h"
 #include "runtime/core/platform_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/mem_reader_filter.h"
@@ -53,6 +55,24 @@ TEST_F(Mp3GraphTest, Mp3DecodesThroughTheGraphIntoMemory) {
   EXPECT_EQ(piece, Bytes(pcm.begin() + 80000, pcm.begin() + 80064));
 }
 
+TEST_F(Mp3GraphTest, WithoutTheAcmMp3TakesTheGraphUnlessBitFourSaysNo) {
+  FreeAcmLibrary();
+  PlatformHideModule("msacm32.dll", true);
+  EXPECT_EQ(LoadAcmLibrary(), -1);
+  Bytes mp3 = EncodeMp3(SineTone(22050, 1, 440, 11025), 22050, 1, 64);
+  {
+    OpenConversion open(mp3, 0);
+    ASSERT_EQ(open.result(), 0);
+    EXPECT_EQ(open.conv()->MethodType, kSoundConvMethodMemory);
+  }
+  {
+    OpenConversion open(mp3, kSoundConvSkipMp3DirectShow);
+    EXPECT_EQ(open.result(), -1);
+  }
+  PlatformHideModule("msacm32.dll", false);
+  ASSERT_EQ(LoadAcmLibrary(), 0);
+}
+
 TEST_F(Mp3GraphTest, PcmBeyondTenTimesTheMp3GrowsTheBuffer) {
   // 8 kbit/s of 16 kHz mono becomes 32 times its size in PCM.
   const int kRate = 16000;
@@ -92,6 +112,17 @@ TEST_F(Mp3GraphTest, WhatIsNoAudioFailsWhileTheGraphIsBuilt) {
   EXPECT_EQ(gCreations, 2);  // the null renderer and the graph
   DllFunctionTable.CoCreateInstanceFunc = gRealCreate;
   EXPECT_NE(Log().find(SJIS("グラフの構築に失敗しました")), std::string::npos);
+}
+
+TEST_F(Mp3GraphTest, TheProgramEndingStopsTheDecode) {
+  Bytes mp3 = EncodeMp3(SineTone(22050, 1, 440, 22050), 22050, 1, 64);
+  WindowState.quitFlag = 1;
+  {
+    OpenConversion open(mp3, kOnlyGraph);
+    EXPECT_EQ(open.result(), -1);
+  }
+  WindowState.quitFlag = 0;
+  EXPECT_NE(Log().find(SJIS("MP3変換の途中でソフトが終了しました")), std::string::npos);
 }
 
 TEST(MemStream, ReadsKeepToTheRateLimitAndPointersToTheData) {
