@@ -1,4 +1,5 @@
-// The table behind every kernel HANDLE (threads, events, files, find searches).
+// The table behind every kernel HANDLE (threads, events, files, find searches,
+// named mutexes).
 //
 // A handle value names a slot and the generation of that slot, so a handle
 // that was closed is refused rather than taken for whatever object later
@@ -19,7 +20,7 @@
 #include "platform/base/wintypes.h"
 #include "platform/kernel/errors.h"
 
-enum class KernelObjectKind { kThread, kEvent, kFile, kFind };
+enum class KernelObjectKind { kThread, kEvent, kFile, kFind, kMutex };
 
 class KernelObject {
  public:

@@ -19,6 +19,14 @@ constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
+
+// A mutex serves here only to tell whether a name is taken: a named mutex is
+// shared with every process of the same user (through a locked file in the
+// user's runtime directory), and creating a name that another handle, in
+// this process or another, holds gives a handle with ERROR_ALREADY_EXISTS.
+// The name is free again once every handle to it is closed. Initial
+// ownership, waiting and ReleaseMutex are not offered.
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
