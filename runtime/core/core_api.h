@@ -1,6 +1,9 @@
 // Runtime core: start-up and shutdown, the runtime lock, the fatal stop, the
-// log, the clocks, the platform functions taken at run time, threads and
-// locks, the handle manager and the debugging allocator.
+// main window with its procedure and message pump, the log, the clocks, the
+// platform functions taken at run time, threads and locks, the handle
+// manager, the debugging allocator, asynchronous loading with the main-thread
+// call queue, character sets and string functions, the ring buffer and the
+// random numbers.
 //
 // Owns: the runtime's start-up state and settings, the runtime lock, the log
 // file "Log.txt", the table of platform functions, every handle manager's
@@ -16,12 +19,16 @@
 //
 // Limits: 4,096 threads queue for the runtime lock (more poll); log and
 // fatal messages are formatted into 1,024 bytes; handles follow the layout
-// in runtime/core/handle_manager.h.
+// in runtime/core/handle_manager.h; 32 loading workers, at most (logical
+// processors - 1) running, 32,768 queued tasks; five window messages per
+// pump call.
 //
 // This header holds the public functions an application calls.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/base/wintypes.h"
 
 // Start-up and shutdown. LibraryInit returns 0 (also when already started)
 // or -1, and may be tried again after a failure; LibraryEnd always returns 0.
@@ -45,6 +52,31 @@ int SetLogDirectory(const char* path);
 
 // Main window.
 int ChangeWindowMode(int windowed);  // 1 windowed, 0 full screen
+HWND GetMainWindowHandle();
+int GetWindowModeFlag();
+int GetWindowActiveFlag();
+// 1 once the runtime has asked its own window to close.
+int GetWindowCloseFlag();
+// The cursor position: relative to the client area in windowed mode
+// (negative left of or above it), on the screen in full screen; 0.
+int GetMousePoint(int* x, int* y);
+// The desktop's size and colour depth; each pointer may be null; 0.
+int GetDesktopScreenInfo(int* width, int* height, int* colorBits);
+
+// The message pump, once per frame: 0 go on, -1 the program must end (and
+// from then on always -1).
+int ProcessMessage();
+
+// Asynchronous loading: whether loaders queue their work on the loading
+// workers by default; the tasks still queued or running.
+int SetAsyncLoadDefault(int flag);
+int GetAsyncLoadDefault();
+int GetAsyncTaskCount();
+
+// Random numbers: MT19937 (1998 form). GetRandom gives 0..max.
+int SeedRandom(uint32_t seed);
+int GetRandom(int32_t max);
+uint32_t GetRandom32();
 
 // The log. Each returns -1, so failure paths can return its result.
 int ErrorLogAdd(const char* text);

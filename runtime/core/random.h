@@ -3,8 +3,5 @@
 // later init_genrand seeding), so that a given seed replays the same game.
 #pragma once
 
-#include <cstdint>
-
-int SeedRandom(uint32_t seed);
-int GetRandom(int32_t max);
-uint32_t GetRandom32();
+// SeedRandom, GetRandom and GetRandom32 are public.
+#include "runtime/core/core_api.h"

@@ -1,6 +1,10 @@
 #include "runtime/core/timer.h"
 
+#include <cstdio>
+
+#include "runtime/core/log.h"
 #include "runtime/core/platform_functions.h"
+#include "runtime/core/text_encoding.h"
 
 namespace {
 
@@ -8,6 +12,9 @@ int gCounterAvailable = 0;
 LONGLONG gCounterFrequency = 0;
 
 constexpr LONGLONG kMicrosecondsPerSecond = 1000000;
+constexpr DWORD kTimerCompareLimitMs = 1000;
+constexpr int kTimerCompareChanges = 60;
+constexpr double kHertzPerKilohertz = 1000.0;
 
 }  // namespace
 
@@ -22,6 +29,45 @@ int UpdatePerformanceCounterState() {
 
 void SetPerformanceCounterAvailable(int available) { gCounterAvailable = available; }
 int GetPerformanceCounterAvailable() { return gCounterAvailable; }
+
+int CompareTimerPrecision() {
+  DLLFUNCTIONS& d = DllFunctionTable;
+  if (d.timeGetTimeFunc == nullptr) return 0;
+  ErrorLogAdd(SJIS("タイマーの精度を検査します\n"));
+  int timerChanges = 0;
+  int counterChanges = 0;
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  LONGLONG lastCounter = counter.QuadPart;
+  DWORD start = d.timeGetTimeFunc();
+  DWORD lastTime = start;
+  while (timerChanges < kTimerCompareChanges && counterChanges < kTimerCompareChanges) {
+    QueryPerformanceCounter(&counter);
+    DWORD now = d.timeGetTimeFunc();
+    if (counter.QuadPart != lastCounter) ++counterChanges, lastCounter = counter.QuadPart;
+    if (now != lastTime) ++timerChanges, lastTime = now;
+    if (now - start >= kTimerCompareLimitMs) break;
+  }
+  ErrorLogFmtAdd(SJIS("精度結果 更新回数 マルチメディアタイマー：%d  パフォーマンスカウンター：%d"), timerChanges,
+                 counterChanges);
+  ErrorLogAdd(" ");
+  if (timerChanges > counterChanges) {
+    TIMECAPS caps = {0, 0};
+    if (d.timeGetDevCapsFunc != nullptr) d.timeGetDevCapsFunc(&caps, sizeof(caps));
+    char line[128];
+    std::snprintf(line, sizeof(line), SJIS("Multi Media Timer を使用します Timer 精度 : %d.00 ms "),
+                  static_cast<int>(caps.wPeriodMin));
+    ErrorLogAdd(line);
+    gCounterAvailable = 0;
+  } else {
+    char line[128];
+    std::snprintf(line, sizeof(line), SJIS("パフォーマンスカウンターを使用します タイマー精度 : %lf KHz "),
+                  static_cast<double>(gCounterFrequency) / kHertzPerKilohertz);
+    ErrorLogAdd(line);
+  }
+  ErrorLogAdd(" ");
+  return 0;
+}
 LONGLONG GetPerformanceCounterFrequency() { return gCounterFrequency; }
 
 int GetNowCount(int) {

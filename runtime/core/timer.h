@@ -13,6 +13,10 @@
 int UpdatePerformanceCounterState();
 // Window creation switches to the multimedia timer when it proves finer.
 void SetPerformanceCounterAvailable(int available);
+// Counts, for at most a second and until either reaches 60, how often each
+// clock changes, logs the counts and switches the microsecond counter to the
+// multimedia timer when that changed more often; 0.
+int CompareTimerPrecision();
 int GetPerformanceCounterAvailable();
 LONGLONG GetPerformanceCounterFrequency();
 

@@ -5,3 +5,8 @@
 int InitializeInputSystem() { return 0; }
 
 int TerminateInputSystem() { return 0; }
+
+int UpdateKeyboardInputState(int) { return 0; }
+int ReacquireInputDevices() { return 0; }
+int ApplyJoypadVibration() { return 0; }
+int UpdateJoypadVibration() { return 0; }

@@ -15,3 +15,7 @@ int TermMovieManager() {
   if (!MovieHandleManage.initialized) return -1;
   return TermHandleManager(&MovieHandleManage);
 }
+
+// No movie plays until playback is built here.
+int PauseAllMovies() { return MovieHandleManage.initialized ? 0 : -1; }
+int ResumeAllMovies() { return MovieHandleManage.initialized ? 0 : -1; }

@@ -12,3 +12,9 @@ extern HANDLEMANAGE MovieHandleManage;
 int InitMovieManager();
 // -1 when not started.
 int TermMovieManager();
+
+// Pauses every playing movie and marks it paused by the system; -1 when
+// movies are not started.
+int PauseAllMovies();
+// Plays on every movie the system paused; -1 when movies are not started.
+int ResumeAllMovies();

@@ -16,3 +16,9 @@ int TerminateDirectSound() {
   gSoundStarted = 0;
   return 0;
 }
+
+// No sound handle exists until sound handles are built here.
+int PauseSoundMemAll(int) { return gSoundStarted ? 0 : -1; }
+int PauseSoftSoundAll(int) { return gSoundStarted ? 0 : -1; }
+int ProcessStreamSoundMemAll() { return gSoundStarted ? 0 : -1; }
+int ProcessSoftSoundAll() { return gSoundStarted ? 0 : -1; }
