@@ -39,7 +39,8 @@ struct AsyncLoadState {
   int callCount = 0;
   ASYNCLOADDATA* tasks[kMaxAsyncTasks] = {};
   int pendingCount = 0;
-  int endIndex = 0;  // one past the highest occupied slot
+  int waitingCount = 0;  // queued tasks that no worker has taken yet
+  int endIndex = 0;      // one past the highest occupied slot
   int asyncDefault = 0;
   ASYNCLOADTHREAD workers[kAsyncWorkerCount] = {};
 };
@@ -62,7 +63,10 @@ int AgeOf(int time, int now) { return (now - time) & kMillisecondMask; }
 // Resumes at most one worker, keeping the running count within the limit
 // (plus the extra place of a worker that is about to stop). A worker that
 // has posted a call which the main thread has served goes first, oldest task
-// first; then the worker idle longest. Lock held.
+// first; then the worker idle longest, but only when a task waits for one
+// (or the workers are ending): an idle worker woken with nothing to take
+// would only wake the next, round and round while every task is taken.
+// Lock held.
 void WakeAsyncWorkerLocked(int extra) {
   if (gAsync.runningCount >= gAsync.runningLimit + extra) return;
   for (;;) {
@@ -75,7 +79,7 @@ void WakeAsyncWorkerLocked(int extra) {
       int age = AgeOf(w.Task->QueueTime, now);
       if (age > chosenAge) chosen = i, chosenAge = age;
     }
-    if (chosen < 0) {
+    if (chosen < 0 && (gAsync.waitingCount > 0 || gAsync.ending.load())) {
       for (int i = 0; i < kAsyncWorkerCount; ++i) {
         ASYNCLOADTHREAD& w = gAsync.workers[i];
         if (!IsThreadDataValid(&w.Thread) || w.Ended || !w.Suspended || w.WaitingMainThread) continue;
@@ -118,6 +122,7 @@ int CancelAsyncTaskLocked(int taskIndex, int onlyIfNotRunning) {
   ASYNCLOADDATA* task = gAsync.tasks[taskIndex];
   if (task->Running && onlyIfNotRunning) return kCancelResultRunning;
   --gAsync.pendingCount;
+  if (!task->Running) --gAsync.waitingCount;
   gAsync.tasks[taskIndex] = nullptr;
   if (taskIndex == gAsync.endIndex - 1) {
     while (gAsync.endIndex > 0 && gAsync.tasks[gAsync.endIndex - 1] == nullptr) --gAsync.endIndex;
@@ -140,6 +145,7 @@ void AsyncWorkerMain(THREADDATA*, void* parameter) {
     ASYNCLOADDATA* task = ChooseTaskLocked();
     if (task != nullptr) {
       task->Running = 1;
+      --gAsync.waitingCount;
       w.Processing = 1;
       w.Task = task;
       LeaveCriticalSectionWrap(&gAsync.lock);
@@ -328,6 +334,7 @@ int QueueAsyncTask(ASYNCLOADDATA* task) {
   if (slot == gAsync.endIndex) ++gAsync.endIndex;
   gAsync.tasks[slot] = task;
   ++gAsync.pendingCount;
+  ++gAsync.waitingCount;
   WakeAsyncWorkerLocked(0);
   return 0;
 }
@@ -342,6 +349,7 @@ int QueueHandleAsyncTask(HANDLEMANAGE* manager, int handle, ASYNCLOADDATA* task)
     // Still under the lock, so no worker has taken it; the caller frees it.
     gAsync.tasks[task->Index] = nullptr;
     --gAsync.pendingCount;
+    --gAsync.waitingCount;
     while (gAsync.endIndex > 0 && gAsync.tasks[gAsync.endIndex - 1] == nullptr) --gAsync.endIndex;
     return -1;
   }

@@ -245,6 +245,14 @@ bool HasDisplayModeOfScreenSize() {
   return false;
 }
 
+// A window ended by an earlier start-up posted WM_QUIT as it went, and the
+// pump stopped before taking it; the new window must not end on it.
+void DiscardLeftoverQuit() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
 }  // namespace
 
 int ChooseCharSetFromCodePage() {
@@ -276,6 +284,7 @@ int ChooseCharSetFromCodePage() {
 
 int CreateMainWindow() {
   ResetWindowState();
+  DiscardLeftoverQuit();
   WindowState.instance = GetModuleHandleA(nullptr);
   WindowState.mainThreadId = GetCurrentThreadId();
   InitAsyncLoad(WindowState.mainThreadId);
@@ -369,6 +378,10 @@ int DestroyMainWindow() {
   if (OnMainThread()) {
     while (ProcessMessageCore() == 0 && !WindowState.windowDestroyedFlag) {
     }
+    // After WM_QUIT the pump takes no more messages, so WM_CLOSE was never
+    // seen; the window goes now, or its class could not be registered by a
+    // later start-up.
+    if (!WindowState.windowDestroyedFlag && IsWindow(window)) DestroyWindow(window);
   }
   UnregisterClassA(WindowState.className, WindowState.instance);
   DeleteAllKeyInputStrings();

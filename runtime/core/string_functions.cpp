@@ -165,8 +165,14 @@ int FormatStringVS(char* destination, size_t destinationSize, const char* format
   }
   if (static_cast<size_t>(needed) < destinationSize) return 0;
   // Cut: drop a lead byte whose trail byte did not fit.
-  size_t kept = destinationSize - 1;
-  destination[WholeCharacterPrefix(destination, kept)] = '\0';
+  size_t kept = 0;
+  for (size_t i = 0; i < destinationSize - 1;) {
+    bool lead = IsLead(destination + i);
+    if (lead && i + 1 == destinationSize - 1) break;
+    i += lead ? 2 : 1;
+    kept = i;
+  }
+  destination[kept] = '\0';
   return -1;
 }
 

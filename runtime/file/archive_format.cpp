@@ -2,6 +2,7 @@
 // made at open, and the lookups by path and by wildcard pattern.
 #include "runtime/file/archive_format.h"
 
+#include "runtime/core/char_set.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/file/lz_decode.h"
 
@@ -219,18 +220,7 @@ int CheckTree(const ARCHIVE* archive, uint64_t directoryCount, uint8_t* visited,
 
 }  // namespace
 
-int ArchiveIsLeadByte(uint8_t byte, int charSet) {
-  switch (charSet) {
-    case 2:
-    case 3:
-    case 4:
-      return byte >= 0x80 ? 1 : 0;
-    default: {
-      uint8_t folded = static_cast<uint8_t>(byte ^ 0x20);
-      return folded >= 0xA1 && folded <= 0xDC ? 1 : 0;
-    }
-  }
-}
+int ArchiveIsLeadByte(uint8_t byte, int charSet) { return IsLeadByte(byte, charSet); }
 
 int ArchiveCharSetFromCodePage(uint32_t codePage) {
   switch (codePage) {

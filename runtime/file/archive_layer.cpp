@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "runtime/core/char_set.h"
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/text_encoding.h"
@@ -77,7 +78,8 @@ void StartLayer() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool IsLead(char c) { return ArchiveIsLeadByte(static_cast<uint8_t>(c), 0) != 0; }
+// Lead bytes of the character set in force.
+bool IsLead(char c) { return IsLeadByte(static_cast<unsigned char>(c), GetCharSet()) != 0; }
 
 const char* ArchiveExtension() { return gArchiveExtension[0] != '\0' ? gArchiveExtension : kDefaultArchiveExtension; }
 

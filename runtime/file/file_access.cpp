@@ -21,6 +21,7 @@
 #include "runtime/core/async_load.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/file/archive_layer.h"
+#include "runtime/file/path_convert.h"
 #include "runtime/file/plain_file.h"
 
 namespace {
@@ -111,36 +112,129 @@ int InitializeFileHandles() {
                            DeleteFileHandleData, SJIS("ファイル"));
 }
 
+HANDLEMANAGE* GetFileHandleManager() { return &gFileHandleManage; }
+
 int TerminateFileHandles() {
   if (!gFileHandleManage.initialized) return -1;
   return TermHandleManager(&gFileHandleManage);
 }
 
-int OpenFileHandleCore(const char* path, int useASyncReadFlag, int, int fromTask, int handle) {
+namespace {
+
+// The tasks of the asynchronous forms: each runs its core with the from-task
+// flag, keeps the result in the handle's last-result field and lowers the
+// load count; an open that failed then deletes the handle (after lowering
+// the count, since a deletion waits for a pending load).
+void StoreTaskResult(int handle, int result) {
+  HANDLEINFO* info = GetHandleInfoLoading(&gFileHandleManage, handle);
+  if (info != nullptr) info->asyncLoadResult = result;
+}
+
+void OpenFileHandleTask(ASYNCLOADDATA* task) {
+  int offset = 0;
+  int handle = ReadTaskInt(task, &offset);
+  const char* path = ReadTaskString(task, &offset);
+  int flag = ReadTaskInt(task, &offset);
+  int result = OpenFileHandleCore(path, flag, 0, 1, handle);
+  StoreTaskResult(handle, result);
+  DecHandleLoadCount(&gFileHandleManage, handle);
+  if (result <= 0) DeleteHandle(&gFileHandleManage, handle);
+}
+
+void ReadFileHandleTask(ASYNCLOADDATA* task) {
+  int offset = 0;
+  int handle = ReadTaskInt(task, &offset);
+  void* buffer = ReadTaskPointer(task, &offset);
+  int size = ReadTaskInt(task, &offset);
+  StoreTaskResult(handle, ReadFileHandleCore(buffer, size, handle, 0, 1));
+  DecHandleLoadCount(&gFileHandleManage, handle);
+}
+
+void SeekFileHandleTask(ASYNCLOADDATA* task) {
+  int offset = 0;
+  int handle = ReadTaskInt(task, &offset);
+  int64_t position = ReadTaskInt64(task, &offset);
+  int origin = ReadTaskInt(task, &offset);
+  StoreTaskResult(handle, SeekFileHandleCore(handle, position, origin, 0, 1));
+  DecHandleLoadCount(&gFileHandleManage, handle);
+}
+
+// Allocates, fills and queues a task whose parameters pack() writes (called
+// once to size them and once to store them). False when it could not be
+// queued; nothing is left behind then.
+template <typename Pack>
+bool QueueFileTask(int handle, ASYNCLOADFUNC function, Pack pack) {
+  int size = 0;
+  if (!pack(nullptr, &size)) return false;
+  ASYNCLOADDATA* task = AllocAsyncTask(size);
+  if (task == nullptr) return false;
+  task->Function = function;
+  int offset = 0;
+  pack(task, &offset);
+  if (QueueHandleAsyncTask(&gFileHandleManage, handle, task) != 0) {
+    FreeAsyncTask(task);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int OpenFileHandleCore(const char* path, int useASyncReadFlag, int aSyncLoad, int fromTask, int handle) {
   if (!fromTask) {
     if (!gFileHandleManage.initialized && InitializeFileHandles() != 0) return -1;
     handle = NewHandle(&gFileHandleManage, -1);
     if (handle == -1) return -1;
+    if (aSyncLoad) {
+      // The current directory may change before the task runs.
+      char fullPath[kFilePathMax];
+      int flag = useASyncReadFlag != 0 ? 1 : 0;
+      bool queued = ConvertFullPath(path, fullPath, nullptr) == 0 &&
+                    QueueFileTask(handle, OpenFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
+                      return WriteTaskInt(task, offset, handle) == 0 && WriteTaskString(task, offset, fullPath) == 0 &&
+                             WriteTaskInt(task, offset, flag) == 0;
+                    });
+      if (!queued) {
+        DeleteHandle(&gFileHandleManage, handle);
+        return 0;
+      }
+      return handle;
+    }
   }
   FILEHANDLEDATA* data = GetFileHandleData(handle, fromTask);
   if (data == nullptr) return -1;
   data->FilePointer = FileFuncOpen(path, 0, 1, useASyncReadFlag != 0 ? 1 : 0);
   if (data->FilePointer == 0) {
-    DeleteHandle(&gFileHandleManage, handle);
+    // A task deletes its handle itself, once the handle no longer loads.
+    if (!fromTask) DeleteHandle(&gFileHandleManage, handle);
     return 0;
   }
   return handle;
 }
 
-int ReadFileHandleCore(void* buffer, int size, int handle, int, int fromTask) {
+int ReadFileHandleCore(void* buffer, int size, int handle, int aSyncLoad, int fromTask) {
   FILEHANDLEDATA* data = GetFileHandleData(handle, fromTask);
   if (data == nullptr || size < 0) return -1;
+  if (aSyncLoad && !fromTask) {
+    bool queued = QueueFileTask(handle, ReadFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
+      return WriteTaskInt(task, offset, handle) == 0 && WriteTaskPointer(task, offset, buffer) == 0 &&
+             WriteTaskInt(task, offset, size) == 0;
+    });
+    return queued ? 0 : -1;
+  }
   return static_cast<int>(FileFuncRead(buffer, 1, static_cast<size_t>(size), data->FilePointer));
 }
 
-int SeekFileHandleCore(int handle, int64_t offset, int origin, int, int fromTask) {
+int SeekFileHandleCore(int handle, int64_t offset, int origin, int aSyncLoad, int fromTask) {
   FILEHANDLEDATA* data = GetFileHandleData(handle, fromTask);
   if (data == nullptr) return -1;
+  if (aSyncLoad && !fromTask) {
+    bool queued = QueueFileTask(handle, SeekFileHandleTask, [&](ASYNCLOADDATA* task, int* at) {
+      return WriteTaskInt(task, at, handle) == 0 && WriteTaskInt64(task, at, offset) == 0 &&
+             WriteTaskInt(task, at, origin) == 0;
+    });
+    return queued ? 0 : -1;
+  }
   return FileFuncSeek(data->FilePointer, offset, origin);
 }
 

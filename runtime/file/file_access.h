@@ -25,6 +25,9 @@ int IsDefaultFileAccess();
 int InitializeFileHandles();
 // 0; -1 when not set up.
 int TerminateFileHandles();
+// The manager of the file read handles; a handle's last asynchronous result
+// is in its HANDLEINFO.
+HANDLEMANAGE* GetFileHandleManager();
 
 // The cores behind the public file read handle functions: the asynchronous
 // flag says whether to queue a loading task, the from-task flag that the

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/kernel.h"
 
+#include "runtime/core/char_set.h"
 #include "runtime/file/archive_format.h"
 #include "runtime/file/file_access.h"
 #include "runtime/file/file_api.h"
@@ -12,8 +13,8 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Lead bytes of the runtime's default character set.
-bool IsLead(char c) { return ArchiveIsLeadByte(static_cast<uint8_t>(c), 0) != 0; }
+// Lead bytes of the character set in force.
+bool IsLead(char c) { return IsLeadByte(static_cast<unsigned char>(c), GetCharSet()) != 0; }
 
 class PathBuilder {
  public:

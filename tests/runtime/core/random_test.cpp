@@ -59,6 +59,23 @@ TEST(Random, MatchesTheReferenceGeneratorAcrossRegenerations) {
   }
 }
 
+// Outputs of the 1998 generator for seed 0, kept as plain numbers so that a
+// fault shared by the generator and the reference class above cannot hide:
+// the first eight, the last of the first table, the first two of the second
+// and the thousandth.
+TEST(Random, SeedZeroGivesTheKnownOutputs) {
+  SeedRandom(0);
+  const uint32_t firstEight[] = {477480905u,  3667282373u, 2229421029u, 2807835183u,
+                                 2861012660u, 1073088619u, 1216870646u, 3491468200u};
+  for (uint32_t expected : firstEight) EXPECT_EQ(GetRandom32(), expected);
+  for (int i = 8; i < 623; ++i) GetRandom32();
+  EXPECT_EQ(GetRandom32(), 899856095u);
+  EXPECT_EQ(GetRandom32(), 1355199074u);
+  EXPECT_EQ(GetRandom32(), 835156042u);
+  for (int i = 626; i < 999; ++i) GetRandom32();
+  EXPECT_EQ(GetRandom32(), 3192690272u);
+}
+
 TEST(Random, UnseededGeneratorStartsAsIfSeededWith4357) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, never seeded
   EXPECT_EXIT(

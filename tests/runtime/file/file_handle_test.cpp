@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/async_load.h"
+#include "runtime/core/platform_functions.h"
+#include "runtime/core/thread.h"
 #include "runtime/file/file_access.h"
 #include "tests/runtime/file/file_fixture.h"
 
@@ -42,6 +45,70 @@ TEST_F(FileHandleTest, OpenReadSeekAndRefusals) {
   EXPECT_EQ(TerminateFileHandles(), 0);
   EXPECT_EQ(ReadFileHandle(out.data(), 1, handle), -1);
   EXPECT_EQ(TerminateFileHandles(), -1);
+}
+
+// With the asynchronous default on, each call queues a task for the loading
+// workers and returns at once; the handle refuses use until its task ran.
+class AsyncFileHandleTest : public FileHandleTest {
+ protected:
+  void SetUp() override {
+    FileHandleTest::SetUp();
+    LoadPlatformFunctions();
+    ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
+    ASSERT_EQ(StartAsyncWorkers(2), 0);
+    SetFileAccessFunctions(nullptr);
+    SetAsyncLoadDefault(1);
+  }
+  void TearDown() override {
+    SetAsyncLoadDefault(0);
+    EndAsyncWorkers();
+    TerminateFileHandles();
+    TermAsyncLoad();
+    FileHandleTest::TearDown();
+  }
+  static void WaitForTasks() {
+    for (int i = 0; i < 10000 && GetAsyncTaskCount() > 0; ++i) SleepWrap(1);
+    ASSERT_EQ(GetAsyncTaskCount(), 0);
+  }
+  // What the last task of the handle gave.
+  static int LastResult(int handle) {
+    HANDLEINFO* info = GetHandleInfoLoading(GetFileHandleManager(), handle);
+    return info != nullptr ? info->asyncLoadResult : -99;
+  }
+};
+
+TEST_F(AsyncFileHandleTest, OpenReadAndSeekRunAsTasks) {
+  std::vector<uint8_t> data = file_test::RandomBytes(1000, 7);
+  Write("font/async.sff", data);
+  int handle = OpenFileHandle("font\\async.sff", 0);
+  ASSERT_GT(handle, 0);
+  // The directory may change before the task runs: the path was made whole.
+  SetCurrentDirectoryA("Z:\\");
+  std::vector<uint8_t> out(600);
+  WaitForTasks();
+
+  EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), 0);  // queued
+  EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), -1);  // loading until it ran
+  WaitForTasks();
+  EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
+  EXPECT_EQ(LastResult(handle), 600);
+
+  EXPECT_EQ(SeekFileHandle(handle, 990, kSeekSet), 0);
+  WaitForTasks();
+  EXPECT_EQ(LastResult(handle), 0);
+  EXPECT_EQ(ReadFileHandle(out.data(), 20, handle), 0);
+  WaitForTasks();
+  EXPECT_EQ(LastResult(handle), 10);
+  EXPECT_TRUE(std::equal(out.begin(), out.begin() + 10, data.begin() + 990));
+}
+
+TEST_F(AsyncFileHandleTest, AFileThatIsNowhereLosesItsHandleInTheTask) {
+  int handle = OpenFileHandle("font\\missing.sff", 0);
+  ASSERT_GT(handle, 0);  // a handle at once, before anyone looked for the file
+  WaitForTasks();
+  uint8_t byte = 0;
+  EXPECT_EQ(ReadFileHandle(&byte, 1, handle), -1);
+  EXPECT_EQ(GetHandleInfoLoading(GetFileHandleManager(), handle), nullptr);
 }
 
 TEST(TempFile, CreatedNewAndPrivateEachTime) {

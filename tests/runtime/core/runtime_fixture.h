@@ -1,0 +1,46 @@
+// A started runtime for the tests of the main window and the pump: windowed,
+// the log in a scratch directory, ended again after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
+#include "runtime/core/main_window.h"
+#include "runtime/core/startup.h"
+#include "runtime/graphics/screen_mode.h"
+#include "tests/runtime/core/core_test_support.h"
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformSetCreateWindowFailure(false);
+    SetOutputLogFileFlag(1);
+    SetLogDirectory(directory_.DosPath().c_str());
+    SetMainScreenSize(0, 0);
+    SetAutoEmulation320x240Flag(0);
+    SetAlwaysRunFlag(0);
+    ChangeWindowMode(1);
+    // Each test chooses its own caption and so its own class name.
+    WindowState.className[0] = '\0';
+    WindowState.caption[0] = '\0';
+  }
+  void TearDown() override {
+    LibraryEnd();
+    SetAlwaysRunFlag(0);
+  }
+  std::string Log() const { return directory_.ReadLog(); }
+  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
+  // Dispatches whatever the window service queued during start-up.
+  static void DrainQueue() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+
+  ScratchDirectory directory_;
+};
