@@ -88,9 +88,18 @@ std::string LockFileName(const std::string& name) {
   return "mutex-" + readable + "-" + hex + ".lock";
 }
 
+// Test hook: with MORVANE_NAMED_MUTEX_SCOPE=process in the environment the
+// names hold within the process only, so that test programs that each start
+// the runtime can run side by side.
+bool ProcessScopeOnly() {
+  const char* scope = std::getenv("MORVANE_NAMED_MUTEX_SCOPE");
+  return scope != nullptr && std::string(scope) == "process";
+}
+
 // The locked file, or -1; *taken tells whether another process holds it.
 int LockName(const std::string& name, bool* taken) {
   *taken = false;
+  if (ProcessScopeOnly()) return -1;
   std::string directory = LockDirectory();
   if (directory.empty()) return -1;
   std::string path = directory + "/" + LockFileName(name);

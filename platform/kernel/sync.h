@@ -25,7 +25,9 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 // user's runtime directory), and creating a name that another handle, in
 // this process or another, holds gives a handle with ERROR_ALREADY_EXISTS.
 // The name is free again once every handle to it is closed. Initial
-// ownership, waiting and ReleaseMutex are not offered.
+// ownership, waiting and ReleaseMutex are not offered. Test hook: with the
+// environment variable MORVANE_NAMED_MUTEX_SCOPE=process, names are shared
+// within the process only.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);

@@ -7,6 +7,7 @@
 #include "platform/kernel/kernel.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/platform_functions.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
 
@@ -166,7 +167,7 @@ int SetOutputLogFileFlag(int flag) {
 int SetLogDirectory(const char* path) {
   if (path == nullptr || std::strlen(path) >= sizeof(gLog.directory)) return -1;
   LogGuard guard;
-  std::strcpy(gLog.directory, path);
+  StrCopyS(gLog.directory, sizeof(gLog.directory), path);
   return 0;
 }
 

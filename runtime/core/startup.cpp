@@ -15,6 +15,7 @@
 #include "runtime/core/platform_functions.h"
 #include "runtime/core/process_exit.h"
 #include "runtime/core/runtime_lock.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
 #include "runtime/file/archive_layer.h"
@@ -85,7 +86,7 @@ void RecordStartupDirectory() {
   char directory[kFileDirectoryBufferSize];
   gRuntime.startupDirectory[0] = '\0';
   if (FileFuncGetDir(directory) == 0 && std::strlen(directory) < sizeof(gRuntime.startupDirectory)) {
-    std::strcpy(gRuntime.startupDirectory, directory);
+    StrCopyS(gRuntime.startupDirectory, sizeof(gRuntime.startupDirectory), directory);
   }
   if (GetLogDirectory()[0] == '\0') SetLogDirectory(gRuntime.startupDirectory);
 }

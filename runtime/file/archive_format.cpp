@@ -4,6 +4,7 @@
 
 #include "runtime/core/char_set.h"
 #include "runtime/core/debug_alloc.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/file/lz_decode.h"
 
 #include <cstdlib>
@@ -156,7 +157,7 @@ void FillResult(const ARCHIVE* archive, const ARCHIVEFILEHEAD* entry, ARCHIVEFIN
 
 void FillPseudoResult(const char* name, ARCHIVEFINDRESULT* result) {
   std::memset(result, 0, sizeof(*result));
-  std::strcpy(result->Name, name);
+  StrCopyS(result->Name, sizeof(result->Name), name);
   result->Directory = 1;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/core/char_set.h"
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
@@ -195,7 +196,7 @@ int OpenArchive(int indexHint, const char* path, int inMemory, int async) {
     return -1;
   }
   entry->RefCount = 1;
-  std::strcpy(entry->Path, path);
+  StrCopyS(entry->Path, sizeof(entry->Path), path);
   gLayer.Archives[index] = entry;
   ++gLayer.ArchiveCount;
   return index;
@@ -224,7 +225,7 @@ int FindArchiveForPath(const char* path, int* archiveIndex, char* archiveName, c
     index = OpenArchive(gLayer.LastIndex, gLayer.LastArchiveName, 0, 0);
     if (index < 0) return -1;
     prefixLength = gLayer.LastPrefixLength;
-    std::strcpy(candidate, gLayer.LastArchiveName);
+    StrCopyS(candidate, sizeof(candidate), gLayer.LastArchiveName);
   } else {
     // The prefixes from the shortest; a network path keeps its leading "\\".
     size_t i = IsSeparator(full[0]) && IsSeparator(full[1]) ? 2 : 0;
@@ -247,11 +248,11 @@ int FindArchiveForPath(const char* path, int* archiveIndex, char* archiveName, c
     }
     gLayer.LastIndex = index;
     gLayer.LastPrefixLength = prefixLength;
-    std::strcpy(gLayer.LastArchiveName, candidate);
+    StrCopyS(gLayer.LastArchiveName, sizeof(gLayer.LastArchiveName), candidate);
   }
   *archiveIndex = index;
-  if (archiveName != nullptr) std::strcpy(archiveName, candidate);
-  if (memberPath != nullptr) std::strcpy(memberPath, full + prefixLength + 1);
+  if (archiveName != nullptr) StrCopyS(archiveName, kFilePathMax, candidate);
+  if (memberPath != nullptr) StrCopyS(memberPath, kFilePathMax, full + prefixLength + 1);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/core/debug_alloc.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/file/archive_state.h"
 #include "runtime/file/plain_file.h"
 
@@ -98,7 +99,7 @@ int OpenArchiveFile(ARCHIVE* archive, const char* path, const char* keyString) {
     return -1;
   }
   state.File = file;
-  std::strcpy(state.Path, path);
+  StrCopyS(state.Path, sizeof(state.Path), path);
   state.InUse = 1;
   *archive = state;
   return 0;
@@ -132,7 +133,7 @@ int OpenArchiveInMemory(ARCHIVE* archive, const char* path, const char* keyStrin
     MemFree(state.MemoryImage);
     return -1;
   }
-  std::strcpy(state.Path, path);
+  StrCopyS(state.Path, sizeof(state.Path), path);
   state.MemoryOpenFlag = 1;
   state.InUse = 1;
   *archive = state;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/file/file_api.h"
 #include "runtime/file/path_convert.h"
 
@@ -33,7 +34,7 @@ void* CreateTempFile(char* name) {
     if (ConvertFullPath(tempName, fullName, nullptr) != 0) return INVALID_HANDLE_VALUE;
     HANDLE file = CreateFileA(fullName, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      if (name != nullptr) std::strcpy(name, fullName);
+      if (name != nullptr) StrCopyS(name, kFilePathMax, fullName);
       return file;
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;

@@ -49,6 +49,7 @@ TEST(NamedMutex, ANameIsTakenUntilItsLastHandleCloses) {
 
 TEST(NamedMutex, AnotherProcessOfTheUserSeesTheNameTaken) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child is a fresh process
+  unsetenv("MORVANE_NAMED_MUTEX_SCOPE");  // the test programs' process scope, off here
   std::string name = RunName("other-process");
   HANDLE held = nullptr;
   if (!InChildProcess()) held = CreateMutexA(nullptr, FALSE, name.c_str());
