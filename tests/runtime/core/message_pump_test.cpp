@@ -43,6 +43,9 @@ class MessagePumpTest : public RuntimeTest {
     // same queue as the main window's.
     counter_ = CreateWindowExA(0, kCounterClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(counter_, nullptr);
+    // The window service takes the window as active from here on, so focus
+    // news arriving late from the display changes nothing in these tests.
+    SetForegroundWindow(GetMainWindowHandle());
     DrainQueue();
   }
   void TearDown() override {

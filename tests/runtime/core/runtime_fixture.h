@@ -1,21 +1,42 @@
 // A started runtime for the tests of the main window and the pump: windowed,
 // the log in a scratch directory, ended again after each test.
+//
+// Test programs run side by side on one display, and their windows take the
+// focus from each other; the display's focus news is kept from the window
+// service here, so that a window is active or not only as a test makes it.
 #pragma once
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/sdl_bridge.h"
 #include "platform/user/user.h"
 #include "runtime/core/main_window.h"
 #include "runtime/core/startup.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
 
+inline void SwallowFocusEvents(const SDL_Event& event, void*) {
+  if (event.type != SDL_WINDOWEVENT) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      PlatformClaimCurrentSdlEvent();
+      break;
+    default:
+      break;
+  }
+}
+
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     PlatformSetCreateWindowFailure(false);
     SetOutputLogFileFlag(1);
     SetLogDirectory(directory_.DosPath().c_str());
@@ -30,6 +51,7 @@ class RuntimeTest : public ::testing::Test {
   void TearDown() override {
     LibraryEnd();
     SetAlwaysRunFlag(0);
+    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
   std::string Log() const { return directory_.ReadLog(); }
   bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,17 @@ TEST_F(AsyncFileHandleTest, OpenReadAndSeekRunAsTasks) {
   std::vector<uint8_t> out(600);
   WaitForTasks();
 
+  // The one running place is held, so the read waits in the queue.
+  static std::atomic<bool> gateOpen;
+  gateOpen = false;
+  ASYNCLOADDATA* gate = AllocAsyncTask(0);
+  gate->Function = [](ASYNCLOADDATA*) {
+    for (int i = 0; i < 10000 && !gateOpen; ++i) SleepWrap(1);
+  };
+  ASSERT_EQ(QueueAsyncTask(gate), 0);
   EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), 0);  // queued
   EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), -1);  // loading until it ran
+  gateOpen = true;
   WaitForTasks();
   EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin()));
   EXPECT_EQ(LastResult(handle), 600);
