@@ -14,8 +14,8 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
 #include "runtime/file/file_access.h"
+#include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/screen_mode.h"
-#include "runtime/graphics/window_calls.h"
 #include "runtime/input/char_input.h"
 
 WINDOWSTATE WindowState;
@@ -73,7 +73,7 @@ int ScreenColorBits() {
 // The client size of the program's screen: 640 x 480 under either 320 x 240
 // emulation.
 void ScreenClientSize(int* width, int* height) {
-  if (GetAutoEmulation320x240Flag() || GetEmulation320x240Flag()) {
+  if (IsEmulation320x240()) {
     *width = kEmulationDisplayWidth;
     *height = kEmulationDisplayHeight;
     return;
@@ -529,7 +529,7 @@ int UpdateFullScreenCursor() {
   int x = 0;
   int y = 0;
   GetMousePoint(&x, &y);
-  if (GetHardwareModeFlag()) {
+  if (IsHardwareMode()) {
     if (y > kFullScreenCursorStrip) SetMouseCursorVisible(-1);
     return 0;
   }

@@ -7,7 +7,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
-#include "runtime/graphics/window_calls.h"
+#include "runtime/graphics/draw_screen.h"
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
 #include "runtime/network/network_system.h"

@@ -14,7 +14,11 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
+#include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/window_calls.h"
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
@@ -195,7 +199,7 @@ int HandleActivation(WPARAM wParam, int) {
     ReacquireInputDevices();
   } else {
     ReleaseDeviceTextures();
-    if (SystemInfo.osCode >= kOsCodeWindowsVista || !GetHardwareModeFlag()) {
+    if (SystemInfo.osCode >= kOsCodeWindowsVista || !IsHardwareMode()) {
       ChangeDisplaySettingsA(nullptr, 0);
       ShowWindow(WindowState.mainWindow, SW_MINIMIZE);
     }
@@ -279,7 +283,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       HandleDisplayChange(wParam, lParam);
       break;
     case WM_NCHITTEST:
-      if (!WindowState.windowModeFlag && GetHardwareModeFlag() && GET_Y_LPARAM(lParam) < kMenuStripHeight) {
+      if (!WindowState.windowModeFlag && IsHardwareMode() && GET_Y_LPARAM(lParam) < kMenuStripHeight) {
         return HTMENU;
       }
       break;

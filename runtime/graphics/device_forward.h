@@ -3,19 +3,35 @@
 // flag. With 0 it calls the device wrapper at once; with a non-zero flag the
 // call is handed to the main thread's call queue and the worker waits for
 // its result.
-//
-// The main-thread call queue of the loading workers is not built yet, and no
-// loading task runs on a worker: until it is, ForwardToMainThread runs the
-// call on the calling thread whatever the flag says.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include <cstdint>
 
-// Runs call() on the main thread and returns its result.
+#include "platform/d3d9/d3d9.h"
+#include "runtime/core/async_load.h"
+
+// Runs call() on the main thread and returns its result: at once when the
+// caller is the main thread (flag 0), else through the loading workers'
+// main-thread call queue, the worker waiting suspended until the main thread
+// has run it. The call and its result live on the worker's stack meanwhile.
 template <typename Call>
 auto ForwardToMainThread(int onWorker, Call call) -> decltype(call()) {
-  (void)onWorker;
-  return call();
+  using Result = decltype(call());
+  if (!onWorker) return call();
+  struct Forwarded {
+    Call* call;
+    Result result;
+  };
+  Forwarded forwarded = {&call, Result{}};
+  MAINTHREADCALL record = {};
+  record.Function = [](MAINTHREADCALL* posted) -> int {
+    Forwarded* f = reinterpret_cast<Forwarded*>(posted->Param[0]);
+    f->result = (*f->call)();
+    return 0;
+  };
+  record.Param[0] = reinterpret_cast<uintptr_t>(&forwarded);
+  PostMainThreadCall(&record);
+  return forwarded.result;
 }
 
 ULONG ReleaseDirect3DObject(IUnknown* object, int onWorker);

@@ -182,14 +182,6 @@ int IsD3DDeviceValid() { return D3DLayer.device != nullptr ? 1 : 0; }
 
 ULONG ComRelease(IUnknown* object) { return object->Release(); }
 
-HWND GetDrawTargetWindow() { return GetMainWindowHandle(); }
-
-int EnableDesktopComposition(int flag) {
-  if (DllFunctionTable.DwmEnableCompositionFunc == nullptr) return -1;
-  DllFunctionTable.DwmEnableCompositionFunc(flag ? 1u : 0u);
-  return 0;
-}
-
 int LoadDirect3D9Library() {
   if (D3DLayer.library != nullptr) return 0;
   D3DLayer.library = LoadLibraryA("d3d9.dll");

@@ -13,6 +13,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/ddraw.h"
+#include "runtime/core/main_window.h"
 
 constexpr int kFlipTimerId = 32767;
 constexpr int kFlipTimerPeriodMs = 32;
@@ -86,7 +87,4 @@ int GetDialogBoxModeFlag();
 // 1 when the DirectDraw object and the main window both exist, else 0.
 int CheckDisplayReady();
 
-// Switches desktop composition on (1) or off (0) where the platform has it.
-int EnableDesktopComposition(int flag);
-// The window the device presents into.
-HWND GetDrawTargetWindow();
+// EnableDesktopComposition and GetDrawTargetWindow: runtime/core/main_window.h.
