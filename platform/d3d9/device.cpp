@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/window_link.h"
 
 namespace {
 
@@ -42,12 +43,13 @@ HRESULT GetConstants(const std::vector<T>& store, UINT start, T* data, UINT coun
 }  // namespace
 
 D3d9Device::D3d9Device(D3d9Object* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
-                       SDL_Window* window, SDL_GLContext context)
+                       HWND deviceWindow, SDL_Window* window, SDL_GLContext context)
     : d3d_(d3d),
       adapter_(adapter),
       deviceType_(type),
       focusWindow_(focusWindow),
       behaviorFlags_(behaviorFlags),
+      deviceWindow_(deviceWindow),
       window_(window),
       context_(context),
       vsConstF_(kVertexConstantsF * 4),
@@ -74,9 +76,25 @@ D3d9Device::~D3d9Device() {
   glDeleteBuffers(2, buffers);
   glDeleteVertexArrays(1, &vertexArray_);
   UnregisterD3d9Device(this);
-  SDL_GL_MakeCurrent(window_, nullptr);
+  SDL_Window* live = window();
+  SDL_GL_MakeCurrent(live != nullptr ? live : standIn_, nullptr);
   SDL_GL_DeleteContext(context_);
+  if (standIn_ != nullptr) SDL_DestroyWindow(standIn_);
   d3d_->Release();
+}
+
+SDL_Window* D3d9Device::window() const {
+  return PlatformDrawingWindow(deviceWindow_) == window_ ? window_ : nullptr;
+}
+
+void D3d9Device::MakeCurrentOnLiveWindow() {
+  SDL_Window* target = window();
+  if (target == nullptr) {
+    // A context can be current on any window of its kind.
+    if (standIn_ == nullptr) standIn_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    target = standIn_;
+  }
+  if (target != nullptr) SDL_GL_MakeCurrent(target, context_);
 }
 
 HRESULT D3d9Device::Initialize(const D3DPRESENT_PARAMETERS& requested) {

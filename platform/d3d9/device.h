@@ -35,7 +35,7 @@ struct D3D9_PROGRAM {
 
 class D3d9Device final : public IDirect3DDevice9 {
  public:
-  D3d9Device(D3d9Object* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+  D3d9Device(D3d9Object* d3d, UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags, HWND deviceWindow,
              SDL_Window* window, SDL_GLContext context);
   ~D3d9Device();
   // Makes the GL objects, the swap chain and the default state.
@@ -168,8 +168,13 @@ class D3d9Device final : public IDirect3DDevice9 {
   HRESULT STDMETHODCALLTYPE SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) override;
   HRESULT STDMETHODCALLTYPE GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) override;
 
-  // For the device's own objects.
-  void MakeCurrent() { MakeD3d9GlContextCurrent(window_, context_); }
+  // For the device's own objects. The window may be destroyed while the
+  // device lives (the program's window closed before the runtime ended):
+  // the context is then made current on a hidden stand-in window, so that
+  // the device and its objects can still be released.
+  void MakeCurrent() {
+    if (SDL_GL_GetCurrentContext() != context_) MakeCurrentOnLiveWindow();
+  }
   GLuint CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels);
   void DeleteGlTexture(GLuint texture);
   // Moves pixels between memory (Direct3D layout, rows `pitch` bytes apart)
@@ -179,7 +184,8 @@ class D3d9Device final : public IDirect3DDevice9 {
   bool ReadGlPixels(GLuint texture, GLint level, const D3D9_FORMAT_INFO& format, UINT levelWidth, UINT levelHeight,
                     const RECT& rect, uint8_t* pixels, UINT pitch);
   const D3DCAPS9& caps() const { return caps_; }
-  SDL_Window* window() const { return window_; }
+  // The device's SDL2 window, or null once its window is gone.
+  SDL_Window* window() const;
   D3d9SwapChain* swapChain() const { return swapChain_.get(); }
   // The window image and presenting, shared with the swap chain.
   HRESULT PresentBackBuffer(const RECT* sourceRect, const RECT* destRect);
@@ -190,6 +196,7 @@ class D3d9Device final : public IDirect3DDevice9 {
   void CountDefaultPoolResource(int delta) { liveDefaultPoolResources_ += delta; }
 
  private:
+  void MakeCurrentOnLiveWindow();
   void SetDefaultStates();
   void ReleaseBindings();
   void BindSurfaceToFramebuffer(GLenum target, D3d9Surface* surface, bool colour);
@@ -216,7 +223,9 @@ class D3d9Device final : public IDirect3DDevice9 {
   D3DDEVTYPE deviceType_;
   HWND focusWindow_;
   DWORD behaviorFlags_;
-  SDL_Window* window_;
+  HWND deviceWindow_;
+  SDL_Window* window_;    // valid only while deviceWindow_ still carries it
+  SDL_Window* standIn_ = nullptr;
   SDL_GLContext context_;
   D3DCAPS9 caps_{};
   D3DPRESENT_PARAMETERS params_{};

@@ -269,7 +269,7 @@ HRESULT D3d9Object::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow
   if (window == nullptr) return D3DERR_NOTAVAILABLE;
   SDL_GLContext context = CreateD3d9GlContext(window);
   if (context == nullptr) return D3DERR_NOTAVAILABLE;
-  auto* d = new D3d9Device(this, adapter, type, focusWindow, behaviorFlags, window, context);
+  auto* d = new D3d9Device(this, adapter, type, focusWindow, behaviorFlags, hwnd, window, context);
   HRESULT hr = d->Initialize(*params);
   if (FAILED(hr)) {
     d->Release();

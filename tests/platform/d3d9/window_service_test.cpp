@@ -48,4 +48,34 @@ TEST(D3d9OnServiceWindow, DeviceDrawsIntoTheMainWindow) {
   EXPECT_TRUE(UnregisterClassA("D3d9ServiceTest", nullptr));
 }
 
+// The program's window may close before the runtime ends: the device and
+// what it made are released afterwards, as on the platform it re-creates.
+TEST(D3d9OnServiceWindow, DeviceOutlivesItsWindow) {
+  if (!PlatformEnsureSdlVideo()) GTEST_SKIP() << "no display";
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "D3d9ClosingTest";
+  ASSERT_NE(RegisterClassExA(&wc), 0);
+  HWND window = CreateWindowExA(0, "D3d9ClosingTest", "d3d9", WS_POPUP, 0, 0, 32, 32, nullptr, nullptr, nullptr,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  D3DPRESENT_PARAMETERS p{};
+  p.SwapEffect = D3DSWAPEFFECT_COPY;
+  p.hDeviceWindow = window;
+  p.Windowed = TRUE;
+  IDirect3DDevice9* device = nullptr;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device), D3D_OK);
+  IDirect3DTexture9* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);  // nothing to show it in
+  EXPECT_EQ(texture->Release(), 0u);
+  EXPECT_EQ(device->Release(), 0u);
+  d3d->Release();
+  EXPECT_TRUE(UnregisterClassA("D3d9ClosingTest", nullptr));
+}
+
 }  // namespace
