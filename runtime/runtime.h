@@ -7,3 +7,4 @@
 #include "runtime/file/file_api.h"
 #include "runtime/image/image_api.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/network/network_api.h"

@@ -13,30 +13,37 @@
 #include "platform/com/com.h"
 #include "platform/kernel/kernel.h"
 
+// The socket records, declared by the socket service
+// (platform/winsock/winsock.h); only the network area needs their layout.
+struct WSADATA;
+struct sockaddr;
+struct hostent;
+struct addrinfo;
+
 struct DLLFUNCTIONS {
   HMODULE ws2_32Module;
-  FARPROC WSAGetLastErrorFunc;
-  FARPROC WSAStartupFunc;
-  FARPROC WSACleanupFunc;
-  FARPROC WSAAsyncSelectFunc;
-  FARPROC getaddrinfoFunc;
-  FARPROC gethostbyaddrFunc;
-  FARPROC gethostbynameFunc;
-  FARPROC gethostnameFunc;
-  FARPROC ntohsFunc;
-  FARPROC htonsFunc;
-  FARPROC connectFunc;
-  FARPROC socketFunc;
-  FARPROC sendFunc;
-  FARPROC sendtoFunc;
-  FARPROC recvfromFunc;
-  FARPROC acceptFunc;
-  FARPROC closesocketFunc;
-  FARPROC shutdownFunc;
-  FARPROC listenFunc;
-  FARPROC bindFunc;
-  FARPROC inet_addrFunc;
-  FARPROC recvFunc;
+  int(WINAPI* WSAGetLastErrorFunc)();
+  int(WINAPI* WSAStartupFunc)(WORD versionRequested, WSADATA* data);
+  int(WINAPI* WSACleanupFunc)();
+  int(WINAPI* WSAAsyncSelectFunc)(UINT_PTR s, HWND window, UINT message, LONG events);
+  int(WINAPI* getaddrinfoFunc)(const char* node, const char* service, const addrinfo* hints, addrinfo** result);
+  hostent*(WINAPI* gethostbyaddrFunc)(const char* address, int length, int type);
+  hostent*(WINAPI* gethostbynameFunc)(const char* name);
+  int(WINAPI* gethostnameFunc)(char* name, int nameLength);
+  unsigned short(WINAPI* ntohsFunc)(unsigned short value);
+  unsigned short(WINAPI* htonsFunc)(unsigned short value);
+  int(WINAPI* connectFunc)(UINT_PTR s, const sockaddr* name, int nameLength);
+  UINT_PTR(WINAPI* socketFunc)(int family, int type, int protocol);
+  int(WINAPI* sendFunc)(UINT_PTR s, const char* data, int length, int flags);
+  int(WINAPI* sendtoFunc)(UINT_PTR s, const char* data, int length, int flags, const sockaddr* to, int toLength);
+  int(WINAPI* recvfromFunc)(UINT_PTR s, char* buffer, int length, int flags, sockaddr* from, int* fromLength);
+  UINT_PTR(WINAPI* acceptFunc)(UINT_PTR s, sockaddr* address, int* addressLength);
+  int(WINAPI* closesocketFunc)(UINT_PTR s);
+  int(WINAPI* shutdownFunc)(UINT_PTR s, int how);
+  int(WINAPI* listenFunc)(UINT_PTR s, int backlog);
+  int(WINAPI* bindFunc)(UINT_PTR s, const sockaddr* name, int nameLength);
+  ULONG(WINAPI* inet_addrFunc)(const char* text);
+  int(WINAPI* recvFunc)(UINT_PTR s, char* buffer, int length, int flags);
 
   HMODULE imm32Module;
   FARPROC ImmGetContextFunc;

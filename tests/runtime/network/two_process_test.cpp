@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/runtime/network/network_fixture.h"
+#include "tests/runtime/network/peer_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TwoProcessTest : public NetworkTest {};
+
+// Another process sends twelve records a frame for 600 frames; every one
+// arrives, in order, and the acknowledgements reach it back.
+TEST_F(TwoProcessTest, EveryUdpRecordOfAFrameLoopArrivesInOrder) {
+  int s = MakeUDPSocket(0);
+  ASSERT_GE(s, 0);
+  pid_t peer = SpawnPeer("udp", BoundPort(s));
+  ASSERT_GT(peer, 0);
+  int expected = 0;
+  auto lastProgress = Clock::now();
+  std::vector<unsigned char> got(kUdpRecordSize);
+  while (expected < kUdpFrames * kUdpPerFrame && Clock::now() - lastProgress < kPatience) {
+    PumpNetWork();
+    while (CheckNetWorkRecvUDP(s) == 1) {
+      IPV4ADDRESS from = {};
+      int fromPort = 0;
+      int n = NetWorkRecvUDP(s, &from, &fromPort, got.data(), kUdpRecordSize, 0);
+      if (n == kNetWorkWouldBlock) continue;
+      ASSERT_EQ(kUdpRecordSize, n);
+      int frame = expected / kUdpPerFrame;
+      int index = expected % kUdpPerFrame;
+      ASSERT_EQ(UdpRecord(kUdpData, frame, index), got) << "record " << expected;
+      ++expected;
+      lastProgress = Clock::now();
+      if (index == kUdpPerFrame - 1) {
+        std::vector<unsigned char> ack = UdpRecord(kUdpAck, frame, 0);
+        ASSERT_EQ(kUdpRecordSize, NetWorkSendUDP(s, from, fromPort, ack.data(), kUdpRecordSize));
+      }
+    }
+  }
+  EXPECT_EQ(kUdpFrames * kUdpPerFrame, expected);
+  EXPECT_EQ(0, WaitPeer(peer));
+}
+
+// Another process connects, sends messages of many sizes (the large ones
+// arrive in many pieces), gets every byte echoed and closes.
+TEST_F(TwoProcessTest, TcpMessagesTravelBothWaysAndTheCloseIsSeen) {
+  int listener = OpenTCPListenNetWork(0);
+  ASSERT_GE(listener, 0);
+  pid_t peer = SpawnPeer("tcp", BoundPort(listener));
+  ASSERT_GT(peer, 0);
+  int c = -1;
+  ASSERT_TRUE(PumpUntil([&] { return (c = GetNewAcceptTCPNetWork()) >= 0; }));
+
+  std::vector<unsigned char> expected = TcpPeerStream();
+  std::vector<unsigned char> received;
+  std::vector<unsigned char> buffer(1 << 16);
+  auto lastProgress = Clock::now();
+  while (Clock::now() - lastProgress < kPatience) {
+    PumpNetWork();
+    int n = NetWorkRecvTCP(c, buffer.data(), static_cast<int>(buffer.size()), 0);
+    ASSERT_GE(n, 0);
+    if (n > 0) {
+      received.insert(received.end(), buffer.begin(), buffer.begin() + n);
+      ASSERT_EQ(0, NetWorkSendTCP(c, buffer.data(), n));
+      lastProgress = Clock::now();
+    } else if (received.size() == expected.size() && GetTCPNetWorkState(c) == kTCPStatePeerClosed) {
+      break;
+    }
+  }
+  EXPECT_EQ(expected.size(), received.size());
+  EXPECT_TRUE(expected == received);
+  EXPECT_EQ(kTCPStatePeerClosed, GetTCPNetWorkState(c));
+  EXPECT_EQ(0, WaitPeer(peer));
+  EXPECT_EQ(0, CloseTCPNetWork(c));
+}
+
+}  // namespace
