@@ -72,7 +72,7 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
     void (*undo)();
   };
   const Case cases[] = {
-      {"no socket library", "ws2_32.dllが導入されていません",
+      {"no socket library", SJIS("ws2_32.dllが導入されていません"),
        [] {
          FreePlatformFunctions();
          PlatformHideModule("ws2_32.dll", true);
@@ -83,9 +83,9 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
          PlatformHideModule("ws2_32.dll", false);
          LoadPlatformFunctions();
        }},
-      {"start-up refused", "ws2_32.dllが導入されていません",
+      {"start-up refused", SJIS("ws2_32.dllが導入されていません"),
        [] { PlatformFailNextSocketCall("WSAStartup", WSASYSNOTREADY); }, [] {}},
-      {"class taken", "ネットワーク処理用の子ウインドウクラスの登録に失敗しました",
+      {"class taken", SJIS("ネットワーク処理用の子ウインドウクラスの登録に失敗しました"),
        [] {
          WNDCLASSA taken = {};
          taken.lpfnWndProc = DefWindowProcA;
@@ -93,7 +93,7 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
          RegisterClassA(&taken);
        },
        [] { UnregisterClassA(kWinSockWindowClass, nullptr); }},
-      {"no window", "ネットワーク処理用の子ウインドウの作成に失敗しました",
+      {"no window", SJIS("ネットワーク処理用の子ウインドウの作成に失敗しました"),
        [] { PlatformSetCreateWindowFailure(true); }, [] { PlatformSetCreateWindowFailure(false); }},
   };
   for (const Case& c : cases) {
@@ -101,7 +101,7 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
     int64_t blocksBefore = MemLiveBlockCount();
     c.arrange();
     EXPECT_EQ(-1, MakeUDPSocket(-1));
-    EXPECT_TRUE(Logged(ConvertLiteralToSjis(c.logged)));
+    EXPECT_TRUE(Logged(c.logged));
     EXPECT_EQ(0, NetWorkSystem.initialized);
     EXPECT_EQ(0, NetWorkManage.initialized);
     EXPECT_EQ(blocksBefore, MemLiveBlockCount());

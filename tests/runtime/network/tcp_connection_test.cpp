@@ -327,15 +327,25 @@ TEST_F(TcpConnectionTest, AnEventDuringAnotherTransferIsNotLost) {
   std::vector<unsigned char> body = Pattern(100, 13);
   ASSERT_TRUE(peer.Send(Framed(body)));
   NETWORKHANDLEDATA* h = GetNetWorkHandle(server);
+  // The FD_READ is handed over as inside another connection's receive. The
+  // other events (the FD_WRITE of an empty send ring) are left out, since
+  // their transfers would pump and take the FD_READ first.
   ASSERT_TRUE(WaitFor([&] {
     MSG message;
-    return PeekMessageA(&message, NetWorkSystem.socketWindow, kWinSockMessage, kWinSockMessage, PM_NOREMOVE) != 0;
+    while (PeekMessageA(&message, NetWorkSystem.socketWindow, 0, 0, PM_REMOVE)) {
+      if (message.message != kWinSockMessage || message.wParam != h->socket ||
+          WSAGETSELECTEVENT(message.lParam) != FD_READ) {
+        continue;
+      }
+      NetWorkSystem.recvBusyFlag = 1;
+      DispatchMessageA(&message);
+      NetWorkSystem.recvBusyFlag = 0;
+      return true;
+    }
+    return false;
   }));
-  NetWorkSystem.recvBusyFlag = 1;  // as inside another connection's receive
-  ProcessNetWorkMessage(0);
   EXPECT_EQ(FD_READ, h->deferredEvents & FD_READ);
   EXPECT_EQ(0, GetNetWorkRecvTCPSize(server));
-  NetWorkSystem.recvBusyFlag = 0;
   ASSERT_TRUE(Holds(server, 100));
   EXPECT_EQ(body, Read(server, 100));
 }

@@ -161,14 +161,14 @@ TEST_F(UdpSocketTest, SocketErrorsBecomeResults) {
     const char* logged;
   };
   const MakeCase makeCases[] = {
-      {"socket", "ws2_32.dllが動作していません、ソケットの作成に失敗しました_1"},
-      {"WSAAsyncSelect", "WSAAsyncSelectでエラーが発生しました"},
+      {"socket", SJIS("ws2_32.dllが動作していません、ソケットの作成に失敗しました_1")},
+      {"WSAAsyncSelect", SJIS("WSAAsyncSelectでエラーが発生しました")},
   };
   for (const MakeCase& c : makeCases) {
     SCOPED_TRACE(c.call);
     PlatformFailNextSocketCall(c.call, WSAENOBUFS);
     EXPECT_EQ(-1, MakeUDPSocket(-1));
-    EXPECT_TRUE(Logged(ConvertLiteralToSjis(c.logged)));
+    EXPECT_TRUE(Logged(c.logged));
     PlatformResetSocketFaults();
   }
 }
