@@ -39,6 +39,12 @@ void DrainMessages();
 // order, and dispatches the rest. Stops at the first WM_PAINT taken.
 std::vector<MSG> TakeMessages(std::initializer_list<UINT> kinds);
 
+// Test programs run side by side on one display and take the focus from each
+// other's windows. The fixture keeps the display's focus news away from the
+// window service; a focus event a test pushes itself carries this mark in
+// its second data word and goes through.
+constexpr int kTestFocusEventMark = 0x7E57;
+
 // A fixture that registers the recording class and leaves no window, timer,
 // queued message or fault behind.
 class UserTest : public ::testing::Test {

@@ -27,6 +27,9 @@ class SdlEventsTest : public UserTest {
     e.window.event = event;
     e.window.data1 = data1;
     e.window.data2 = data2;
+    if (event == SDL_WINDOWEVENT_FOCUS_GAINED || event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      e.window.data2 = kTestFocusEventMark;
+    }
     SDL_PushEvent(&e);
   }
   void PushKey(SDL_Scancode scancode, bool down) {
