@@ -9,6 +9,7 @@
 
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
+#include "runtime/core/string_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
 
@@ -299,7 +300,7 @@ int PlainFileGetDir(char* buffer) {
 
 void FindDataToFileInfo(const WIN32_FIND_DATAA* data, FILEINFO* info) {
   std::memset(info, 0, sizeof(*info));
-  std::strncpy(info->Name, data->cFileName, sizeof(info->Name) - 1);
+  StrCopyN(info->Name, data->cFileName, static_cast<int>(sizeof(info->Name)) - 1);
   info->DirFlag = (data->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 0;
   info->Size = static_cast<uint64_t>(data->nFileSizeHigh) << 32 | data->nFileSizeLow;
   FileTimeToDateData(&data->ftCreationTime, &info->CreationTime);
