@@ -12,6 +12,7 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/softrender/memimg.h"
@@ -313,6 +314,39 @@ int ReleaseBackBufferLockSurface() {
     gSurfaces.lockedSurface = nullptr;
   }
   ReleaseSurface(&gSurfaces.lockSystemSurface);
+  return 0;
+}
+
+int ApplyDepthStencilForDrawScreen() {
+  if (!IsD3DDeviceValid()) return 0;
+  IDirect3DSurface9* depth = nullptr;
+  const int screen = GetDrawScreen();
+  GRAPHHANDLEDATA* record = screen >= 0 ? GetGraphRecord(screen, 0) : nullptr;
+  if (IsMaskDrawActive()) {
+    depth = gSurfaces.zBuffer;
+  } else if (record != nullptr && !record->orig->request.software && record->orig->textureCount > 0 &&
+             record->orig->textures[0].depthSurface != nullptr) {
+    depth = record->orig->textures[0].depthSurface;
+  } else if (gSurfaces.zBuffer != nullptr) {
+    D3DSURFACE_DESC desc = {};
+    Direct3DSurface9_GetDesc(gSurfaces.zBuffer, &desc);
+    int width = 0;
+    int height = 0;
+    if (record != nullptr) {
+      width = record->orig->textureCount > 0 ? record->orig->textures[0].textureWidth : record->width;
+      height = record->orig->textureCount > 0 ? record->orig->textures[0].textureHeight : record->height;
+    } else {
+      GetScreenSize(&width, &height);
+    }
+    if (width <= static_cast<int>(desc.Width) && height <= static_cast<int>(desc.Height)) depth = gSurfaces.zBuffer;
+  }
+  Direct3DDevice9_SetDepthStencilSurface(depth);
+  return 0;
+}
+
+int ResolveMultiSampleSurface(GRAPHTEXTURE* texture) {
+  if (!IsD3DDeviceValid() || texture->multiSampleSurface == nullptr || texture->surface == nullptr) return 0;
+  Direct3DDevice9_StretchRect(texture->multiSampleSurface, nullptr, texture->surface, nullptr, D3DTEXF_NONE);
   return 0;
 }
 

@@ -48,6 +48,12 @@ int ReleaseGraphOrigTextures(GRAPHORIG* orig);
 int CreateBackBufferLockSurfaces(const RECT* rect, BASEIMAGE* out, int graph, int readOnly, int pieceIndex);
 int ReleaseBackBufferLockSurface();
 
+// Selects the depth surface that goes with the current draw screen.
+int ApplyDepthStencilForDrawScreen();
+// Copies a drawable texture's multisample surface into its texture.
+struct GRAPHTEXTURE;
+int ResolveMultiSampleSurface(GRAPHTEXTURE* texture);
+
 void BeginSceneIfNeeded();
 void EndSceneIfBegun();
 

@@ -1,13 +1,272 @@
 #include "runtime/graphics/device_restore.h"
 
+#include "platform/kernel/threads.h"
+#include "runtime/core/async_load.h"
+#include "runtime/core/log.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/text_encoding.h"
+#include "runtime/font/font_handle.h"
+#include "runtime/graphics/camera.h"
+#include "runtime/graphics/device_caps.h"
+#include "runtime/graphics/device_forward.h"
+#include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/draw_area.h"
+#include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/draw_states.h"
+#include "runtime/graphics/graph_handle.h"
+#include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/lights.h"
+#include "runtime/graphics/mask.h"
+#include "runtime/graphics/screen_mode.h"
+#include "runtime/graphics/state_cache.h"
+#include "runtime/graphics/vertex_batch.h"
+#include "runtime/input/input_system.h"
+#include "runtime/model/model_system.h"
+#include "runtime/shader/shader_state.h"
+#include "runtime/softrender/memimg_state.h"
+
 namespace {
 
-RESTOREGRAPHCALLBACK gRestoreGraphCallback = nullptr;
+struct RestoreState {
+  RESTOREGRAPHCALLBACK callback = nullptr;
+  DEVICEHOOK before = nullptr;
+  void* beforeData = nullptr;
+  DEVICEHOOK after = nullptr;
+  void* afterData = nullptr;
+};
+
+RestoreState gRestore;
+
+template <typename Visit>
+void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
+  if (!manager.initialized || manager.handles == nullptr) return;
+  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
+    HANDLEINFO* info = manager.handles[slot];
+    if (info != nullptr) visit(info);
+  }
+}
+
+int RecreateBuffer(BUFFERHANDLEDATA* record, bool vertex) {
+  const UINT length = static_cast<UINT>(record->elementSize) * static_cast<UINT>(record->elementCount);
+  int result;
+  if (vertex) {
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    result = Direct3DDevice9_CreateVertexBuffer_Marshal(length, D3DUSAGE_WRITEONLY, record->format, D3DPOOL_DEFAULT,
+                                                        &buffer, 0);
+    record->buffer = buffer;
+  } else {
+    IDirect3DIndexBuffer9* buffer = nullptr;
+    result = Direct3DDevice9_CreateIndexBuffer_Marshal(length, D3DUSAGE_WRITEONLY,
+                                                       static_cast<D3DFORMAT>(record->format), D3DPOOL_DEFAULT,
+                                                       &buffer, 0);
+    record->buffer = buffer;
+  }
+  if (result != 0) {
+    ErrorLogAdd(vertex ? SJIS("頂点バッファの作成に失敗しました\n") : SJIS("インデックスバッファの作成に失敗しました\n"));
+    return -1;
+  }
+  if (record->systemCopy != nullptr) {
+    if (vertex) {
+      SetVertexBufferData(0, record->systemCopy, record->elementCount, record->info.handle);
+    } else {
+      SetIndexBufferData(0, record->systemCopy, record->elementCount, record->info.handle);
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
-// The default reload is installed in place of null once graphics are built.
 int SetRestoreGraphCallback(RESTOREGRAPHCALLBACK callback) {
-  gRestoreGraphCallback = callback;
+  gRestore.callback = callback != nullptr ? callback : RestoreGraph;
   return 0;
 }
+
+int CheckRestoreGraphCallback() { return gRestore.callback != nullptr ? 1 : 0; }
+
+int SetDeviceResetHooks(DEVICEHOOK before, void* beforeData, DEVICEHOOK after, void* afterData) {
+  gRestore.before = before;
+  gRestore.beforeData = beforeData;
+  gRestore.after = after;
+  gRestore.afterData = afterData;
+  return 0;
+}
+
+int SetGraphLostFlag(int graph, int* lostFlag) {
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  if (record == nullptr) return -1;
+  record->lostFlag = lostFlag;
+  if (lostFlag != nullptr) *lostFlag = 0;
+  return 0;
+}
+
+int ReleaseAllDeviceResources() {
+  for (MEMTEXTURE& entry : MemTextureTable) {
+    if (entry.texture != nullptr) {
+      ComRelease(entry.texture);
+      entry.texture = nullptr;
+    }
+  }
+  ForEachRecord(GraphHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
+    if (record->orig != nullptr && !record->orig->request.software) ReleaseGraphOrigTextures(record->orig);
+  });
+  ForEachRecord(VertexBufferHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);
+    if (record->buffer != nullptr) ComRelease(record->buffer);
+    record->buffer = nullptr;
+  });
+  ForEachRecord(IndexBufferHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);
+    if (record->buffer != nullptr) ComRelease(record->buffer);
+    record->buffer = nullptr;
+  });
+  ForEachRecord(ShaderHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<SHADERHANDLEDATA*>(info);
+    if (record->shader != nullptr) ComRelease(record->shader);
+    record->shader = nullptr;
+  });
+  return 0;
+}
+
+int RestoreDeviceObjects() {
+  for (MEMTEXTURE& entry : MemTextureTable) {
+    if (!entry.inTable || entry.texture != nullptr) continue;
+    if (FAILED(Direct3DDevice9_CreateTexture(entry.width, entry.height, entry.levels, D3DUSAGE_DYNAMIC,
+                                             DeviceCaps.slotFormat[entry.slot], D3DPOOL_SYSTEMMEM, &entry.texture,
+                                             nullptr))) {
+      ErrorLogAdd(SJIS("メモリテクスチャの作成に失敗しました\n"));
+    }
+  }
+  // Each shared image once, however many graphics view it.
+  ForEachRecord(GraphHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
+    GRAPHORIG* orig = record->orig;
+    if (orig == nullptr || orig->request.software || orig->textureCount < 1 || orig->textures[0].texture != nullptr) {
+      return;
+    }
+    CreateGraphTextures(orig, 0);
+  });
+  if (DeviceCaps.vertexShader20 || D3DLayer.mixedVertexProcessing) {
+    ForEachRecord(VertexBufferHandleManage,
+                  [](HANDLEINFO* info) { RecreateBuffer(reinterpret_cast<BUFFERHANDLEDATA*>(info), true); });
+    ForEachRecord(IndexBufferHandleManage,
+                  [](HANDLEINFO* info) { RecreateBuffer(reinterpret_cast<BUFFERHANDLEDATA*>(info), false); });
+  }
+  ForEachRecord(ShaderHandleManage, [](HANDLEINFO* info) {
+    auto* record = reinterpret_cast<SHADERHANDLEDATA*>(info);
+    if (record->code == nullptr) return;
+    if (record->isVertex) {
+      IDirect3DVertexShader9* shader = nullptr;
+      CreateVertexShaderOnMainThread(static_cast<const DWORD*>(record->code), &shader, 0);
+      record->shader = shader;
+    } else {
+      IDirect3DPixelShader9* shader = nullptr;
+      Direct3DDevice9_CreatePixelShader_Marshal(static_cast<const DWORD*>(record->code), &shader, 0);
+      record->shader = shader;
+    }
+  });
+  return 0;
+}
+
+void ReleaseDeviceTextures() {
+  if (GetEndRequestFlag()) return;
+  if (IsHardwareMode()) {
+    ReleaseMaskScreen();
+    ReleaseAllDeviceResources();
+  }
+  EndGraphicsSystem();
+}
+
+int ResetGraphicsDevice() { return ResetGraphicsDeviceCore(-1, 0, -1, -1, -1); }
+
+int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, int refreshRate) {
+  if (!IsGraphicsInitialized()) return 0;
+  if (gRestore.before != nullptr) gRestore.before(gRestore.beforeData);
+  const bool ending = GetEndRequestFlag() != 0;
+  if (!ending) {
+    if (IsHardwareMode()) {
+      ReleaseMaskScreen();
+      ReleaseAllDeviceResources();
+    }
+    ForgetCachedRenderTargets();
+    EndGraphicsSystem();
+  }
+  if (change) {
+    int oldWidth = 0;
+    int oldHeight = 0;
+    GetScreenSize(&oldWidth, &oldHeight);
+    SetMainScreenSize(width != -1 ? width : oldWidth, height != -1 ? height : oldHeight);
+    if (colorBits != -1) ScreenMode.colorBits = colorBits;
+    if (refreshRate != -1) ScreenMode.refreshRate = refreshRate;
+    SetMemImgDefaultFormat(GetScreenColorBitDepth() == 32 ? 1 : 0);
+  } else {
+    TerminateInputSystem();
+    InitializeInputSystem();
+  }
+  if (ending) return 0;
+  StartGraphicsSystem();
+  if (!IsHardwareMode()) {
+    // No device again: the handles stay and are refilled into software images.
+    ConvertGraphsToSoftware();
+    SetupSoftwareScreens();
+    SetDrawScreen(GetDrawScreen());
+    RunRestoreCallbacks();
+    if (gRestore.after != nullptr) gRestore.after(gRestore.afterData);
+    return 0;
+  }
+  RestoreDeviceObjects();
+  RestoreMask();
+  const MATRIX view = Camera.view;
+  const MATRIX projection = Camera.deviceProjection;
+  const MATRIX viewport = Camera.viewportMatrix;
+  const RECT area = DrawArea.requested;
+  InitDeviceDrawStates();
+  SetDrawScreen(GetDrawScreen());
+  ReapplyDeviceDrawStates();
+  for (int i = 0; i < 2; ++i) {
+    ClearDrawScreen(nullptr);
+    ScreenFlipCore(nullptr);
+  }
+  RunRestoreCallbacks();
+  if (gRestore.after != nullptr) gRestore.after(gRestore.afterData);
+  ReapplyAllDeviceStates();
+  ForceLightsRewrite();
+  if (!change) {
+    SetDrawAreaAndProjection(area.left, area.top, area.right, area.bottom);
+    SetWorldMatrix(&Camera.world);
+    SetViewMatrix(&view);
+    SetProjectionMatrix(&projection);
+    Camera.viewportMatrix = viewport;
+    CreateInverseMatrix(&Camera.inverseViewportMatrix, &Camera.viewportMatrix);
+  }
+  for (int slot = 1; slot < DeviceCaps.simultaneousRenderTargets && slot < kMaxSimultaneousRenderTargets; ++slot) {
+    const int graph = GetRenderTargetGraph(slot);
+    if (graph != 0) {
+      GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+      if (record != nullptr && record->orig->textureCount > 0) {
+        SetRenderTargetCached(record->orig->textures[0].surface, slot);
+      }
+    }
+  }
+  return 0;
+}
+
+int RunRestoreCallbacks() {
+  const int async = GetAsyncLoadDefault();
+  SetAsyncLoadDefault(0);
+  if (gRestore.callback != nullptr) {
+    gRestore.callback();
+  } else {
+    RestoreGraph();
+  }
+  RestoreModelTextures();
+  SetAsyncLoadDefault(async);
+  return 0;
+}
+
+// The model area keeps no textures of its own yet, so there is nothing to
+// reload once it has started.
+int RestoreModelTextures() { return ModelHandleManage.initialized ? 0 : -1; }

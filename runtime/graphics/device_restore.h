@@ -1,7 +1,32 @@
-// Device loss and restore.
+// Device loss and restore: the whole Direct3D side (device, Direct3D
+// object and every video-memory resource) is ended and started again, every
+// handle keeping its number, and each graphic is then refilled from its
+// remembered source (the restore callback, by default RestoreGraph). The
+// window's activation handling triggers it; a screen-mode change uses the
+// same core with new screen values.
 #pragma once
 
 using RESTOREGRAPHCALLBACK = void (*)();
+using DEVICEHOOK = void (*)(void* data);
 
 // Null installs the default restore (every graphic reloaded from its source); 0.
 int SetRestoreGraphCallback(RESTOREGRAPHCALLBACK callback);
+// 1 when a restore callback is registered, else 0.
+int CheckRestoreGraphCallback();
+// Optional hooks around a reset: before the device is released and after
+// the graphics are refilled.
+int SetDeviceResetHooks(DEVICEHOOK before, void* beforeData, DEVICEHOOK after, void* afterData);
+// The holder's int is cleared now and set to 1 when the graphic goes; -1
+// for an invalid or loading handle.
+int SetGraphLostFlag(int graph, int* lostFlag);
+
+void ReleaseDeviceTextures();
+int ResetGraphicsDevice();
+// -1 keeps a value; change 1 stores the new mode (a screen-mode change).
+int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, int refreshRate);
+int RunRestoreCallbacks();
+int ReleaseAllDeviceResources();
+// Makes again what ReleaseAllDeviceResources released.
+int RestoreDeviceObjects();
+// -1 while the model system is not started.
+int RestoreModelTextures();

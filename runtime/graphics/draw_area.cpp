@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "runtime/graphics/camera.h"
 #include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
@@ -11,7 +13,19 @@
 #include "runtime/graphics/state_cache.h"
 #include "runtime/softrender/memimg_state.h"
 
-DRAWAREASTATE DrawArea = {{0, 0, 0, 0}, {0, 0, 0, 0}, 1, {0, 0, 0, 0}, -1, 0, 0, 0, 0, {}, {}, {}, 0};
+DRAWAREASTATE DrawArea = {{0, 0, 0, 0},
+                          {0, 0, 0, 0},
+                          1,
+                          {0, 0, 0, 0},
+                          -1,
+                          0,
+                          0,
+                          0,
+                          0,
+                          {},
+                          {},
+                          {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+                          0};
 
 namespace {
 
@@ -34,6 +48,7 @@ int SetDrawMode(int mode) {
 int GetDrawMode() { return DrawSettings.drawMode; }
 
 int SetDrawAreaAndProjection(int x1, int y1, int x2, int y2) {
+  FinishPendingMaskRect();
   DrawArea.requested = RECT{x1, y1, x2, y2};
   int width = 0;
   int height = 0;
@@ -83,8 +98,11 @@ int SetDrawAreaAndProjection(int x1, int y1, int x2, int y2) {
   CreateMultiplyMatrix(&screenToArea, &screenViewport, &DrawArea.inverseViewportMatrix);
   DrawArea.projection = screenToArea;
   DrawArea.matricesChanged = 1;
+  RebuildProjection();
   return 0;
 }
+
+int SetDrawArea(int x1, int y1, int x2, int y2) { return SetDrawAreaAndProjection(x1, y1, x2, y2); }
 
 int SelectBlendGraph(int handle, int mode, int param0, int param1) {
   GRAPHHANDLEDATA* record = nullptr;

@@ -28,4 +28,5 @@ extern DRAWAREASTATE DrawArea;
 int SetDrawMode(int mode);
 int GetDrawMode();
 int SetDrawAreaAndProjection(int x1, int y1, int x2, int y2);
+int SetDrawArea(int x1, int y1, int x2, int y2);
 int SelectBlendGraph(int handle, int mode, int param0, int param1);

@@ -2,15 +2,30 @@
 
 #include <cstring>
 
+#include "runtime/graphics/camera.h"
+#include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graphics_wait.h"
+#include "runtime/graphics/lights.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/softrender/memimg.h"
 #include "runtime/softrender/memimg_state.h"
 
-DRAWSETTINGS DrawSettings = {0, 0, 255, 255, 255, 0xFFFFFFFF, 0, 0, -1, 0, {}, 0, 0, 0};
 
 namespace {
+
+DRAWSETTINGS MakeInitialDrawSettings() {
+  DRAWSETTINGS s = {};
+  s.brightRed = s.brightGreen = s.brightBlue = 255;
+  s.diffuseColor = 0xFFFFFFFFu;
+  s.blendGraph = -1;
+  s.alphaTestFunc = -1;
+  return s;
+}
+
+// Screen-space vertices sit at this depth unless a caller asks otherwise.
+constexpr float kDefaultDrawZ = 0.2f;
 
 int ClampByte(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
 
@@ -18,24 +33,45 @@ void RecomputeDiffuse() { DrawSettings.diffuseColor = GetDrawDiffuseColor(); }
 
 }  // namespace
 
+// Before the first graphics start: no blend, full brightness, no blend graphic.
+DRAWSETTINGS DrawSettings = MakeInitialDrawSettings();
+
+
 void ResetDrawSettings() {
   const int noRestore = DrawSettings.noRestoreSource;
   const int noManaged = DrawSettings.noManagedTexture;
   const int noDepth = DrawSettings.noDepthBuffer;
+  const int deviceSwitch = DrawSettings.deviceCreationSwitch;
   std::memset(&DrawSettings, 0, sizeof(DrawSettings));
   DrawSettings.noRestoreSource = noRestore;
   DrawSettings.noManagedTexture = noManaged;
   DrawSettings.noDepthBuffer = noDepth;
+  DrawSettings.deviceCreationSwitch = deviceSwitch;
   DrawSettings.create.managedTexture = noManaged ? 0 : 1;
   DrawSettings.create.depthBuffer = noDepth ? 0 : 1;
   DrawSettings.create.alphaTestFormat = 1;
+  DrawSettings.create.colorBits = 0;
   DrawSettings.blendGraph = -1;
+  for (int s = 0; s < kDrawSettingSamplers; ++s) {
+    DrawSettings.addressU[s] = DrawSettings.addressV[s] = DrawSettings.addressW[s] = D3DTADDRESS_CLAMP;
+  }
+  DrawSettings.z2d = ZBUFFERSET{0, 0, D3DCMP_LESSEQUAL, 0};
+  DrawSettings.z3d = ZBUFFERSET{0, 0, D3DCMP_LESSEQUAL, 0};
+  DrawSettings.fillMode = D3DFILL_SOLID;
+  DrawSettings.maxAnisotropy = 1;
+  DrawSettings.drawZ = kDefaultDrawZ;
   DrawSettings.drawMode = 0;
   DrawSettings.blendMode = 0;
+  DrawSettings.alphaTestFunc = -1;
   DrawSettings.brightRed = DrawSettings.brightGreen = DrawSettings.brightBlue = 255;
   DrawSettings.diffuseColor = GetDrawDiffuseColor();
   SetMemImgBlendMode(0, 0);
   SetMemImgDrawBright(kMemImgFullBright);
+  ResetFogSettings();
+  ResetMaskSettings();
+  ResetDrawScreenSetting();
+  ResetCameraSettings();
+  ResetLightSettings();
 }
 
 void GetCreateGraphParams(CREATEGRAPHPARAMS* out) { *out = DrawSettings.create; }

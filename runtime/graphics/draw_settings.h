@@ -32,6 +32,16 @@ struct CREATEGRAPHPARAMS {
   int transFromTopLeft;
 };
 
+constexpr int kDrawSettingSamplers = 8;
+
+// One set of depth settings: 2-D drawing and 3-D drawing each have one.
+struct ZBUFFERSET {
+  int enable;
+  int writeEnable;
+  int func;  // D3DCMPFUNC
+  int depthBias;
+};
+
 struct DRAWSETTINGS {
   int blendMode;
   int blendParam;
@@ -39,19 +49,35 @@ struct DRAWSETTINGS {
   uint32_t diffuseColor;
   int paramInNoBlend;
   int drawMode;        // 0 nearest, 1 bilinear, 2 anisotropic
+  int maxAnisotropy;
   int blendGraph;      // -1 none
   int useZBuffer;
+  ZBUFFERSET z2d;
+  ZBUFFERSET z3d;
+  int fillMode;        // D3DFILLMODE
+  int cullMode;        // 0 none, 1 counter-clockwise, 2 clockwise
+  int fogEnable;
+  int specularOff;     // specular switched off globally
+  int ignoreTextureColor;
+  int alphaTestFunc;   // user override, -1 none
+  int alphaTestRef;
+  int addressU[kDrawSettingSamplers], addressV[kDrawSettingSamplers], addressW[kDrawSettingSamplers];
+  int diffuseFromVertex;
+  int specularFromVertex;
+  float drawZ;         // z of every screen-space vertex the batch writes
   CREATEGRAPHPARAMS create;
   // Switches kept across the reset.
   int noRestoreSource;   // graphics keep no restore source
   int noManagedTexture;  // inverse of create.managedTexture
   int noDepthBuffer;     // inverse of create.depthBuffer
+  int deviceCreationSwitch;
 };
 
 extern DRAWSETTINGS DrawSettings;
 
 // Zeroes the settings (keeping the switches the reset keeps) and sets the
-// defaults of a graphics start.
+// defaults of a graphics start, the camera, light, mask and draw-screen
+// defaults among them.
 void ResetDrawSettings();
 void GetCreateGraphParams(CREATEGRAPHPARAMS* out);
 

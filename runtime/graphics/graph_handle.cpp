@@ -431,3 +431,42 @@ int GetGraphOrigSize(int handle, int* width, int* height) {
   if (height != nullptr) *height = textures ? record->orig->height : record->height;
   return 0;
 }
+
+void ConvertGraphsToSoftware() {
+  HANDLEMANAGE& manager = GraphHandleManage;
+  if (!manager.initialized || manager.handles == nullptr) return;
+  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
+    auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(manager.handles[slot]);
+    if (record == nullptr || record->orig == nullptr) continue;
+    GRAPHORIG* orig = record->orig;
+    if (!orig->request.software) {
+      ReleaseGraphOrigTextures(orig);
+      TextureFormatRequest& r = orig->request;
+      const bool blend = r.blendImage != 0;
+      r.hardware = 0;
+      r.software = 1;
+      r.drawable = blend ? 0 : 1;
+      r.managed = 0;
+      r.blockFormat = 0;
+      r.mipLevels = 0;
+      r.alphaTest = 0;
+      r.colorBits = static_cast<uint8_t>(GetScreenColorBitDepth());
+      const bool bits32 = r.colorBits == 32;
+      const int alpha = r.alphaChannel;
+      const int format = bits32 ? 1 : 0;
+      orig->formatIndex = blend ? -1 : (bits32 ? kSoftFormat32 : kSoftFormat16) + alpha;
+      const uint32_t trans =
+          GetColorValue(GetMemImgColorData(format, alpha, 0), (orig->transColor >> 16) & 0xFF,
+                        (orig->transColor >> 8) & 0xFF, orig->transColor & 0xFF, 255);
+      std::memset(&orig->softImage, 0, sizeof(orig->softImage));
+      if (blend) {
+        CreateMemImg(&orig->softImage, orig->width, orig->height, -1, 0, 2, 0, 0, 0, nullptr);
+      } else {
+        CreateMemImg(&orig->softImage, orig->width, orig->height, -1, trans, format, 0, alpha, 0, nullptr);
+      }
+    }
+    std::memset(&record->softView, 0, sizeof(record->softView));
+    record->pieceCount = 0;
+    BuildGraphDrawPieces(record->info.handle, 1);
+  }
+}

@@ -119,3 +119,6 @@ int DeriveGraphFromGraph(int handle, int x, int y, int width, int height, int so
 int SetupSubGraph(int handle, int x, int y, int width, int height, int source, int acceptPending);
 int CreateSubGraphASync(int x, int y, int width, int height, int source, int acceptPending);
 int BuildGraphDrawPieces(int handle, int acceptPending);
+// After a device restore that ended in software mode: every shared image
+// becomes a software image of the same size and every graphic views it.
+void ConvertGraphsToSoftware();

@@ -44,6 +44,42 @@ GRAPHRESTORE* CreateGraphRestoreFromImages(const BASEIMAGE* rgb, const BASEIMAGE
   return restore;
 }
 
+GRAPHRESTORE* CreateGraphRestoreFromFile(const char* fullPath, int mirror) {
+  const int64_t head = (static_cast<int64_t>(sizeof(GRAPHRESTORE)) + kAlign - 1) & ~(kAlign - 1);
+  const size_t length = std::strlen(fullPath);
+  auto* block = static_cast<uint8_t*>(MemCalloc(static_cast<size_t>(head) + length + 1));
+  if (block == nullptr) return nullptr;
+  auto* restore = reinterpret_cast<GRAPHRESTORE*>(block);
+  restore->fileName = reinterpret_cast<char*>(block + head);
+  std::memcpy(restore->fileName, fullPath, length + 1);
+  restore->mirror = mirror;
+  restore->refCount = 1;
+  return restore;
+}
+
+GRAPHRESTORE* CreateGraphRestoreFromMemory(const void* image, int imageSize, const void* alpha, int alphaSize,
+                                           int mirror) {
+  if (imageSize < 0 || alphaSize < 0) return nullptr;
+  const int64_t head = (static_cast<int64_t>(sizeof(GRAPHRESTORE)) + kAlign - 1) & ~(kAlign - 1);
+  const int64_t imageBytes = (static_cast<int64_t>(imageSize) + kAlign - 1) & ~(kAlign - 1);
+  const int64_t size = head + imageBytes + (alpha != nullptr ? alphaSize : 0);
+  if (size > static_cast<int64_t>(kMemMaxUserSize)) return nullptr;
+  auto* block = static_cast<uint8_t*>(MemCalloc(static_cast<size_t>(size)));
+  if (block == nullptr) return nullptr;
+  auto* restore = reinterpret_cast<GRAPHRESTORE*>(block);
+  std::memcpy(block + head, image, static_cast<size_t>(imageSize));
+  restore->memoryImage = block + head;
+  restore->memoryImageSize = imageSize;
+  if (alpha != nullptr) {
+    std::memcpy(block + head + imageBytes, alpha, static_cast<size_t>(alphaSize));
+    restore->memoryAlphaImage = block + head + imageBytes;
+    restore->memoryAlphaImageSize = alphaSize;
+  }
+  restore->mirror = mirror;
+  restore->refCount = 1;
+  return restore;
+}
+
 void AddGraphRestoreRef(GRAPHRESTORE* restore) {
   if (restore != nullptr) ++restore->refCount;
 }

@@ -20,6 +20,11 @@ struct GRAPHRESTORE {
 // A block holding copies of the images (alpha may be null); null when out of
 // memory.
 GRAPHRESTORE* CreateGraphRestoreFromImages(const BASEIMAGE* rgb, const BASEIMAGE* alpha, int mirror);
+// A block holding the file's name.
+GRAPHRESTORE* CreateGraphRestoreFromFile(const char* fullPath, int mirror);
+// A block holding copies of the picture files in memory (alpha may be null).
+GRAPHRESTORE* CreateGraphRestoreFromMemory(const void* image, int imageSize, const void* alpha, int alphaSize,
+                                           int mirror);
 void AddGraphRestoreRef(GRAPHRESTORE* restore);
 // Lowers the count and frees the block at 0; null is ignored.
 void ReleaseGraphRestore(GRAPHRESTORE* restore);

@@ -348,8 +348,9 @@ int ReloadGraphImage(const BITMAPINFO* bitmapInfo, const void* colorBitmap, cons
   if (!IsGraphicsInitialized()) return -1;
   GRAPHHANDLEDATA* record = GetGraphRecord(graph, acceptPending);
   if (record == nullptr) return -1;
-  record->imageX = x;
-  record->imageY = y;
+  // Where the graphic lies in the picture it is filled from.
+  record->restoreX = x;
+  record->restoreY = y;
   const RECT src = {x, y, x + record->width, y + record->height};
   return BltBaseImageToGraphCore(graph, bitmapInfo, colorBitmap, alphaBitmap, &src, 0, 0, bitmapFlag, rgbImage,
                                  alphaImage, record->orig->request.blendImage, transToAlpha, 0, acceptPending);
@@ -382,10 +383,10 @@ int BltBaseImageRectToGraph(const BITMAPINFO* bitmapInfo, const void* colorBitma
   if (record == nullptr) return -1;
   RECT whole = {0, 0, 0, 0};
   if (srcRect != nullptr) {
-    record->imageX = srcRect->left - destX;
-    record->imageY = srcRect->top - destY;
+    record->restoreX = srcRect->left - destX;
+    record->restoreY = srcRect->top - destY;
   } else {
-    record->imageX = record->imageY = 0;
+    record->restoreX = record->restoreY = 0;
     const BASEIMAGE* image = rgbImage;
     if (image != nullptr) whole = RECT{0, 0, image->Width, image->Height};
     srcRect = &whole;
@@ -408,8 +409,8 @@ int BltBaseImageToDivGraph(const BITMAPINFO* bitmapInfo, const void* colorBitmap
     if (record == nullptr) return -1;
     const int c = k % across;
     const int r = k / across;
-    record->imageX = (reverseColumns ? across - c - 1 : c) * tileWidth;
-    record->imageY = r * tileHeight;
+    record->restoreX = (reverseColumns ? across - c - 1 : c) * tileWidth;
+    record->restoreY = r * tileHeight;
     if (record->orig == first->orig) ++sharing;
   }
   if (sharing == count) {
@@ -422,7 +423,8 @@ int BltBaseImageToDivGraph(const BITMAPINFO* bitmapInfo, const void* colorBitmap
   }
   for (int k = 0; k < count; ++k) {
     GRAPHHANDLEDATA* record = GetGraphRecord(graphs[k], acceptPending);
-    const RECT src = {record->imageX, record->imageY, record->imageX + record->width, record->imageY + record->height};
+    const RECT src = {record->restoreX, record->restoreY, record->restoreX + record->width,
+                      record->restoreY + record->height};
     if (BltBaseImageToGraphCore(graphs[k], bitmapInfo, colorBitmap, alphaBitmap, &src, 0, 0, bitmapFlag, rgbImage,
                                 alphaImage, record->orig->request.blendImage, transToAlpha, 0, acceptPending) < 0) {
       return -1;

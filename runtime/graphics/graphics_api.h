@@ -9,15 +9,31 @@
 // through COM, GDI for the software present, the image area's conversion
 // blitter, the software renderer.
 //
+// Drawing: every call draws onto the draw screen inside the draw area under
+// the blend mode, parameter, brightness and blend graphic; device draws go
+// through one vertex batch that is sent once per change of state and at
+// ScreenFlip. A lost device is rebuilt and every graphic refilled from the
+// source it was made from, keeping its handle.
+//
 // Limits: 32,768 graphics; a picture is split into textures no larger than
-// the device's maximum texture size; 2,048 memory textures, 16 alike.
+// the device's maximum texture size; 2,048 memory textures, 16 alike; 4,096
+// lights; 512 masks.
 //
 // This header holds the public functions an application calls.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/base/wintypes.h"
+
 struct BASEIMAGE;
+
+// A vertex of DrawPrimitive2D.
+struct VERTEX2D {
+  float x, y, z, rhw;
+  uint32_t color;  // 0xAARRGGBB
+  float u, v;
+};
 
 // Screen mode; SetGraphMode before start-up only stores the mode.
 int SetGraphMode(int width, int height, int colorBits, int refreshRate);
@@ -37,6 +53,47 @@ int SetDrawMode(int mode);
 int GetDrawMode();
 int SetDrawScreen(int screen);
 int GetDrawScreen();
+int SetDrawArea(int x1, int y1, int x2, int y2);
+int SetBackgroundColor(int red, int green, int blue);
+// rect: left, top, right, bottom, or null for the whole screen.
+int ClearDrawScreen(const RECT* rect = nullptr);
+int ScreenFlip();
+int GetDrawScreenGraph(int x1, int y1, int x2, int y2, int graph);
+int BltScreenToGraph(int source, int x1, int y1, int x2, int y2, int destX, int destY, int graph);
+int SetDrawBrightColor(int color);
+int SetBlendGraph(int graph, int borderParam, int borderRange);
+int SetBlendGraphParam(int graph, int blendType, int param1, int param2);
+
+// Loading and making graphics.
+int LoadGraph(const char* fileName, int notThreeD);
+int LoadDivGraph(const char* fileName, int count, int xCount, int yCount, int tileWidth, int tileHeight, int* handles,
+                 int notThreeD);
+int CreateGraphFromMem(const void* image, int imageSize, const void* alphaImage, int alphaImageSize);
+int CreateGraphFromBaseImage(const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int threeD);
+int MakeGraph(int width, int height, int notThreeD);
+int FillGraph(int graph, int red, int green, int blue, int alpha, int onWorker);
+
+// Drawing.
+int DrawGraph(int x, int y, int graph, int trans);
+int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans);
+int DrawExtendGraphF(float x1, float y1, float x2, float y2, int graph, int trans);
+int DrawRotateGraph(int x, int y, double scale, double angle, int graph, int trans, int turn);
+int DrawTurnGraph(int x, int y, int graph, int trans);
+int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int height, int graph, int trans, int turn);
+// Corners in the order top-left, top-right, bottom-right, bottom-left.
+int DrawQuadGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
+                   int trans);
+// graph -5 draws without a texture.
+int DrawPrimitive2D(const VERTEX2D* vertices, int count, int primitiveType, int graph, int trans);
+int DrawBox(int x1, int y1, int x2, int y2, uint32_t color, int fill);
+int DrawFillBox(int x1, int y1, int x2, int y2, uint32_t color);
+int DrawLineBox(int x1, int y1, int x2, int y2, uint32_t color);
+int DrawCircle(int x, int y, int rx, int ry, uint32_t color, int fill);
+
+// Device loss.
+using RESTOREGRAPHCALLBACK = void (*)();
+int SetRestoreGraphCallback(RESTOREGRAPHCALLBACK callback);
+int SetGraphLostFlag(int graph, int* lostFlag);
 
 // Graphic handles.
 int DeleteGraph(int handle, int unused = 0);

@@ -13,7 +13,11 @@
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/blend_states.h"
 #include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/draw_states.h"
+#include "runtime/graphics/lights.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/graphics/draw_area.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/draw_settings.h"
@@ -72,14 +76,6 @@ void StoreMode(int width, int height, int bits, int refresh) {
   ScreenMode.colorBits = bits;
   ScreenMode.refreshRate = refresh;
   SetMemImgDefaultFormat(bits == 32 ? 1 : 0);
-}
-
-void SetupHardwareScreen() {
-  ResetStateCache();
-  SetStateForceFlag(1);
-  RestoreCachedDeviceStates();
-  SetStateForceFlag(0);
-  BeginSceneIfNeeded();
 }
 
 }  // namespace
@@ -143,6 +139,9 @@ int SetEmulation320x240Flag(int flag) {
   ScreenMode.userEmulation320x240 = flag ? 1 : 0;
   return 0;
 }
+
+int GetEmulation320x240Flag() { return ScreenMode.userEmulation320x240; }
+int GetHardwareModeFlag() { return ScreenMode.hardwareMode; }
 
 int SetAutoEmulation320x240Flag(int flag) {
   ScreenMode.autoEmulation320x240 = flag ? 1 : 0;
@@ -387,34 +386,41 @@ int InitGraph() {
   InitHandleManager(&IndexBufferHandleManage, kHandleKindIndexBuffer, sizeof(BUFFERHANDLEDATA), kMaxIndexBufferHandles,
                     nullptr, TermBufferHandleCallback, SJIS("インデックスバッファ"));
   ScreenMode.initialized = 1;
-  int width = 0;
-  int height = 0;
-  GetScreenSize(&width, &height);
   if (!ScreenMode.hardwareMode) {
-    const int format = GetScreenColorBitDepth() == 32 ? 1 : 0;
-    if (InitMemImg(&gSoftScreen, width, height, format) != 0) {
-      ErrorExit(SJIS("プライマリサーフェス用の MEMIMG の作成に失敗しました\n"));
-    }
-    std::memset(&gSoftWork, 0, sizeof(gSoftWork));
-    CreateMemImg(&gSoftWork[0], width, height, -1, 0, format, 0, 0, 0, nullptr);
-    CreateMemImg(&gSoftWork[1], width, height, -1, 0, format, 0, 1, 0, nullptr);
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    GetBackgroundColor(&red, &green, &blue);
-    FillMemImgRect(&gSoftScreen, nullptr, GetColorValue(gSoftScreen.Base->ColorData, red, green, blue, 0));
-    SetSoftDrawTarget(&gSoftScreen);
+    SetupSoftwareScreens();
   } else {
-    SetupHardwareScreen();
+    InitDeviceDrawStates();
   }
   ResetDrawSettings();
   InitMemImgTables();
-  const int32_t whole[4] = {0, 0, width, height};
-  SetMemImgDrawArea(whole);
-  SetDrawScreen(kDrawScreenFront);
+  InitMask();
+  ReapplyAllDeviceStates();
   ScreenMode.shaderSelfTest = 0;
   if (ScreenMode.hardwareMode && IsProgrammableShaderInUse()) RunColorSelfTest();
   return 0;
+}
+
+void SetupSoftwareScreens() {
+  int width = 0;
+  int height = 0;
+  GetScreenSize(&width, &height);
+  const int format = GetScreenColorBitDepth() == 32 ? 1 : 0;
+  ReleaseMemImg(&gSoftScreen);
+  for (MEMIMG& image : gSoftWork) ReleaseMemImg(&image);
+  if (InitMemImg(&gSoftScreen, width, height, format) != 0) {
+    ErrorExit(SJIS("プライマリサーフェス用の MEMIMG の作成に失敗しました\n"));
+  }
+  std::memset(&gSoftWork, 0, sizeof(gSoftWork));
+  CreateMemImg(&gSoftWork[0], width, height, -1, 0, format, 0, 0, 0, nullptr);
+  CreateMemImg(&gSoftWork[1], width, height, -1, 0, format, 0, 1, 0, nullptr);
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  GetBackgroundColor(&red, &green, &blue);
+  FillMemImgRect(&gSoftScreen, nullptr, GetColorValue(gSoftScreen.Base->ColorData, red, green, blue, 0));
+  SetSoftDrawTarget(&gSoftScreen);
+  const int32_t whole[4] = {0, 0, width, height};
+  SetMemImgDrawArea(whole);
 }
 
 int RunColorSelfTest() {
@@ -471,15 +477,19 @@ int TerminateGraphics() {
     ScreenMode.initialized = 0;
     return 0;
   }
+  EndMask();
   DeleteAllHandles(&GraphHandleManage, nullptr);
+  ReleaseWhiteGraph();
   ReleaseAllMemTextures();
   DeleteAllHandles(&VertexBufferHandleManage, nullptr);
   DeleteAllHandles(&IndexBufferHandleManage, nullptr);
   DeleteAllHandles(&ShaderHandleManage, nullptr);
+  DeleteEveryLight();
   EndGraphicsSystem();
   ReleaseMemImg(&gSoftScreen);
   for (MEMIMG& image : gSoftWork) ReleaseMemImg(&image);
   SetSoftDrawTarget(nullptr);
+  SetSoftBlendImage(nullptr);
   ReleaseShaderCode();
   TermHandleManager(&GraphHandleManage);
   TermHandleManager(&ShaderHandleManage);

@@ -65,6 +65,9 @@ int GetUseHardwareFlag();
 // Only before runtime start-up: -1 afterwards.
 int SetUseHardwareFlag(int flag);
 int SetEmulation320x240Flag(int flag);
+int GetEmulation320x240Flag();
+// 1 while graphics run on the Direct3D device, 0 in software mode.
+int GetHardwareModeFlag();
 // The 320 x 240 emulation that start-up turns on for a 320 x 240 full-screen request.
 int SetAutoEmulation320x240Flag(int flag);
 int GetAutoEmulation320x240Flag();
@@ -88,6 +91,9 @@ int ChangeDisplayMode();
 // The software mode's screen images: the primary (the screen itself) and
 // two work images of the same size, the second with alpha.
 MEMIMG* GetSoftScreenImage();
+// Makes the software screen images (again) at the screen size and makes the
+// primary the draw target.
+void SetupSoftwareScreens();
 MEMIMG* GetSoftScreenWorkImage(int index);
 
 // Runs the colour self-test of the graphics start; sets the self-test flag

@@ -88,6 +88,12 @@ void ResetStateCache() {
   StateCache.vertexDeclarationSet = 0;
   StateCache.vertexShaderSet = 0;
   StateCache.pixelShaderSet = 0;
+  StateCache.colorModulate = StateCache.alphaModulate = StateCache.ignoreTextureColor = -1;
+  StateCache.stageCount = -1;
+  std::memset(StateCache.renderStateKnown, 0, sizeof(StateCache.renderStateKnown));
+  std::memset(StateCache.stageStateKnown, 0, sizeof(StateCache.stageStateKnown));
+  std::memset(StateCache.stageTextureKnown, 0, sizeof(StateCache.stageTextureKnown));
+  for (IDirect3DBaseTexture9*& t : StateCache.stageTexture) t = nullptr;
 }
 
 int SetStateForceFlag(int flag) {
@@ -306,17 +312,62 @@ int SetHardwareBlendMode(int blendMode, int colorKey, int alphaChannel) {
   return 0;
 }
 
-int SetDrawValueAndFlags(int value, int flag1, int flag2) {
+namespace {
+
+int SetBlendInput(int* cached, int value) {
   if (!IsD3DDeviceValid()) return -1;
-  if (StateCache.drawValue == value && StateCache.drawFlag1 == flag1 && StateCache.drawFlag2 == flag2 &&
-      !StateCache.forceFlag) {
+  if (*cached == value && !StateCache.forceFlag) return 0;
+  MarkBlendDirty();
+  *cached = value;
+  return 0;
+}
+
+}  // namespace
+
+int SetColorModulateCached(int flag) { return SetBlendInput(&StateCache.colorModulate, flag); }
+int SetAlphaModulateCached(int flag) { return SetBlendInput(&StateCache.alphaModulate, flag); }
+int SetIgnoreTextureColorCached(int flag) { return SetBlendInput(&StateCache.ignoreTextureColor, flag); }
+
+int SetRenderStateCached(D3DRENDERSTATETYPE state, DWORD value) {
+  if (!IsD3DDeviceValid()) return -1;
+  const int i = static_cast<int>(state);
+  if (i < 0 || i >= kCachedRenderStates) return -1;
+  if (StateCache.renderStateKnown[i] && StateCache.renderState[i] == value && !StateCache.forceFlag) return 0;
+  if (!StateCache.forceFlag) RenderVertexBuffer(0);
+  StateCache.renderState[i] = value;
+  StateCache.renderStateKnown[i] = 1;
+  return FAILED(Direct3DDevice9_SetRenderState(state, value)) ? -1 : 0;
+}
+
+int SetTextureStageStateCached(int stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (!IsD3DDeviceValid()) return -1;
+  const int t = static_cast<int>(type);
+  if (stage < 0 || stage >= kCachedStages || t < 0 || t >= kCachedStageStates) return -1;
+  if (StateCache.stageStateKnown[stage][t] && StateCache.stageState[stage][t] == value && !StateCache.forceFlag) {
     return 0;
   }
-  MarkBlendDirty();
-  StateCache.drawValue = value;
-  StateCache.drawFlag1 = flag1;
-  StateCache.drawFlag2 = flag2;
-  return 0;
+  if (!StateCache.forceFlag) RenderVertexBuffer(0);
+  StateCache.stageState[stage][t] = value;
+  StateCache.stageStateKnown[stage][t] = 1;
+  return FAILED(Direct3DDevice9_SetTextureStageState(stage, type, value)) ? -1 : 0;
+}
+
+int SetStageTextureCached(int stage, IDirect3DBaseTexture9* texture) {
+  if (!IsD3DDeviceValid()) return -1;
+  if (stage < 0 || stage >= kCachedStages) return -1;
+  if (StateCache.stageTextureKnown[stage] && StateCache.stageTexture[stage] == texture && !StateCache.forceFlag) {
+    return 0;
+  }
+  if (!StateCache.forceFlag) RenderVertexBuffer(0);
+  StateCache.stageTexture[stage] = texture;
+  StateCache.stageTextureKnown[stage] = 1;
+  return FAILED(Direct3DDevice9_SetTexture(stage, texture)) ? -1 : 0;
+}
+
+DWORD GetCachedRenderState(D3DRENDERSTATETYPE state, DWORD fallback) {
+  const int i = static_cast<int>(state);
+  if (i < 0 || i >= kCachedRenderStates || !StateCache.renderStateKnown[i]) return fallback;
+  return StateCache.renderState[i];
 }
 
 int SetViewportCached(const D3DVIEWPORT9* viewport) {

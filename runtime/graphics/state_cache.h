@@ -8,12 +8,17 @@
 // written together by the blend and draw state appliers.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/d3d9/d3d9.h"
 
 constexpr int kCachedSamplers = 16;
 constexpr int kCachedAddressSamplers = 8;
 constexpr int kCachedStages = 8;
 constexpr int kMinFilterSamplers = 4;
+// Render-state and texture-stage-state numbers stay below these.
+constexpr int kCachedRenderStates = 256;
+constexpr int kCachedStageStates = 33;
 
 struct STATECACHE {
   int forceFlag;
@@ -40,7 +45,17 @@ struct STATECACHE {
   int alphaTestFunc;  // -1: no override
   int alphaTestRef;
   int hwBlendMode, hwColorKey, hwAlphaChannel;
-  int drawValue, drawFlag1, drawFlag2;
+  // The draw's diffuse flags and the ignore-texture-colour switch, set by
+  // the draw-state applier and read by the blend-state applier.
+  int colorModulate, alphaModulate, ignoreTextureColor;
+  int stageCount;  // stages of the last stage description applied
+  // Every other render state, texture-stage state and stage texture.
+  DWORD renderState[kCachedRenderStates];
+  uint8_t renderStateKnown[kCachedRenderStates];
+  DWORD stageState[kCachedStages][kCachedStageStates];
+  uint8_t stageStateKnown[kCachedStages][kCachedStageStates];
+  IDirect3DBaseTexture9* stageTexture[kCachedStages];
+  uint8_t stageTextureKnown[kCachedStages];
   D3DVIEWPORT9 viewport;
   RECT scissor;
   DWORD fvf;
@@ -85,7 +100,17 @@ int SetBlendTextureMode(int kind, int param0, int param1);
 int SetUseZBufferFlag(int flag);
 int SetAlphaTestCached(int func, int ref);
 int SetHardwareBlendMode(int blendMode, int colorKey, int alphaChannel);
-int SetDrawValueAndFlags(int value, int flag1, int flag2);
+int SetColorModulateCached(int flag);
+int SetAlphaModulateCached(int flag);
+int SetIgnoreTextureColorCached(int flag);
+// A render state, texture-stage state or stage texture through the cache:
+// written only when it differs (or under the force flag), the batch flushed
+// first.
+int SetRenderStateCached(D3DRENDERSTATETYPE state, DWORD value);
+int SetTextureStageStateCached(int stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+int SetStageTextureCached(int stage, IDirect3DBaseTexture9* texture);
+// The last value written, or `fallback` when none is known.
+DWORD GetCachedRenderState(D3DRENDERSTATETYPE state, DWORD fallback);
 int SetViewportCached(const D3DVIEWPORT9* viewport);
 int SetViewportFromRect(int x1, int y1, int x2, int y2);
 int SetScissorRectCached(const RECT* rect);

@@ -1,0 +1,94 @@
+// A started runtime drawing on a small back buffer, with read-back of what
+// was drawn and a test picture made in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/d3d9_test_hooks.h"
+#include "runtime/core/core_api.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/screen_mode.h"
+#include "tests/runtime/core/core_test_support.h"
+#include "tests/support/picture_encode.h"
+
+constexpr int kScreenW = 64;
+constexpr int kScreenH = 48;
+constexpr uint32_t kBackground = 0x6496C8;  // (100, 150, 200)
+constexpr int kPictureSide = 8;
+constexpr uint32_t kMagenta = 0xFF00FF;
+
+// Texel (x, y) of the test picture; three of them carry the key colour.
+inline uint32_t PictureTexel(int x, int y) {
+  if ((x == 2 && y == 3) || (x == 5 && y == 5) || (x == 0 && y == 7)) return kMagenta;
+  return (static_cast<uint32_t>(x * 30) << 16) | (static_cast<uint32_t>(y * 30) << 8) | 100u;
+}
+
+inline std::vector<uint8_t> TestPicturePng() {
+  PngSpec spec;
+  spec.width = kPictureSide;
+  spec.height = kPictureSide;
+  for (int y = 0; y < kPictureSide; ++y) {
+    for (int x = 0; x < kPictureSide; ++x) {
+      const uint32_t c = PictureTexel(x, y);
+      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
+      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
+      spec.rows.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  return EncodePng(spec);
+}
+
+class DrawFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetOutputLogFileFlag(1);
+    SetLogDirectory(directory_.DosPath().c_str());
+    ChangeWindowMode(1);
+    ASSERT_EQ(0, SetGraphMode(kScreenW, kScreenH, 32, 60));
+    ASSERT_EQ(0, LibraryInit());
+    ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
+    SetBackgroundColor(100, 150, 200);
+    SetTransColor(255, 0, 255);
+    ClearDrawScreen(nullptr);
+  }
+  void TearDown() override {
+    LibraryEnd();
+    PlatformD3d9ResetFaults();
+    SetGraphMode(640, 480, 16, 60);
+  }
+
+  // The draw screen as 0xRRGGBB, row by row.
+  std::vector<uint32_t> Screen() {
+    std::vector<uint32_t> out;
+    const RECT whole = {0, 0, kScreenW, kScreenH};
+    BASEIMAGE image = {};
+    if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        int r = 0;
+        int g = 0;
+        int b = 0;
+        GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
+        out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+      }
+    }
+    ReleaseBackBufferLockSurface();
+    return out;
+  }
+  uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
+
+  int LoadTestPicture() {
+    const std::vector<uint8_t> png = TestPicturePng();
+    return CreateGraphFromMem(png.data(), static_cast<int>(png.size()), nullptr, 0);
+  }
+
+  bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
+
+  ScratchDirectory directory_;
+};

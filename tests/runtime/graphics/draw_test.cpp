@@ -1,0 +1,305 @@
+// The drawing calls on the device, read back from the back buffer.
+#include <cstdlib>
+
+#include "runtime/graphics/blend_states.h"
+#include "runtime/graphics/device_caps.h"
+#include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/draw_area.h"
+#include "runtime/graphics/graph_handle.h"
+#include "runtime/graphics/mask.h"
+#include "runtime/graphics/state_cache.h"
+#include "runtime/graphics/vertex_batch.h"
+#include "tests/runtime/graphics/draw_fixture.h"
+
+namespace {
+
+using DrawTest = DrawFixture;
+
+TEST_F(DrawTest, BoxCoversExactlyItsPixels) {
+  const uint32_t red = GetColor(255, 0, 0);
+  ASSERT_EQ(0, DrawBox(10, 10, 20, 20, red, 1));
+  ASSERT_EQ(0, DrawBox(30, 5, 40, 15, red, 0));
+  const std::vector<uint32_t> s = Screen();
+  ASSERT_EQ(s.size(), static_cast<size_t>(kScreenW * kScreenH));
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 0; x < kScreenW; ++x) {
+      const bool filled = x >= 10 && x < 20 && y >= 10 && y < 20;
+      const bool border = x >= 30 && x < 40 && y >= 5 && y < 15 && (x == 30 || x == 39 || y == 5 || y == 14);
+      EXPECT_EQ(filled || border ? 0xFF0000u : kBackground, At(s, x, y)) << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(DrawTest, GraphLandsTexelExactAndSkipsTheKeyColour) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  // Nearest and bilinear: an unscaled graphic keeps its alpha test.
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    SetDrawMode(mode);
+    ClearDrawScreen(nullptr);
+    ASSERT_EQ(0, DrawGraph(10, 12, graph, 1));
+    ASSERT_EQ(0, DrawGraph(30, 12, graph, 0));
+    const std::vector<uint32_t> s = Screen();
+    for (int y = 0; y < kPictureSide; ++y) {
+      for (int x = 0; x < kPictureSide; ++x) {
+        const uint32_t texel = PictureTexel(x, y);
+        EXPECT_EQ(texel == kMagenta ? kBackground : texel, At(s, 10 + x, 12 + y)) << x << ", " << y;
+        EXPECT_EQ(texel, At(s, 30 + x, 12 + y)) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(kBackground, At(s, 9, 12));
+    EXPECT_EQ(kBackground, At(s, 18, 12));
+    EXPECT_EQ(kBackground, At(s, 10, 20));
+  }
+}
+
+TEST_F(DrawTest, GraphCrossingTheDrawAreaIsCut) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  SetDrawArea(12, 0, 40, 15);
+  ASSERT_EQ(0, DrawGraph(8, 10, graph, 0));
+  SetDrawArea(0, 0, kScreenW, kScreenH);
+  const std::vector<uint32_t> s = Screen();
+  for (int y = 10; y < 18; ++y) {
+    for (int x = 8; x < 16; ++x) {
+      const bool inside = x >= 12 && y < 15;
+      EXPECT_EQ(inside ? PictureTexel(x - 8, y - 10) : kBackground, At(s, x, y)) << x << ", " << y;
+    }
+  }
+}
+
+// Mode, parameter, source and background, and the expected result per
+// channel (each within one step).
+TEST_F(DrawTest, BlendModesOverAKnownBackground) {
+  struct Case {
+    int mode;
+    int param;
+    int expect[3];
+  };
+  // Source (200, 100, 50) over the background (100, 150, 200).
+  const Case cases[] = {
+      {0, 255, {200, 100, 50}},
+      {1, 128, {150, 125, 125}},   // d + (s - d) x 128 / 255
+      {2, 128, {200, 200, 225}},   // d + s x 128 / 255, saturating
+      {3, 128, {0, 100, 175}},     // d - s x 128 / 255, clamped at 0
+      {3, 255, {0, 50, 150}},
+  };
+  for (int emulated : {0, 1}) {
+    const int native = DeviceCaps.nativeSubtract;
+    if (emulated) DeviceCaps.nativeSubtract = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " param " << c.param << " emulated " << emulated);
+      ClearDrawScreen(nullptr);
+      SetDrawBlendMode(c.mode, c.param);
+      DrawBox(4, 4, 12, 12, GetColor(200, 100, 50), 1);
+      SetDrawBlendMode(0, 255);
+      const std::vector<uint32_t> s = Screen();
+      const uint32_t got = At(s, 7, 7);
+      const int channels[3] = {static_cast<int>(got >> 16) & 0xFF, static_cast<int>(got >> 8) & 0xFF,
+                               static_cast<int>(got) & 0xFF};
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.expect[k], channels[k], 1) << k;
+      EXPECT_EQ(kBackground, At(s, 3, 3));
+      EXPECT_EQ(kBackground, At(s, 12, 12));
+    }
+    DeviceCaps.nativeSubtract = native;
+  }
+}
+
+TEST_F(DrawTest, TexturedDrawsBlendLikeShapes) {
+  // A white graphic drawn at half strength and a graphic whose key pixels
+  // stay out of the blend.
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  SetDrawBlendMode(1, 128);
+  DrawGraph(10, 10, graph, 1);
+  SetDrawBlendMode(0, 255);
+  const std::vector<uint32_t> s = Screen();
+  const uint32_t texel = PictureTexel(4, 1);
+  const int expect[3] = {100 + ((static_cast<int>(texel >> 16) & 0xFF) - 100) * 128 / 255,
+                         150 + ((static_cast<int>(texel >> 8) & 0xFF) - 150) * 128 / 255,
+                         200 + ((static_cast<int>(texel) & 0xFF) - 200) * 128 / 255};
+  const uint32_t got = At(s, 14, 11);
+  EXPECT_NEAR(expect[0], static_cast<int>(got >> 16) & 0xFF, 1);
+  EXPECT_NEAR(expect[1], static_cast<int>(got >> 8) & 0xFF, 1);
+  EXPECT_NEAR(expect[2], static_cast<int>(got) & 0xFF, 1);
+  EXPECT_EQ(kBackground, At(s, 12, 13));  // the key texel (2, 3)
+}
+
+TEST_F(DrawTest, FourHundredDrawsOfOneTextureFlushOncePerFullArray) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  DrawGraph(0, 0, graph, 1);
+  RenderVertexBuffer(0);
+  ClearVertexBatchDrawCount();
+  const int64_t callsBefore = GetD3DDeviceCallCount();
+  // A one-texture batch holds 389 quads: the 390th flushes the first 389.
+  for (int i = 0; i < 389; ++i) DrawGraph(i % 56, (i / 56) % 40, graph, 1);
+  EXPECT_EQ(0, GetVertexBatchDrawCount());
+  EXPECT_EQ(callsBefore, GetD3DDeviceCallCount()) << "equal draws make no device call";
+  for (int i = 389; i < 400; ++i) DrawGraph(i % 56, 0, graph, 1);
+  EXPECT_EQ(1, GetVertexBatchDrawCount());
+  EXPECT_EQ(11 * kQuadVertices, VertexBatch.count);
+  ScreenFlip();
+  EXPECT_EQ(2, GetVertexBatchDrawCount());
+  EXPECT_EQ(0, VertexBatch.count);
+}
+
+TEST_F(DrawTest, StateChangesFlushTheBatch) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  DrawGraph(0, 0, graph, 1);
+  RenderVertexBuffer(0);
+  ClearVertexBatchDrawCount();
+  DrawGraph(0, 0, graph, 1);
+  DrawGraph(8, 0, graph, 1);
+  EXPECT_EQ(0, GetVertexBatchDrawCount());
+  SetDrawBlendMode(1, 100);
+  DrawGraph(16, 0, graph, 1);  // new blend states: the two queued quads go first
+  EXPECT_EQ(1, GetVertexBatchDrawCount());
+  DrawBox(0, 20, 4, 24, GetColor(0, 0, 0), 1);  // untextured: another flush
+  EXPECT_EQ(2, GetVertexBatchDrawCount());
+  SetDrawBlendMode(0, 255);
+}
+
+TEST_F(DrawTest, KeyedGraphIsAlphaTestedUnscaledAndBlendedStretched) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  SetDrawMode(1);
+  DrawGraph(0, 0, graph, 1);
+  EXPECT_EQ(1u, StateCache.renderState[D3DRS_ALPHATESTENABLE]);
+  EXPECT_EQ(16u, StateCache.renderState[D3DRS_ALPHAREF]);
+  EXPECT_EQ(0u, StateCache.renderState[D3DRS_ALPHABLENDENABLE]);
+  DrawExtendGraph(0, 0, 16, 16, graph, 1);
+  EXPECT_EQ(0u, StateCache.renderState[D3DRS_ALPHAREF]);
+  EXPECT_EQ(1u, StateCache.renderState[D3DRS_ALPHABLENDENABLE]);
+  EXPECT_EQ(static_cast<DWORD>(D3DBLEND_SRCALPHA), StateCache.renderState[D3DRS_SRCBLEND]);
+  EXPECT_EQ(static_cast<DWORD>(D3DBLEND_INVSRCALPHA), StateCache.renderState[D3DRS_DESTBLEND]);
+}
+
+TEST_F(DrawTest, StretchedRotatedAndRectDraws) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  ASSERT_EQ(0, DrawExtendGraph(20, 0, 4, 16, graph, 0));  // mirrored and doubled
+  ASSERT_EQ(0, DrawRotateGraph(40, 8, 1.0, 0.0, graph, 0, 0));
+  const RECT before = DrawArea.area;
+  ASSERT_EQ(0, DrawRectGraph(30, 30, 2, 4, 3, 2, graph, 0, 0));
+  ASSERT_EQ(0, DrawRectGraph(40, 30, 2, 4, 3, 2, graph, 0, 1));
+  EXPECT_EQ(-1, DrawRectGraph(50, 30, 0, 0, 0, 2, graph, 0, 0));
+  EXPECT_EQ(before.left, DrawArea.area.left);
+  EXPECT_EQ(before.right, DrawArea.area.right);
+  const std::vector<uint32_t> s = Screen();
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 4; x < 20; ++x) EXPECT_EQ(PictureTexel(7 - (x - 4) / 2, y / 2), At(s, x, y)) << x << ", " << y;
+  }
+  for (int y = 0; y < kPictureSide; ++y) {
+    for (int x = 0; x < kPictureSide; ++x) EXPECT_EQ(PictureTexel(x, y), At(s, 36 + x, 4 + y)) << x << ", " << y;
+  }
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(PictureTexel(2 + x, 4 + y), At(s, 30 + x, 30 + y)) << x << ", " << y;
+      EXPECT_EQ(PictureTexel(4 - x, 4 + y), At(s, 40 + x, 30 + y)) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(kBackground, At(s, 33, 30));
+  EXPECT_EQ(kBackground, At(s, 30, 32));
+}
+
+TEST_F(DrawTest, CirclesFillEachRowOnceAndStayInTheArea) {
+  const uint32_t white = GetColor(255, 255, 255);
+  EXPECT_EQ(0, DrawCircle(20, 20, -1, 5, white, 1));
+  EXPECT_EQ(kBackground, At(Screen(), 20, 20));
+  SetDrawArea(0, 0, 24, kScreenH);
+  SetDrawBlendMode(1, 128);
+  ASSERT_EQ(0, DrawCircle(20, 20, 8, 5, white, 1));
+  SetDrawBlendMode(0, 255);
+  SetDrawArea(0, 0, kScreenW, kScreenH);
+  const std::vector<uint32_t> s = Screen();
+  const uint32_t half = At(s, 20, 20);
+  EXPECT_NE(kBackground, half);
+  for (int y = 0; y < kScreenH; ++y) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < kScreenW; ++x) {
+      const uint32_t c = At(s, x, y);
+      // A row drawn twice would be brighter than the half blend.
+      ASSERT_TRUE(c == kBackground || c == half) << x << ", " << y;
+      if (c == half) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    }
+    if (y < 15 || y > 25) {
+      EXPECT_EQ(-1, left) << y;
+    } else {
+      EXPECT_GE(left, 12) << y;
+      EXPECT_LE(left, 20) << y;
+      EXPECT_LE(right, 23) << y;  // cut at the area's right - 1
+      if (right < 23) {
+        EXPECT_EQ(40, left + right) << y;
+      }
+    }
+  }
+  EXPECT_EQ(half, At(s, 12, 20));
+  EXPECT_EQ(half, At(s, 20, 15));
+  EXPECT_EQ(half, At(s, 20, 25));
+}
+
+TEST_F(DrawTest, ScreenFlipShowsTheFrame) {
+  DrawBox(0, 0, 8, 8, GetColor(0, 255, 0), 1);
+  ASSERT_EQ(0, ScreenFlip());
+  std::vector<uint32_t> window;
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(PlatformD3d9ReadWindowImage(GetD3DDevice(), &window, &width, &height));
+  ASSERT_GE(width, 9);
+  EXPECT_EQ(0xFF00FF00u, window[4 * width + 4]);
+  EXPECT_EQ(0xFF000000u | kBackground, window[4 * width + 8]);
+}
+
+TEST_F(DrawTest, DrawsIntoADrawableGraph) {
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  settings.drawable = 1;
+  const int target = MakeGraph(&settings, 16, 16, 0, 0, 0);
+  ASSERT_GE(target, 0);
+  ASSERT_EQ(0, SetDrawScreen(target));
+  EXPECT_EQ(16, DrawArea.area.right);
+  ClearDrawScreen(nullptr);
+  DrawBox(2, 2, 6, 6, GetColor(255, 255, 0), 1);
+  ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
+  DrawGraph(40, 20, target, 0);
+  const std::vector<uint32_t> s = Screen();
+  EXPECT_EQ(0xFFFF00u, At(s, 43, 23));
+  EXPECT_EQ(kBackground, At(s, 41, 21));
+  EXPECT_EQ(-1, SetDrawScreen(-1));
+}
+
+TEST_F(DrawTest, MaskKeepsDrawingWhereTheMaskAllows) {
+  ASSERT_EQ(0, CreateMaskScreen(1));
+  int pitch = 0;
+  uint8_t* mask = GetMaskBuffer(&pitch);
+  ASSERT_NE(nullptr, mask);
+  for (int y = 0; y < kScreenH; ++y) {
+    for (int x = 20; x < kScreenW; ++x) mask[y * pitch + x] = 1;  // right part masked
+  }
+  // The mask image carries the buffer as alpha once it is sent to it.
+  ASSERT_EQ(0, SendMaskBufferToImage());
+  ASSERT_EQ(0, SetMaskEnable(1));
+  DrawBox(10, 10, 30, 20, GetColor(255, 0, 0), 1);
+  SetMaskEnable(0);
+  std::vector<uint32_t> s = Screen();
+  EXPECT_EQ(0xFF0000u, At(s, 15, 15));
+  EXPECT_EQ(kBackground, At(s, 25, 15));
+  SetMaskReverseEffectFlag(1);
+  SetMaskEnable(1);
+  DrawBox(10, 30, 30, 40, GetColor(0, 0, 255), 1);
+  SetMaskEnable(0);
+  SetMaskReverseEffectFlag(0);
+  s = Screen();
+  EXPECT_EQ(kBackground, At(s, 15, 35));
+  EXPECT_EQ(0x0000FFu, At(s, 25, 35));
+}
+
+}  // namespace

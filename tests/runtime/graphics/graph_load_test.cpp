@@ -1,0 +1,124 @@
+// Loading graphics from files and memory, dividing pictures, and surviving
+// a lost device with every handle and pixel.
+#include <fstream>
+
+#include "runtime/core/text_encoding.h"
+#include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/device_restore.h"
+#include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/graph_handle.h"
+#include "runtime/image/image_api.h"
+#include "tests/runtime/graphics/draw_fixture.h"
+
+namespace {
+
+// A 32 x 24 picture: 4 x 3 tiles of 8 x 8, each tile one colour.
+uint32_t TileColour(int column, int row) {
+  return (static_cast<uint32_t>(column * 60) << 16) | (static_cast<uint32_t>(row * 80) << 8) | 40u;
+}
+
+std::vector<uint8_t> TilesPng() {
+  PngSpec spec;
+  spec.width = 32;
+  spec.height = 24;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t c = TileColour(x / 8, y / 8);
+      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
+      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
+      spec.rows.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  return EncodePng(spec);
+}
+
+// Counts the pictures offered to the loaders: one per decoding.
+int gOffered = 0;
+int CountingLoader(STREAMDATA*, BASEIMAGE*) {
+  ++gOffered;
+  return -1;
+}
+
+class GraphLoadTest : public DrawFixture {
+ protected:
+  void SetUp() override {
+    DrawFixture::SetUp();
+    const std::vector<uint8_t> png = TilesPng();
+    std::ofstream(directory_.path() / "tiles.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    path_ = directory_.DosPath() + "\\tiles.png";
+  }
+  std::string path_;
+};
+
+TEST_F(GraphLoadTest, DividedPictureFillsRowsOfTiles) {
+  int handles[10] = {};
+  ASSERT_EQ(0, LoadDivGraph(path_.c_str(), 10, 4, 3, 8, 8, handles));
+  for (int i = 0; i < 10; ++i) {
+    GRAPHHANDLEDATA* tile = GetGraphRecord(handles[i], 0);
+    ASSERT_NE(nullptr, tile) << i;
+    EXPECT_EQ((i % 4) * 8, tile->imageX) << i;
+    EXPECT_EQ((i / 4) * 8, tile->imageY) << i;
+    EXPECT_EQ(8, tile->width);
+    DrawGraph(i * 6, 0, handles[i], 0);
+  }
+  const std::vector<uint32_t> s = Screen();
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(TileColour(i % 4, i / 4), At(s, i * 6 + 2, 2)) << i;
+  // Tiles share one image; deleting all but one keeps it.
+  for (int i = 1; i < 10; ++i) DeleteGraph(handles[i]);
+  GRAPHHANDLEDATA* last = GetGraphRecord(handles[0], 0);
+  ASSERT_NE(nullptr, last);
+  EXPECT_EQ(1, last->orig->refCount);
+}
+
+TEST_F(GraphLoadTest, RefusedLoadsCreateNothing) {
+  const int before = GraphHandleManage.count;
+  int handles[4] = {};
+  EXPECT_EQ(-1, LoadDivGraph(path_.c_str(), 0, 4, 3, 8, 8, handles));
+  const std::string missing = directory_.DosPath() + "\\missing.png";
+  EXPECT_EQ(-1, LoadGraph(missing.c_str()));
+  EXPECT_TRUE(Logged((std::string(SJIS("画像ファイル ")) + missing + SJIS(" がありません")).c_str()));
+  EXPECT_EQ(-1, LoadDivGraph(missing.c_str(), 4, 4, 1, 8, 8, handles));
+  EXPECT_EQ(before, GraphHandleManage.count);
+}
+
+TEST_F(GraphLoadTest, LostDeviceKeepsHandlesAndPixels) {
+  const int picture = LoadTestPicture();
+  int tiles[12] = {};
+  ASSERT_EQ(0, LoadDivGraph(path_.c_str(), 12, 4, 3, 8, 8, tiles));
+  ASSERT_GE(picture, 0);
+  auto drawAll = [&]() {
+    ClearDrawScreen(nullptr);
+    DrawGraph(2, 2, picture, 1);
+    for (int i = 0; i < 12; ++i) DrawGraph(12 + (i % 4) * 8, 12 + (i / 4) * 8, tiles[i], 0);
+    return Screen();
+  };
+  const std::vector<uint32_t> before = drawAll();
+
+  ASSERT_EQ(0, AddUserImageLoader(CountingLoader));
+  gOffered = 0;
+  PlatformD3d9LoseDevices();
+  EXPECT_NE(D3D_OK, Direct3DDevice9_TestCooperativeLevel());
+  ASSERT_EQ(0, ResetGraphicsDevice());
+  RemoveUserImageLoader(CountingLoader);
+  ASSERT_EQ(1, IsHardwareMode());
+  EXPECT_EQ(D3D_OK, Direct3DDevice9_TestCooperativeLevel());
+  // The memory picture and the file each decoded once: the twelve tiles
+  // share one decoding.
+  EXPECT_EQ(2, gOffered);
+  EXPECT_NE(nullptr, GetGraphRecord(picture, 0));
+  for (int tile : tiles) EXPECT_NE(nullptr, GetGraphRecord(tile, 0));
+  EXPECT_EQ(before, drawAll());
+}
+
+TEST_F(GraphLoadTest, LostFlagTellsTheHolder) {
+  const int picture = LoadTestPicture();
+  int lost = 7;
+  ASSERT_EQ(0, SetGraphLostFlag(picture, &lost));
+  EXPECT_EQ(0, lost);
+  DeleteGraph(picture);
+  EXPECT_EQ(1, lost);
+  EXPECT_EQ(-1, SetGraphLostFlag(picture, &lost));
+}
+
+}  // namespace
