@@ -452,7 +452,7 @@ int GetWhiteGraph() {
   CREATEGRAPHPARAMS settings;
   GetCreateGraphParams(&settings);
   settings.transColor = 0xFF00FF;
-  gBlend.whiteGraph = CreateGraphFromMemCore(&settings, kWhiteTga, sizeof(kWhiteTga), nullptr, 0, 0);
+  gBlend.whiteGraph = CreateGraphFromMemCore(&settings, kWhiteTga, sizeof(kWhiteTga), nullptr, 0, 0, 0);
   return gBlend.whiteGraph;
 }
 

@@ -240,7 +240,7 @@ int SetupGraphImage(const CREATEGRAPHPARAMS* settings, int handle, int width, in
   auto* orig = static_cast<GRAPHORIG*>(MemCalloc(hardware ? OrigSize(textureCount) : OrigSize(0)));
   if (orig == nullptr) {
     ErrorLogAdd(SJIS("グラフィックのオリジナル画像データ保存用メモリの確保に失敗しました"));
-    DeleteHandle(&GraphHandleManage, handle);
+    if (!onWorker) DeleteHandle(&GraphHandleManage, handle);
     return -1;
   }
   orig->request = request;
@@ -252,8 +252,10 @@ int SetupGraphImage(const CREATEGRAPHPARAMS* settings, int handle, int width, in
   record->imageX = record->imageY = 0;
   record->width = width;
   record->height = height;
+  // A worker's handle is still loading and a deletion would wait for the
+  // worker itself: its task deletes the handle once the count is lowered.
   auto fail = [&]() {
-    DeleteHandle(&GraphHandleManage, handle);
+    if (!onWorker) DeleteHandle(&GraphHandleManage, handle);
     return -1;
   };
   if (hardware) {

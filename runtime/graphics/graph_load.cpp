@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "runtime/core/async_load.h"
+#include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/log.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/file/file_api.h"
+#include "runtime/graphics/device_forward.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_restore.h"
@@ -83,24 +86,20 @@ int LoadMovieIntoGraph(const LOADGRAPHPARAM& p) {
   return -1;
 }
 
-int LoadGraphCore(LOADGRAPHPARAM* p, int onWorker) {
-  if (!onWorker) GraphicsWaitWindowActive();
-  const bool created = !p->reload;
-  if (created) {
-    p->graph = NewHandle(&GraphHandleManage, -1);
-    if (p->graph < 0) return -1;
-  } else if (GetGraphRecord(p->graph, 0) == nullptr) {
-    return -1;
-  }
-  auto fail = [&]() {
-    if (created) DeleteHandle(&GraphHandleManage, p->graph);
-    return -1;
-  };
+// A handle that a task made and failed to fill goes on the main thread: its
+// delete callback releases device objects and may select another screen.
+void DeleteGraphOnMainThread(int graph, int onWorker) {
+  ForwardToMainThread(onWorker, [graph]() { return DeleteHandle(&GraphHandleManage, graph); });
+}
+
+// Decodes the source and fills p->graph (which exists); 0 or -1. Makes and
+// deletes no handle, so that it runs alike at once and in a task.
+int LoadGraphBody(LOADGRAPHPARAM* p, int onWorker) {
   MirrorGiven(*p);
   Decoded decoded;
   int result = -1;
   if (Decode(*p, &decoded) != 0) {
-    if (created && p->fileName != nullptr) {
+    if (!p->reload && p->fileName != nullptr) {
       STREAMHANDLE file = FileFuncOpen(p->fileName, 0, 1, 0);
       if (file != 0) {
         FileFuncClose(file);
@@ -116,37 +115,12 @@ int LoadGraphCore(LOADGRAPHPARAM* p, int onWorker) {
   }
   decoded.Release();
   MirrorGiven(*p);
-  if (result != 0) return fail();
-  return p->graph;
+  return result;
 }
 
-int LoadDivGraphCore(LOADGRAPHPARAM* p, int onWorker) {
-  if (p->divCount < 1) return -1;
-  if (!onWorker) GraphicsWaitWindowActive();
-  const bool created = !p->reload;
-  if (created) {
-    std::memset(p->handles, 0, sizeof(int) * static_cast<size_t>(p->divCount));
-    for (int i = 0; i < p->divCount; ++i) {
-      p->handles[i] = NewHandle(&GraphHandleManage, -1);
-      if (p->handles[i] < 0) {
-        for (int k = 0; k < i; ++k) DeleteHandle(&GraphHandleManage, p->handles[k]);
-        return -1;
-      }
-    }
-    p->baseGraph = NewHandle(&GraphHandleManage, -1);
-  } else {
-    for (int i = 0; i < p->divCount; ++i) {
-      if (GetGraphRecord(p->handles[i], 0) == nullptr) return -1;
-    }
-  }
-  auto fail = [&]() {
-    if (created) {
-      for (int i = 0; i < p->divCount; ++i) DeleteHandle(&GraphHandleManage, p->handles[i]);
-      DeleteHandle(&GraphHandleManage, p->baseGraph);
-    }
-    return -1;
-  };
-  if (created && p->baseGraph < 0) return fail();
+// The same for a divided picture: p->handles and (new loads) p->baseGraph
+// exist; the base graphic is left for the caller to delete.
+int LoadDivGraphBody(LOADGRAPHPARAM* p, int onWorker) {
   MirrorGiven(*p);
   Decoded decoded;
   int result = -1;
@@ -159,7 +133,7 @@ int LoadDivGraphCore(LOADGRAPHPARAM* p, int onWorker) {
   }
   decoded.Release();
   MirrorGiven(*p);
-  if (result != 0) return fail();
+  if (result != 0) return -1;
   // The first tile remembers the source, the others take it over; the
   // tiles keep the shared image without the base graphic.
   SetRestoreFromLoad(*p, p->handles[0], onWorker);
@@ -167,7 +141,181 @@ int LoadDivGraphCore(LOADGRAPHPARAM* p, int onWorker) {
     SetGraphRestoreSource(p->noRestoreSource, p->handles[i], nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, 0,
                           p->handles[0], onWorker);
   }
-  if (created) DeleteHandle(&GraphHandleManage, p->baseGraph);
+  return 0;
+}
+
+// A load's task carries the whole parameter record, the file name, the
+// records of given base images (their pixels stay the caller's, as do
+// memory pictures) and, for a divided load, the tile handles.
+bool PackLoad(ASYNCLOADDATA* task, int* offset, const LOADGRAPHPARAM& p) {
+  auto packImage = [&](const BASEIMAGE* image) {
+    if (WriteTaskInt(task, offset, image != nullptr ? 1 : 0) != 0) return false;
+    return image == nullptr || WriteTaskBlock(task, offset, image, static_cast<int>(sizeof(*image))) == 0;
+  };
+  const int64_t handleBytes = static_cast<int64_t>(p.divCount) * static_cast<int64_t>(sizeof(int));
+  if (handleBytes > kMaxTaskBlockBytes) return false;
+  return WriteTaskBlock(task, offset, &p, static_cast<int>(sizeof(p))) == 0 &&
+         WriteTaskString(task, offset, p.fileName) == 0 && packImage(p.rgbImage) && packImage(p.alphaImage) &&
+         WriteTaskBlock(task, offset, p.handles, p.handles != nullptr ? static_cast<int>(handleBytes) : 0) == 0;
+}
+
+// What a task unpacks; the images and handles live as long as the task.
+struct UnpackedLoad {
+  LOADGRAPHPARAM p;
+  BASEIMAGE rgb;
+  BASEIMAGE alpha;
+  ~UnpackedLoad() {
+    if (p.handles != nullptr) MemFree(p.handles);
+  }
+};
+
+void UnpackLoad(ASYNCLOADDATA* task, UnpackedLoad* out) {
+  int offset = 0;
+  std::memcpy(&out->p, ReadTaskBlock(task, &offset), sizeof(out->p));
+  out->p.fileName = ReadTaskString(task, &offset);
+  out->p.rgbImage = nullptr;
+  out->p.alphaImage = nullptr;
+  if (ReadTaskInt(task, &offset) != 0) {
+    std::memcpy(&out->rgb, ReadTaskBlock(task, &offset), sizeof(out->rgb));
+    out->p.rgbImage = &out->rgb;
+  }
+  if (ReadTaskInt(task, &offset) != 0) {
+    std::memcpy(&out->alpha, ReadTaskBlock(task, &offset), sizeof(out->alpha));
+    out->p.alphaImage = &out->alpha;
+  }
+  // The packed block keeps no alignment: the handles are copied out.
+  out->p.handles = nullptr;
+  const void* handles = ReadTaskBlock(task, &offset);
+  if (out->p.divCount > 0 && handles != nullptr) {
+    out->p.handles = static_cast<int*>(MemAlloc(sizeof(int) * static_cast<size_t>(out->p.divCount)));
+    if (out->p.handles != nullptr) std::memcpy(out->p.handles, handles, sizeof(int) * static_cast<size_t>(out->p.divCount));
+  }
+}
+
+void StoreLoadResult(int graph, int result) {
+  HANDLEINFO* info = GetHandleInfoLoading(&GraphHandleManage, graph);
+  if (info != nullptr) info->asyncLoadResult = result;
+}
+
+// The count is lowered before a failed new load deletes its handle, since a
+// deletion waits for a pending load.
+void LoadGraphTask(ASYNCLOADDATA* task) {
+  UnpackedLoad load;
+  UnpackLoad(task, &load);
+  LOADGRAPHPARAM& p = load.p;
+  const int result = LoadGraphBody(&p, 1);
+  StoreLoadResult(p.graph, result);
+  DecGraphLoadCount(p.graph);
+  if (result != 0 && !p.reload) DeleteGraphOnMainThread(p.graph, 1);
+}
+
+void LoadDivGraphTask(ASYNCLOADDATA* task) {
+  UnpackedLoad load;
+  UnpackLoad(task, &load);
+  LOADGRAPHPARAM& p = load.p;
+  if (p.handles == nullptr) {
+    // Without its handle list the task cannot even lower their counts:
+    // the same memory shortage ends the program elsewhere too.
+    ErrorExit(SJIS("メモリの確保に失敗しました in LoadDivGraph"));
+  }
+  const int result = LoadDivGraphBody(&p, 1);
+  for (int i = 0; i < p.divCount; ++i) {
+    StoreLoadResult(p.handles[i], result);
+    DecGraphLoadCount(p.handles[i]);
+  }
+  if (!p.reload) {
+    DecGraphLoadCount(p.baseGraph);
+    DeleteGraphOnMainThread(p.baseGraph, 1);
+    if (result != 0) {
+      for (int i = 0; i < p.divCount; ++i) DeleteGraphOnMainThread(p.handles[i], 1);
+    }
+  }
+}
+
+// Queues the load as a task on `queued` (its load count raised in the same
+// step); the handles in `alsoLoading` are counted as loading first. False
+// when no task could be made: every count raised here is lowered again.
+bool QueueLoad(const LOADGRAPHPARAM& p, ASYNCLOADFUNC function, int queued, const int* alsoLoading, int alsoCount) {
+  int size = 0;
+  if (!PackLoad(nullptr, &size, p)) return false;
+  ASYNCLOADDATA* task = AllocAsyncTask(size);
+  if (task == nullptr) return false;
+  task->Function = function;
+  int offset = 0;
+  PackLoad(task, &offset, p);
+  for (int i = 0; i < alsoCount; ++i) IncGraphLoadCount(alsoLoading[i], -1);
+  if (QueueHandleAsyncTask(&GraphHandleManage, queued, task) != 0) {
+    for (int i = 0; i < alsoCount; ++i) DecGraphLoadCount(alsoLoading[i]);
+    FreeAsyncTask(task);
+    return false;
+  }
+  return true;
+}
+
+// Loading one graphic from a file, a memory picture or base images: a new
+// handle (or the existing one on reload), then the work at once or as a
+// task. The new handle, or the reloaded one, or -1.
+int LoadGraphCore(LOADGRAPHPARAM* p, int async, int onWorker) {
+  if (!onWorker) GraphicsWaitWindowActive();
+  const bool created = !p->reload;
+  if (created) {
+    p->graph = NewHandle(&GraphHandleManage, -1);
+    if (p->graph < 0) return -1;
+  } else if (GetGraphRecord(p->graph, 0) == nullptr) {
+    return -1;
+  }
+  if (async && !onWorker) {
+    if (!QueueLoad(*p, LoadGraphTask, p->graph, nullptr, 0)) {
+      if (created) DeleteHandle(&GraphHandleManage, p->graph);
+      return -1;
+    }
+    return p->graph;
+  }
+  if (LoadGraphBody(p, onWorker) != 0) {
+    if (created) DeleteGraphOnMainThread(p->graph, onWorker);
+    return -1;
+  }
+  return p->graph;
+}
+
+int LoadDivGraphCore(LOADGRAPHPARAM* p, int async, int onWorker) {
+  if (p->divCount < 1) return -1;
+  if (!onWorker) GraphicsWaitWindowActive();
+  const bool created = !p->reload;
+  if (created) {
+    std::memset(p->handles, 0, sizeof(int) * static_cast<size_t>(p->divCount));
+    for (int i = 0; i < p->divCount; ++i) {
+      p->handles[i] = NewHandle(&GraphHandleManage, -1);
+      if (p->handles[i] < 0) {
+        for (int k = 0; k < i; ++k) DeleteHandle(&GraphHandleManage, p->handles[k]);
+        p->handles[i] = 0;
+        return -1;
+      }
+    }
+    p->baseGraph = NewHandle(&GraphHandleManage, -1);
+  } else {
+    for (int i = 0; i < p->divCount; ++i) {
+      if (GetGraphRecord(p->handles[i], 0) == nullptr) return -1;
+    }
+  }
+  auto fail = [&]() {
+    if (created) {
+      for (int i = 0; i < p->divCount; ++i) DeleteGraphOnMainThread(p->handles[i], onWorker);
+      DeleteGraphOnMainThread(p->baseGraph, onWorker);
+    }
+    return -1;
+  };
+  if (created && p->baseGraph < 0) return fail();
+  if (async && !onWorker) {
+    // The base graphic carries the task; every tile counts as loading too.
+    const int queued = created ? p->baseGraph : p->handles[0];
+    const bool ok = created ? QueueLoad(*p, LoadDivGraphTask, queued, p->handles, p->divCount)
+                            : QueueLoad(*p, LoadDivGraphTask, queued, p->handles + 1, p->divCount - 1);
+    if (!ok) return fail();
+    return 0;
+  }
+  if (LoadDivGraphBody(p, onWorker) != 0) return fail();
+  if (created) DeleteGraphOnMainThread(p->baseGraph, onWorker);
   return 0;
 }
 
@@ -292,7 +440,7 @@ int LoadGraph(const char* fileName, int notThreeD) {
   InitParam(&p);
   p.fileName = fileName;
   p.threeD = notThreeD ? 0 : 1;
-  return LoadGraphCore(&p, 0);
+  return LoadGraphCore(&p, GetAsyncLoadDefault(), 0);
 }
 
 int LoadDivGraph(const char* fileName, int count, int xCount, int yCount, int tileWidth, int tileHeight, int* handles,
@@ -308,11 +456,11 @@ int LoadDivGraph(const char* fileName, int count, int xCount, int yCount, int ti
   p.tileHeight = tileHeight;
   p.handles = handles;
   p.threeD = notThreeD ? 0 : 1;
-  return LoadDivGraphCore(&p, 0) < 0 ? -1 : 0;
+  return LoadDivGraphCore(&p, GetAsyncLoadDefault(), 0) < 0 ? -1 : 0;
 }
 
 int CreateGraphFromMemCore(const CREATEGRAPHPARAMS* settings, const void* image, int imageSize,
-                           const void* alphaImage, int alphaImageSize, int mirror) {
+                           const void* alphaImage, int alphaImageSize, int mirror, int async) {
   if (image == nullptr || imageSize <= 0) return -1;
   LOADGRAPHPARAM p;
   InitParam(&p);
@@ -322,13 +470,13 @@ int CreateGraphFromMemCore(const CREATEGRAPHPARAMS* settings, const void* image,
   p.memAlphaImage = alphaImage;
   p.memAlphaImageSize = alphaImage != nullptr ? alphaImageSize : 0;
   p.mirror = mirror;
-  return LoadGraphCore(&p, 0);
+  return LoadGraphCore(&p, async, 0);
 }
 
 int CreateGraphFromMem(const void* image, int imageSize, const void* alphaImage, int alphaImageSize) {
   CREATEGRAPHPARAMS settings;
   GetCreateGraphParams(&settings);
-  return CreateGraphFromMemCore(&settings, image, imageSize, alphaImage, alphaImageSize, 0);
+  return CreateGraphFromMemCore(&settings, image, imageSize, alphaImage, alphaImageSize, 0, GetAsyncLoadDefault());
 }
 
 int CreateGraphFromBaseImage(const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int threeD) {
@@ -338,15 +486,52 @@ int CreateGraphFromBaseImage(const BASEIMAGE* rgbImage, const BASEIMAGE* alphaIm
   p.rgbImage = rgbImage;
   p.alphaImage = alphaImage;
   p.threeD = threeD;
-  return LoadGraphCore(&p, 0);
+  return LoadGraphCore(&p, GetAsyncLoadDefault(), 0);
 }
 
-int MakeGraph(const CREATEGRAPHPARAMS* settings, int width, int height, int, int, int onWorker) {
+namespace {
+
+struct MakeGraphTaskParams {
+  CREATEGRAPHPARAMS settings;
+  int graph;
+  int width;
+  int height;
+};
+
+void MakeGraphTask(ASYNCLOADDATA* task) {
+  int offset = 0;
+  MakeGraphTaskParams m;
+  std::memcpy(&m, ReadTaskBlock(task, &offset), sizeof(m));
+  // A failed set-up leaves the handle to this task (it is still loading).
+  const int result = SetupGraphImage(&m.settings, m.graph, m.width, m.height, m.settings.alphaChannel, 0, 0, -1, 1, 1);
+  StoreLoadResult(m.graph, result);
+  DecGraphLoadCount(m.graph);
+  if (result != 0) DeleteGraphOnMainThread(m.graph, 1);
+}
+
+}  // namespace
+
+int MakeGraph(const CREATEGRAPHPARAMS* settings, int width, int height, int, int async, int onWorker) {
   if (width < 1 || height < 1) return -1;
   const int graph = NewHandle(&GraphHandleManage, -1);
   if (graph < 0) return -1;
+  if (async && !onWorker) {
+    const MakeGraphTaskParams m = {*settings, graph, width, height};
+    ASYNCLOADDATA* task = nullptr;
+    int size = 0;
+    if (WriteTaskBlock(nullptr, &size, &m, static_cast<int>(sizeof(m))) == 0) task = AllocAsyncTask(size);
+    if (task != nullptr) {
+      task->Function = MakeGraphTask;
+      int offset = 0;
+      WriteTaskBlock(task, &offset, &m, static_cast<int>(sizeof(m)));
+      if (QueueHandleAsyncTask(&GraphHandleManage, graph, task) == 0) return graph;
+      FreeAsyncTask(task);
+    }
+    DeleteHandle(&GraphHandleManage, graph);
+    return -1;
+  }
   if (SetupGraphImage(settings, graph, width, height, settings->alphaChannel, 0, 0, -1, onWorker, onWorker) != 0) {
-    // SetupGraphImage deletes the handle on failure.
+    DeleteGraphOnMainThread(graph, onWorker);
     return -1;
   }
   return graph;
@@ -355,7 +540,7 @@ int MakeGraph(const CREATEGRAPHPARAMS* settings, int width, int height, int, int
 int MakeGraph(int width, int height, int notThreeD) {
   CREATEGRAPHPARAMS settings;
   GetCreateGraphParams(&settings);
-  return MakeGraph(&settings, width, height, notThreeD, 0, 0);
+  return MakeGraph(&settings, width, height, notThreeD, GetAsyncLoadDefault(), 0);
 }
 
 int SetGraphRestoreSource(int noRestoreSource, int graph, const char* fileName, const void* memImage,

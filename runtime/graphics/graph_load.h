@@ -36,9 +36,11 @@ int LoadGraph(const char* fileName, int notThreeD = 0);
 int LoadDivGraph(const char* fileName, int count, int xCount, int yCount, int tileWidth, int tileHeight, int* handles,
                  int notThreeD = 0);
 int CreateGraphFromMem(const void* image, int imageSize, const void* alphaImage = nullptr, int alphaImageSize = 0);
-// The same with the caller's creation settings (the built-in pictures).
+// The same with the caller's creation settings (the built-in pictures);
+// async queues the work on the loading workers (the picture must then stay
+// in memory until the handle is no longer loading).
 int CreateGraphFromMemCore(const CREATEGRAPHPARAMS* settings, const void* image, int imageSize,
-                           const void* alphaImage, int alphaImageSize, int mirror);
+                           const void* alphaImage, int alphaImageSize, int mirror, int async);
 int CreateGraphFromBaseImage(const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int threeD = 0);
 // Fills `handles` with count tiles of the picture; with reload the handles
 // exist and are filled again. 0 or -1.

@@ -2,13 +2,18 @@
 // a lost device with every handle and pixel.
 #include <fstream>
 
+#include "runtime/core/async_load.h"
 #include "runtime/core/text_encoding.h"
+#include "runtime/core/thread.h"
+#include "runtime/file/archive_layer.h"
+#include "runtime/file/file_api.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/image/image_api.h"
 #include "tests/runtime/graphics/draw_fixture.h"
+#include "tools/archiver/archive_writer.h"
 
 namespace {
 
@@ -48,6 +53,24 @@ class GraphLoadTest : public DrawFixture {
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     path_ = directory_.DosPath() + "\\tiles.png";
   }
+  void TearDown() override {
+    SetAsyncLoadDefault(0);
+    DrawFixture::TearDown();
+  }
+  // Serves the workers' main-thread calls until every load has ended.
+  void WaitForLoads() {
+    while (GetAsyncTaskCount() > 0) {
+      RunMainThreadCalls();
+      SleepWrap(1);
+    }
+  }
+  // Each tile drawn at (i * 6, 0); its colour read back at (i * 6 + 2, 2).
+  void ExpectTilesDrawn(const int* handles, int count) {
+    ClearDrawScreen(nullptr);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(0, DrawGraph(i * 6, 0, handles[i], 0)) << i;
+    const std::vector<uint32_t> s = Screen();
+    for (int i = 0; i < count; ++i) EXPECT_EQ(TileColour(i % 4, i / 4), At(s, i * 6 + 2, 2)) << i;
+  }
   std::string path_;
 };
 
@@ -69,6 +92,73 @@ TEST_F(GraphLoadTest, DividedPictureFillsRowsOfTiles) {
   GRAPHHANDLEDATA* last = GetGraphRecord(handles[0], 0);
   ASSERT_NE(nullptr, last);
   EXPECT_EQ(1, last->orig->refCount);
+}
+
+TEST_F(GraphLoadTest, LoadsOnTheWorkersFillTheirHandlesLater) {
+  SetAsyncLoadDefault(1);
+  const int before = GraphHandleManage.count;
+  const int whole = LoadGraph(path_.c_str());
+  int tiles[10] = {};
+  ASSERT_EQ(0, LoadDivGraph(path_.c_str(), 10, 4, 3, 8, 8, tiles));
+  const std::string missing = directory_.DosPath() + "\\missing.png";
+  const int lost = LoadGraph(missing.c_str());
+  int lostTiles[2] = {};
+  ASSERT_EQ(0, LoadDivGraph(missing.c_str(), 2, 2, 1, 8, 8, lostTiles));
+  // Every handle exists at once; the loads run behind them.
+  ASSERT_GE(whole, 0);
+  ASSERT_GE(lost, 0);
+  for (int tile : tiles) EXPECT_GE(tile, 0);
+  // The workers' texture work waits for this thread, so the handles still
+  // load: drawing them is refused.
+  EXPECT_EQ(nullptr, GetGraphRecord(whole, 0));
+  EXPECT_EQ(-1, DrawGraph(0, 0, whole, 0));
+  EXPECT_EQ(-1, DrawGraph(0, 0, tiles[9], 0));
+  WaitForLoads();
+  GRAPHHANDLEDATA* record = GetGraphRecord(whole, 0);
+  ASSERT_NE(nullptr, record);
+  EXPECT_EQ(32, record->width);
+  EXPECT_EQ(24, record->height);
+  ExpectTilesDrawn(tiles, 10);
+  // Failed loads deleted their handles (the divided one its base graphic).
+  EXPECT_EQ(nullptr, GetGraphRecord(lost, 1));
+  EXPECT_EQ(nullptr, GetGraphRecord(lostTiles[0], 1));
+  EXPECT_EQ(before + 11, GraphHandleManage.count);
+  EXPECT_TRUE(Logged((std::string(SJIS("画像ファイル ")) + missing + SJIS(" がありません")).c_str()));
+  // An empty graphic made on a worker.
+  const int empty = MakeGraph(16, 8);
+  WaitForLoads();
+  ASSERT_NE(nullptr, GetGraphRecord(empty, 0));
+  EXPECT_EQ(16, GetGraphRecord(empty, 0)->width);
+}
+
+TEST_F(GraphLoadTest, PicturesComeFromTheArchiveNamedAfterTheirFolder) {
+  archiver::Member member;
+  member.path = "tiles.png";
+  member.data = TilesPng();
+  archiver::Options options;
+  options.keyString = "PictureKey";
+  std::vector<uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(archiver::BuildArchive({member}, options, &archive, &error)) << error;
+  std::ofstream(directory_.path() / "pics.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  SetUseArchiveFlag(1);
+  SetArchiveExtension("dat");
+  SetArchiveKey("PictureKey");
+  const std::string inArchive = directory_.DosPath() + "\\pics\\tiles.png";
+  int tiles[10] = {};
+  for (int async : {0, 1}) {
+    SCOPED_TRACE(async);
+    SetAsyncLoadDefault(async);
+    ASSERT_EQ(0, LoadDivGraph(inArchive.c_str(), 10, 4, 3, 8, 8, tiles));
+    const int whole = LoadGraph(inArchive.c_str());
+    WaitForLoads();
+    EXPECT_NE(nullptr, GetGraphRecord(whole, 0));
+    ExpectTilesDrawn(tiles, 10);
+  }
+  CloseUnusedArchives();
+  SetArchiveKey(nullptr);
+  SetArchiveExtension(nullptr);
 }
 
 TEST_F(GraphLoadTest, RefusedLoadsCreateNothing) {
