@@ -81,6 +81,26 @@ void WalkQuadrant(int64_t rx, int64_t ry, Visit visit) {
 
 }  // namespace
 
+int DrawShapeVerticesHardware(const float* xy, int count, int primitiveType, uint32_t color) {
+  constexpr int kMaxShapeCorners = 4;
+  RenderVertexBuffer(0);
+  if (!IsD3DDeviceValid() || count < 1 || count > kMaxShapeCorners) return -1;
+  BeginSceneIfNeeded();
+  ApplyDrawStates(nullptr, nullptr, kDrawColorModulate);
+  const uint32_t c = ShapeColor(color);
+  VERTEX2DCOLOR vertices[kMaxShapeCorners];
+  for (int i = 0; i < count; ++i) vertices[i] = VERTEX2DCOLOR{xy[i * 2], xy[i * 2 + 1], DrawSettings.drawZ, 1.0f, c};
+  const auto type = static_cast<D3DPRIMITIVETYPE>(primitiveType);
+  UINT primitives = static_cast<UINT>(count);
+  if (type == D3DPT_LINELIST) primitives = static_cast<UINT>(count / 2);
+  if (type == D3DPT_LINESTRIP) primitives = static_cast<UINT>(count - 1);
+  if (type == D3DPT_TRIANGLELIST) primitives = static_cast<UINT>(count / 3);
+  if (primitives == 0) return 0;
+  SetFvfCached(kShapeFvf);
+  Direct3DDevice9_DrawPrimitiveUP(type, primitives, vertices, kShapeStride);
+  return 0;
+}
+
 int G_D3D_DrawCircle(int x, int y, int rx, int ry, uint32_t color, int fill) {
   RenderVertexBuffer(0);
   if (!IsD3DDeviceValid() || rx == 0 || ry == 0) return -1;

@@ -2,6 +2,7 @@
 // destination rectangle where the mask or the subtractive emulation need
 // it, brackets the draw with them, and hands the draw to the device path
 // (vertex batch, device shapes) or to the software bridge.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -310,6 +311,45 @@ int DrawCircle(int x, int y, int rx, int ry, uint32_t color, int fill) {
   const bool hardware = IsHardwareMode() != 0;
   return Bracketed(r, Emulates(hardware), [&]() {
     return hardware ? G_D3D_DrawCircle(x, y, rx, ry, color, fill) : DrawCircleSoftware(x, y, rx, ry, color, fill);
+  });
+}
+
+int DrawOval(int x, int y, int rx, int ry, uint32_t color, int fill) { return DrawCircle(x, y, rx, ry, color, fill); }
+
+// The pixel, line and triangle follow the shapes' sequence: the draw area,
+// the inactive wait, the mask and the subtractive emulation around the
+// device or software draw.
+int DrawPixel(int x, int y, uint32_t color) { return DrawFillBox(x, y, x + 1, y + 1, color); }
+
+int DrawLine(int x1, int y1, int x2, int y2, uint32_t color) {
+  if (DrawArea.empty) return 0;
+  GraphicsWaitWindowActive();
+  const RECT r = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+  const bool hardware = IsHardwareMode() != 0;
+  return Bracketed(r, Emulates(hardware), [&]() {
+    if (!hardware) return DrawLineSoftware(x1, y1, x2, y2, color);
+    // Pre-transformed lines run through the pixel centres, which the device
+    // puts at whole coordinates; its last-pixel rule leaves the end out.
+    const float xy[4] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                         static_cast<float>(y2)};
+    return DrawShapeVerticesHardware(xy, 2, D3DPT_LINELIST, color);
+  });
+}
+
+int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill) {
+  if (DrawArea.empty) return 0;
+  GraphicsWaitWindowActive();
+  const int minX = std::min({x1, x2, x3});
+  const int minY = std::min({y1, y2, y3});
+  const RECT r = {minX, minY, std::max({x1, x2, x3}) + 1, std::max({y1, y2, y3}) + 1};
+  const bool hardware = IsHardwareMode() != 0;
+  return Bracketed(r, Emulates(hardware), [&]() {
+    if (!hardware) return DrawTriangleSoftware(x1, y1, x2, y2, x3, y3, color, fill);
+    const float xy[8] = {static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                         static_cast<float>(y2), static_cast<float>(x3), static_cast<float>(y3),
+                         static_cast<float>(x1), static_cast<float>(y1)};
+    return fill ? DrawShapeVerticesHardware(xy, 3, D3DPT_TRIANGLELIST, color)
+                : DrawShapeVerticesHardware(xy, 4, D3DPT_LINESTRIP, color);
   });
 }
 

@@ -89,6 +89,14 @@ int DrawBox(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int DrawFillBox(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawLineBox(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawCircle(int x, int y, int rx, int ry, uint32_t color, int fill);
+// An ellipse: DrawCircle under the name that says so.
+int DrawOval(int x, int y, int rx, int ry, uint32_t color, int fill);
+// One pixel.
+int DrawPixel(int x, int y, uint32_t color);
+// A one-pixel line from (x1, y1) up to, not including, (x2, y2).
+int DrawLine(int x1, int y1, int x2, int y2, uint32_t color);
+// A triangle, filled or (fill 0) as its three edges.
+int DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill);
 
 // Device loss.
 using RESTOREGRAPHCALLBACK = void (*)();

@@ -68,6 +68,49 @@ int DrawLineBoxSoftware(int x1, int y1, int x2, int y2, uint32_t color) {
   return 0;
 }
 
+int DrawLineSoftware(int x1, int y1, int x2, int y2, uint32_t color) {
+  if (x1 == x2 && y1 == y2) return 0;
+  // The renderer's walk includes its end: stop it one step before (x2, y2),
+  // at the point the same walk reaches last before the end.
+  const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
+  const int dy = y2 > y1 ? y1 - y2 : y2 - y1;
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int x = x1;
+  int y = y1;
+  int err = dx + dy;
+  int lastX = x;
+  int lastY = y;
+  while (x != x2 || y != y2) {
+    lastX = x;
+    lastY = y;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  const int32_t line[kLineWords] = {x1, y1, lastX, lastY, static_cast<int32_t>(color), DrawSettings.blendParam};
+  DrawLineSetMemImg(GetSoftDrawTarget(), line, 1);
+  return 0;
+}
+
+int DrawTriangleSoftware(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill) {
+  if (fill) {
+    const int32_t corners[3][4] = {{x1, y1, 0, 0}, {x2, y2, 0, 0}, {x3, y3, 0, 0}};
+    DrawPolygonMemImg(GetSoftDrawTarget(), nullptr, corners, 0, nullptr, color);
+    return 0;
+  }
+  DrawLineSoftware(x1, y1, x2, y2, color);
+  DrawLineSoftware(x2, y2, x3, y3, color);
+  DrawLineSoftware(x3, y3, x1, y1, color);
+  return 0;
+}
+
 int DrawCircleSoftware(int x, int y, int rx, int ry, uint32_t color, int fill) {
   DrawCircleMemImg(GetSoftDrawTarget(), x, y, rx, ry, color, fill);
   return 0;

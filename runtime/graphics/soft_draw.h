@@ -20,3 +20,8 @@ int DrawQuadGraphSoftwareInt(GRAPHHANDLEDATA* graph, const int* xs, const int* y
 int DrawFillBoxSoftware(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawLineBoxSoftware(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawCircleSoftware(int x, int y, int rx, int ry, uint32_t color, int fill);
+// A line from (x1, y1) up to the pixel before (x2, y2), as the device draws
+// it; nothing when the two points are one.
+int DrawLineSoftware(int x1, int y1, int x2, int y2, uint32_t color);
+// A flat triangle, or with fill 0 its three edges.
+int DrawTriangleSoftware(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, int fill);

@@ -209,20 +209,6 @@ bool ClipQuad(QuadCorners* q, float left, float top, float right, float bottom) 
   return q->x[0] < q->x[1] && q->y[0] < q->y[2];
 }
 
-// The box colour split and scaled by the draw brightness, with the
-// diffuse colour's alpha.
-uint32_t ShapeColor(uint32_t color) {
-  int red = 0;
-  int green = 0;
-  int blue = 0;
-  GetColorRGB(color, &red, &green, &blue);
-  const uint32_t diffuse = DrawSettings.diffuseColor;
-  red = red * static_cast<int>((diffuse >> 16) & 0xFF) / 255;
-  green = green * static_cast<int>((diffuse >> 8) & 0xFF) / 255;
-  blue = blue * static_cast<int>(diffuse & 0xFF) / 255;
-  return (diffuse & 0xFF000000u) | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
-         static_cast<uint32_t>(blue);
-}
 
 void AddColorRect(float x1, float y1, float x2, float y2, uint32_t color) {
   QuadCorners q = {};
@@ -245,6 +231,19 @@ void PieceCorners(QuadCorners* q, const GRAPHDRAWPIECE& p, float* localX, float*
 }
 
 }  // namespace
+
+uint32_t ShapeColor(uint32_t color) {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  GetColorRGB(color, &red, &green, &blue);
+  const uint32_t diffuse = DrawSettings.diffuseColor;
+  red = red * static_cast<int>((diffuse >> 16) & 0xFF) / 255;
+  green = green * static_cast<int>((diffuse >> 8) & 0xFF) / 255;
+  blue = blue * static_cast<int>(diffuse & 0xFF) / 255;
+  return (diffuse & 0xFF000000u) | (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
+         static_cast<uint32_t>(blue);
+}
 
 DWORD GetVertexBatchFvf(int index) { return kFvf[index]; }
 int GetVertexBatchStride(int index) { return kStride[index]; }

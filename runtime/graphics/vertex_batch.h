@@ -65,6 +65,9 @@ void PrefillVertexBatch();
 // DrawPrimitiveUP calls the batch has made since the count was cleared.
 int64_t GetVertexBatchDrawCount();
 void ClearVertexBatchDrawCount();
+// A shape's colour value split and scaled by the draw brightness, with the
+// diffuse colour's alpha (the blend parameter).
+uint32_t ShapeColor(uint32_t color);
 
 // The hardware draw paths: 0, or -1 without a device.
 int DrawGraphHardware(int x, int y, float xf, float yf, GRAPHHANDLEDATA* graph, int trans, int keepKind,

@@ -51,7 +51,7 @@ class DrawFixture : public ::testing::Test {
     SetLogDirectory(directory_.DosPath().c_str());
     ChangeWindowMode(1);
     ASSERT_EQ(0, SetGraphMode(kScreenW, kScreenH, 32, 60));
-    ASSERT_EQ(0, LibraryInit());
+    ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
     ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
     SetBackgroundColor(100, 150, 200);
     SetTransColor(255, 0, 255);
@@ -86,6 +86,33 @@ class DrawFixture : public ::testing::Test {
   int LoadTestPicture() {
     const std::vector<uint8_t> png = TestPicturePng();
     return CreateGraphFromMem(png.data(), static_cast<int>(png.size()), nullptr, 0);
+  }
+
+  // A pixel, lines that end before their last point, and a triangle filled
+  // and as edges: the same pixels on the device and the software screen.
+  void DrawAndCheckPixelsLinesAndTriangles() {
+    const uint32_t red = GetColor(255, 0, 0);
+    ASSERT_EQ(0, DrawPixel(3, 3, red));
+    ASSERT_EQ(0, DrawLine(5, 20, 15, 20, red));
+    ASSERT_EQ(0, DrawLine(30, 6, 30, 13, red));
+    ASSERT_EQ(0, DrawTriangle(40, 30, 56, 30, 40, 46, red, 1));
+    ASSERT_EQ(0, DrawTriangle(4, 30, 20, 30, 4, 46, red, 0));
+    const std::vector<uint32_t> s = Screen();
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(0xFF0000u, At(s, 3, 3));
+    EXPECT_EQ(kBackground, At(s, 4, 3));
+    EXPECT_EQ(kBackground, At(s, 3, 2));
+    for (int x = 4; x <= 15; ++x) EXPECT_EQ(x >= 5 && x < 15 ? 0xFF0000u : kBackground, At(s, x, 20)) << x;
+    EXPECT_EQ(kBackground, At(s, 10, 19));
+    EXPECT_EQ(kBackground, At(s, 10, 21));
+    for (int y = 4; y <= 13; ++y) EXPECT_EQ(y >= 6 && y <= 12 ? 0xFF0000u : kBackground, At(s, 30, y)) << y;
+    EXPECT_EQ(0xFF0000u, At(s, 42, 32));
+    EXPECT_EQ(0xFF0000u, At(s, 45, 38));
+    EXPECT_EQ(kBackground, At(s, 54, 44));
+    EXPECT_EQ(kBackground, At(s, 39, 35));
+    EXPECT_EQ(0xFF0000u, At(s, 10, 30));  // the top edge
+    EXPECT_EQ(0xFF0000u, At(s, 4, 40));   // the left edge
+    EXPECT_EQ(kBackground, At(s, 8, 34));  // inside, not filled
   }
 
   bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }

@@ -37,6 +37,8 @@ TEST_F(SoftwareDrawTest, BoxesAndKeyedGraphsLandOnTheSoftwareScreen) {
   EXPECT_EQ(PictureTexel(0, 7), At(s, 19, 45));
 }
 
+TEST_F(SoftwareDrawTest, PixelsLinesAndTriangles) { DrawAndCheckPixelsLinesAndTriangles(); }
+
 TEST_F(SoftwareDrawTest, PrimitivesDrawNothingAndClearFillsTheScreen) {
   const VERTEX2D v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {10, 0, 0, 1, 0xFFFFFFFF, 0, 0},
                          {0, 10, 0, 1, 0xFFFFFFFF, 0, 0}};

@@ -31,6 +31,8 @@ TEST_F(DrawTest, BoxCoversExactlyItsPixels) {
   }
 }
 
+TEST_F(DrawTest, PixelsLinesAndTriangles) { DrawAndCheckPixelsLinesAndTriangles(); }
+
 TEST_F(DrawTest, GraphLandsTexelExactAndSkipsTheKeyColour) {
   const int graph = LoadTestPicture();
   ASSERT_GE(graph, 0);
