@@ -5,6 +5,8 @@
 #include "runtime/core/log.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/text_encoding.h"
+#include "runtime/core/thread.h"
+#include "runtime/core/timer.h"
 #include "runtime/font/font_handle.h"
 #include "runtime/graphics/camera.h"
 #include "runtime/graphics/device_caps.h"
@@ -28,6 +30,9 @@
 #include "runtime/softrender/memimg_state.h"
 
 namespace {
+
+// A one-processor machine gives the workers time between checks.
+constexpr DWORD kSingleProcessorWaitMs = 2;
 
 struct RestoreState {
   RESTOREGRAPHCALLBACK callback = nullptr;
@@ -184,6 +189,12 @@ int ResetGraphicsDevice() { return ResetGraphicsDeviceCore(-1, 0, -1, -1, -1); }
 
 int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, int refreshRate) {
   if (!IsGraphicsInitialized()) return 0;
+  // No worker may touch a half-released device: serve their main-thread
+  // calls until every loading task has ended.
+  while (GetAsyncTaskCount() > 0) {
+    RunMainThreadCalls();
+    SleepWrap(SystemInfo.logicalProcessors > 1 ? 0 : kSingleProcessorWaitMs);
+  }
   if (gRestore.before != nullptr) gRestore.before(gRestore.beforeData);
   const bool ending = GetEndRequestFlag() != 0;
   if (!ending) {

@@ -201,6 +201,16 @@ TEST_F(GraphLoadTest, LostDeviceKeepsHandlesAndPixels) {
   EXPECT_EQ(before, drawAll());
 }
 
+TEST_F(GraphLoadTest, ARebuildWaitsForLoadsOnTheWorkers) {
+  SetAsyncLoadDefault(1);
+  int tiles[10] = {};
+  ASSERT_EQ(0, LoadDivGraph(path_.c_str(), 10, 4, 3, 8, 8, tiles));
+  PlatformD3d9LoseDevices();
+  ASSERT_EQ(0, ResetGraphicsDevice());
+  EXPECT_EQ(0, GetAsyncTaskCount());
+  ExpectTilesDrawn(tiles, 10);
+}
+
 TEST_F(GraphLoadTest, LostFlagTellsTheHolder) {
   const int picture = LoadTestPicture();
   int lost = 7;
