@@ -6,6 +6,7 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/draw_area.h"
+#include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/state_cache.h"
@@ -302,6 +303,61 @@ TEST_F(DrawTest, MaskKeepsDrawingWhereTheMaskAllows) {
   s = Screen();
   EXPECT_EQ(kBackground, At(s, 15, 35));
   EXPECT_EQ(0x0000FFu, At(s, 25, 35));
+}
+
+TEST_F(DrawTest, ScreenCopiesAndClearsKeepTheSettings) {
+  DrawBox(4, 4, 8, 8, GetColor(0, 255, 0), 1);
+  const int copy = MakeGraph(6, 6);
+  ASSERT_GE(copy, 0);
+  EXPECT_EQ(-1, GetDrawScreenGraph(3, 3, 10, 9, copy));  // one pixel too wide
+  EXPECT_EQ(-1, BltScreenToGraph(-2, 60, 0, 66, 6, 0, 0, copy));  // outside the screen
+  ASSERT_EQ(0, GetDrawScreenGraph(3, 3, 9, 9, copy));
+
+  // A clear with a negative left clears everything and changes no setting.
+  SetDrawArea(2, 2, 40, 40);
+  SetDrawBlendMode(1, 100);
+  SetDrawBright(10, 20, 30);
+  const RECT negative = {-1, 0, 4, 4};
+  ASSERT_EQ(0, ClearDrawScreen(&negative));
+  int mode = 0;
+  int param = 0;
+  GetDrawBlendMode(&mode, &param);
+  EXPECT_EQ(1, mode);
+  EXPECT_EQ(100, param);
+  EXPECT_EQ(10, DrawSettings.brightRed);
+  EXPECT_EQ(2, DrawArea.area.left);
+  EXPECT_EQ(40, DrawArea.area.bottom);
+  SetDrawBlendMode(0, 255);
+  SetDrawBright(255, 255, 255);
+  SetDrawArea(0, 0, kScreenW, kScreenH);
+  EXPECT_EQ(kBackground, At(Screen(), 5, 5));
+
+  DrawGraph(20, 20, copy, 0);
+  const std::vector<uint32_t> s = Screen();
+  EXPECT_EQ(kBackground, At(s, 20, 20));
+  EXPECT_EQ(0x00FF00u, At(s, 21, 21));
+  EXPECT_EQ(0x00FF00u, At(s, 24, 24));
+  EXPECT_EQ(kBackground, At(s, 25, 25));
+}
+
+TEST_F(DrawTest, ADrawScreenOfTheScreensSizeKeepsANarrowedArea) {
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  settings.drawable = 1;
+  const int same = MakeGraph(&settings, kScreenW, kScreenH, 0, 0, 0);
+  const int other = MakeGraph(&settings, 20, 10, 0, 0, 0);
+  ASSERT_GE(same, 0);
+  ASSERT_GE(other, 0);
+  SetDrawArea(5, 6, 30, 31);
+  ASSERT_EQ(0, SetDrawScreen(same));
+  EXPECT_EQ(5, DrawArea.area.left);
+  EXPECT_EQ(31, DrawArea.area.bottom);
+  ASSERT_EQ(0, SetDrawScreen(other));
+  EXPECT_EQ(0, DrawArea.area.left);
+  EXPECT_EQ(20, DrawArea.area.right);
+  EXPECT_EQ(10, DrawArea.area.bottom);
+  EXPECT_EQ(other, GetDrawScreen());
+  ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
 }
 
 }  // namespace
