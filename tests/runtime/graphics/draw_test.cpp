@@ -360,4 +360,35 @@ TEST_F(DrawTest, ADrawScreenOfTheScreensSizeKeepsANarrowedArea) {
   ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
 }
 
+TEST_F(DrawTest, QuadsTurnsAndPrimitives) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  // The graphic's own rectangle, corners on the texel edges, as text
+  // drawing places its glyphs: the picture texel for pixel.
+  ASSERT_EQ(0, DrawQuadGraphF(1.5f, 1.5f, 9.5f, 1.5f, 9.5f, 9.5f, 1.5f, 9.5f, graph, 0));
+  ASSERT_EQ(0, DrawTurnGraph(12, 2, graph, 0));
+  // A white triangle list darkened by the brightness: the caller's colours
+  // are scaled on the way.
+  SetDrawBright(128, 255, 0);
+  const VERTEX2D v[6] = {{30, 30, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 30, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {30, 40, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 40, 0, 1, 0xFFFFFFFF, 0, 0},
+                         {30, 40, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 30, 0, 1, 0xFFFFFFFF, 0, 0}};
+  ASSERT_EQ(0, DrawPrimitive2D(v, 6, D3DPT_TRIANGLELIST, -5, 0));
+  SetDrawBright(255, 255, 255);
+  const std::vector<uint32_t> s = Screen();
+  for (int y = 0; y < kPictureSide; ++y) {
+    for (int x = 0; x < kPictureSide; ++x) {
+      EXPECT_EQ(PictureTexel(x, y), At(s, 2 + x, 2 + y)) << x << ", " << y;
+      EXPECT_EQ(PictureTexel(kPictureSide - 1 - x, y), At(s, 12 + x, 2 + y)) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(kBackground, At(s, 1, 1));
+  const uint32_t dark = At(s, 35, 35);
+  EXPECT_NEAR(128, static_cast<int>(dark >> 16), 1);
+  EXPECT_EQ(255u, (dark >> 8) & 0xFF);
+  EXPECT_EQ(0u, dark & 0xFF);
+  EXPECT_EQ(kBackground, At(s, 40, 35));
+  EXPECT_EQ(kBackground, At(s, 29, 35));
+}
+
 }  // namespace
