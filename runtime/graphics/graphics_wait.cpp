@@ -1,3 +1,5 @@
 #include "runtime/graphics/graphics_wait.h"
 
-void GraphicsWaitWindowActive() {}
+#include "runtime/core/message_pump.h"
+
+void GraphicsWaitWindowActive() { WaitWindowActive(); }
