@@ -54,8 +54,117 @@ void Write(MEMIMG* image, int x, int y, uint32_t value) {
   }
 }
 
+int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+// The draw state of one call: the blend mode with its parameter and the
+// draw brightness, applied to every pixel a routine writes. "Plain" (no
+// blending, full brightness, an opaque source) writes the value as it is.
+class PixelBlend {
+ public:
+  PixelBlend() {
+    mode_ = MemImgState.BlendMode;
+    // Modes that draw as "none" on the device, and the second additive.
+    if (mode_ == 6 || mode_ == 7 || mode_ == 14) mode_ = 0;
+    if (mode_ == 5 || mode_ == 13) mode_ = 2;
+    if (mode_ == 16) mode_ = 3;
+    if (mode_ == 10 || mode_ == 12) mode_ = 1;
+    if (mode_ == 11) mode_ = 4;
+    param_ = ClampByte(MemImgState.BlendParam);
+    const uint32_t bright = MemImgState.DrawBright & 0xFFFFFF;
+    red_ = static_cast<int>(bright >> 16);
+    green_ = static_cast<int>((bright >> 8) & 0xFF);
+    blue_ = static_cast<int>(bright & 0xFF);
+    plain_ = mode_ == 0 && bright == 0xFFFFFF;
+  }
+  bool Plain() const { return plain_; }
+  // Source colour and alpha (0..255) onto the destination pixel.
+  void Apply(MEMIMG* dest, int x, int y, int r, int g, int b, int a) const {
+    r = r * red_ / 255;
+    g = g * green_ / 255;
+    b = b * blue_ / 255;
+    const COLORDATA* cd = dest->Base->ColorData;
+    if ((mode_ == 0 && a == 255) || mode_ < 0 || mode_ > 15) {
+      Write(dest, x, y, GetColorValue(cd, r, g, b, 255));
+      return;
+    }
+    int dr = 0;
+    int dg = 0;
+    int db = 0;
+    SplitColorValue(cd, Read(dest, x, y), &dr, &dg, &db, nullptr);
+    // The share of the source: its alpha, and the parameter in the modes
+    // that weigh by it.
+    const int weight = mode_ == 0 || mode_ == 4 || mode_ == 9 ? a : a * param_ / 255;
+    switch (mode_) {
+      case 0:
+      case 1:
+        dr += (r - dr) * weight / 255;
+        dg += (g - dg) * weight / 255;
+        db += (b - db) * weight / 255;
+        break;
+      case 2:
+        dr += r * weight / 255;
+        dg += g * weight / 255;
+        db += b * weight / 255;
+        break;
+      case 3:
+        dr -= r * weight / 255;
+        dg -= g * weight / 255;
+        db -= b * weight / 255;
+        break;
+      case 4:
+        dr = dr * r / 255;
+        dg = dg * g / 255;
+        db = db * b / 255;
+        break;
+      case 8:
+        return;
+      case 9:
+        dr = 255 - dr;
+        dg = 255 - dg;
+        db = 255 - db;
+        break;
+      case 15:
+        // Premultiplied source: added whole, the destination kept by
+        // what its alpha leaves.
+        dr = r * param_ / 255 + dr * (255 - weight) / 255;
+        dg = g * param_ / 255 + dg * (255 - weight) / 255;
+        db = b * param_ / 255 + db * (255 - weight) / 255;
+        break;
+      default:
+        break;
+    }
+    Write(dest, x, y, GetColorValue(cd, ClampByte(dr), ClampByte(dg), ClampByte(db), 255));
+  }
+
+ private:
+  int mode_;
+  int param_;
+  int red_, green_, blue_;
+  bool plain_;
+};
+
+// A shape's colour value written through the call's blend.
+class ShapePen {
+ public:
+  ShapePen(const MEMIMG* dest, uint32_t color) : color_(color) {
+    if (!blend_.Plain()) SplitColorValue(dest->Base->ColorData, color, &r_, &g_, &b_, nullptr);
+  }
+  void Put(MEMIMG* dest, int x, int y) const {
+    if (blend_.Plain()) {
+      Write(dest, x, y, color_);
+    } else {
+      blend_.Apply(dest, x, y, r_, g_, b_, 255);
+    }
+  }
+
+ private:
+  PixelBlend blend_;
+  uint32_t color_;
+  int r_ = 0, g_ = 0, b_ = 0;
+};
+
 // Copies source pixels into the destination's format, skipping the
-// transparent ones.
+// transparent ones; a source with alpha is blended by it.
 class TexelWriter {
  public:
   TexelWriter(MEMIMG* dest, const MEMIMG* src, int trans) : dest_(dest), src_(src), trans_(trans) {
@@ -71,36 +180,43 @@ class TexelWriter {
       if ((value & keyMask_) == key_) return;
       if (src_->Base->UseAlpha && (value & src_->Base->ColorData->AlphaMask) == 0) return;
     }
-    if (same_) {
+    if (same_ && blend_.Plain()) {
       Write(dest_, dx, dy, value);
       return;
     }
     int r = 0;
     int g = 0;
     int b = 0;
-    SplitColorValue(src_->Base->ColorData, value, &r, &g, &b, nullptr);
-    Write(dest_, dx, dy, GetColorValue(dest_->Base->ColorData, r, g, b, 255));
+    int a = 255;
+    SplitColorValue(src_->Base->ColorData, value, &r, &g, &b, src_->Base->UseAlpha ? &a : nullptr);
+    if (!src_->Base->UseAlpha || !trans_) a = 255;
+    if (blend_.Plain() && a == 255) {
+      Write(dest_, dx, dy, GetColorValue(dest_->Base->ColorData, r, g, b, 255));
+      return;
+    }
+    blend_.Apply(dest_, dx, dy, r, g, b, a);
   }
 
  private:
   MEMIMG* dest_;
   const MEMIMG* src_;
   int trans_;
+  PixelBlend blend_;
   bool same_;
   uint32_t key_;
   uint32_t keyMask_;
 };
 
-void Span(MEMIMG* dest, const Clip& c, int y, int x1, int x2, uint32_t color) {
+void Span(MEMIMG* dest, const Clip& c, int y, int x1, int x2, const ShapePen& pen) {
   if (y < c.top || y >= c.bottom) return;
   if (x1 > x2) std::swap(x1, x2);
   if (x1 < c.left) x1 = c.left;
   if (x2 >= c.right) x2 = c.right - 1;
-  for (int x = x1; x <= x2; ++x) Write(dest, x, y, color);
+  for (int x = x1; x <= x2; ++x) pen.Put(dest, x, y);
 }
 
-void Plot(MEMIMG* dest, const Clip& c, int x, int y, uint32_t color) {
-  if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) Write(dest, x, y, color);
+void Plot(MEMIMG* dest, const Clip& c, int x, int y, const ShapePen& pen) {
+  if (x >= c.left && x < c.right && y >= c.top && y < c.bottom) pen.Put(dest, x, y);
 }
 
 }  // namespace
@@ -193,6 +309,7 @@ int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3]
   TexelWriter* writer = nullptr;
   TexelWriter texels(dest, src != nullptr ? src : dest, trans);
   if (src != nullptr) writer = &texels;
+  const ShapePen pen(dest, color);
   for (int y = minY; y < maxY; ++y) {
     for (int x = minX; x < maxX; ++x) {
       // Barycentric weights at the pixel centre.
@@ -203,7 +320,7 @@ int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3]
       const double w2 = 1.0 - w0 - w1;
       if (w0 < 0.0 || w1 < 0.0 || w2 < 0.0) continue;
       if (writer == nullptr) {
-        Write(dest, x, y, color);
+        pen.Put(dest, x, y);
         continue;
       }
       const double u = w0 * vertices[0][2] + w1 * vertices[1][2] + w2 * vertices[2][2];
@@ -219,9 +336,10 @@ int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3]
 int DrawFillBoxMemImg(MEMIMG* dest, const RECT* rect, uint32_t color) {
   if (!Usable(dest)) return 0;
   const Clip c = ClipOf(dest);
+  const ShapePen pen(dest, color);
   for (int y = rect->top < c.top ? c.top : rect->top; y < rect->bottom && y < c.bottom; ++y) {
     for (int x = rect->left < c.left ? c.left : rect->left; x < rect->right && x < c.right; ++x) {
-      Write(dest, x, y, color);
+      pen.Put(dest, x, y);
     }
   }
   return 0;
@@ -236,14 +354,14 @@ int DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count) {
     int y = l[1];
     const int x2 = l[2];
     const int y2 = l[3];
-    const auto color = static_cast<uint32_t>(l[4]);
+    const ShapePen pen(dest, static_cast<uint32_t>(l[4]));
     const int dx = std::abs(x2 - x);
     const int dy = -std::abs(y2 - y);
     const int sx = x < x2 ? 1 : -1;
     const int sy = y < y2 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-      Plot(dest, c, x, y, color);
+      Plot(dest, c, x, y, pen);
       if (x == x2 && y == y2) break;
       const int e2 = 2 * err;
       if (e2 >= dy) {
@@ -259,12 +377,13 @@ int DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count) {
   return 0;
 }
 
-int DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t color, int fill) {
+int DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t colorValue, int fill) {
   if (!Usable(dest)) return 0;
   rx = std::abs(rx);
   ry = std::abs(ry);
   if (rx == 0 || ry == 0) return 0;
   const Clip c = ClipOf(dest);
+  const ShapePen color(dest, colorValue);
   // Per row the half width of the ellipse; the outline joins neighbouring
   // rows so that it has no gaps.
   int previous = rx;

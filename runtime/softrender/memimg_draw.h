@@ -4,10 +4,10 @@
 // Every routine draws into the destination inside the software renderer's
 // clip rectangle (memimg_state.h) and reports nothing back.
 //
-// These are the plain forms: pixels are copied (or set) as they are, with
-// the transparent colour skipped and a transparent alpha skipped; the blend
-// modes, the draw brightness and the blend image of the draw state are not
-// applied yet.
+// Every pixel goes through the draw state's blend mode, parameter and
+// brightness (without blending at full brightness it is copied as it is);
+// with the transparent flag the transparent colour is skipped and a source
+// with alpha is blended by it. The blend image is not applied yet.
 #pragma once
 
 #include <cstdint>

@@ -77,4 +77,43 @@ TEST_F(SoftwareDrawTest, MaskKeepsDrawingWhereTheMaskAllows) {
   EXPECT_EQ(0x0000FFu, At(s, 25, 35));
 }
 
+TEST_F(SoftwareDrawTest, BlendModesAndBrightnessOverAKnownBackground) {
+  struct Case {
+    int mode;
+    int param;
+    int bright;
+    int expect[3];
+  };
+  // Source (200, 100, 50) over the background (100, 150, 200).
+  const Case cases[] = {
+      {0, 255, 255, {200, 100, 50}},
+      {0, 255, 128, {100, 50, 25}},    // s x 128 / 255
+      {1, 128, 255, {150, 125, 125}},  // d + (s - d) x 128 / 255
+      {2, 128, 255, {200, 200, 225}},  // d + s x 128 / 255, saturating
+      {3, 128, 255, {0, 100, 175}},    // d - s x 128 / 255, clamped at 0
+      {3, 255, 255, {0, 50, 150}},
+  };
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " param " << c.param << " bright " << c.bright);
+    ClearDrawScreen(nullptr);
+    SetDrawBlendMode(c.mode, c.param);
+    SetDrawBright(c.bright, c.bright, c.bright);
+    DrawBox(4, 4, 12, 12, GetColor(200, 100, 50), 1);
+    DrawGraph(20, 20, graph, 1);
+    SetDrawBlendMode(0, 255);
+    SetDrawBright(255, 255, 255);
+    const std::vector<uint32_t> s = Screen();
+    const uint32_t got = At(s, 7, 7);
+    const int channels[3] = {static_cast<int>(got >> 16) & 0xFF, static_cast<int>(got >> 8) & 0xFF,
+                             static_cast<int>(got) & 0xFF};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c.expect[k], channels[k], 2) << k;
+    EXPECT_EQ(kBackground, At(s, 3, 3));
+    EXPECT_EQ(kBackground, At(s, 12, 12));
+    // The key texel stays out whatever the mode.
+    EXPECT_EQ(kBackground, At(s, 22, 23));
+  }
+}
+
 }  // namespace
