@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/com/com.h"
+#include "platform/dshow/interface_enumerator.h"
 
 // ---- small helpers ----------------------------------------------------------
 
@@ -230,60 +231,7 @@ HRESULT GetInterface(LPUNKNOWN object, void** out) {
 
 namespace {
 
-class PinEnumerator final : public IEnumPins {
- public:
-  PinEnumerator(CBaseFilter* filter, size_t position) : filter_(filter), position_(position) {
-    filter_->AddRef();
-    for (int i = 0; i < filter->GetPinCount(); ++i) {
-      if (CBasePin* pin = filter->GetPin(i)) pins_.push_back(pin);
-    }
-  }
-  ~PinEnumerator() { filter_->Release(); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) return GetInterface(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    if (fetched == nullptr && count > 1) return E_INVALIDARG;
-    ULONG n = 0;
-    while (n < count && position_ < pins_.size()) {
-      pins[n] = pins_[position_++];
-      pins[n]->AddRef();
-      ++n;
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    position_ = std::min(pins_.size(), position_ + count);
-    return position_ < pins_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new (std::nothrow) PinEnumerator(filter_, position_);
-    return *clone ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  CBaseFilter* filter_;
-  std::vector<IPin*> pins_;
-  size_t position_;
-};
+using PinEnumerator = InterfaceEnumerator<IEnumPins, IPin, IID_IEnumPins>;
 
 class MediaTypeEnumerator final : public IEnumMediaTypes {
  public:
@@ -342,7 +290,11 @@ constexpr int kMaxOfferedTypes = 64;
 
 HRESULT CreatePinEnumerator(CBaseFilter* filter, IEnumPins** pins) {
   if (pins == nullptr) return E_POINTER;
-  *pins = new (std::nothrow) PinEnumerator(filter, 0);
+  std::vector<IPin*> list;
+  for (int i = 0; i < filter->GetPinCount(); ++i) {
+    if (CBasePin* pin = filter->GetPin(i)) list.push_back(pin);
+  }
+  *pins = new (std::nothrow) PinEnumerator(std::move(list), 0);
   return *pins ? S_OK : E_OUTOFMEMORY;
 }
 

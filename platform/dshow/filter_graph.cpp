@@ -22,6 +22,7 @@
 #include "platform/com/com.h"
 #include "platform/dshow/base_classes.h"
 #include "platform/dshow/dshow_filters.h"
+#include "platform/dshow/interface_enumerator.h"
 
 namespace {
 
@@ -80,58 +81,7 @@ IBaseFilter* FilterOf(IPin* pin) {
   return info.pFilter;
 }
 
-class FilterEnumerator final : public IEnumFilters {
- public:
-  FilterEnumerator(std::vector<IBaseFilter*> filters, size_t position) : filters_(std::move(filters)), position_(position) {
-    for (IBaseFilter* f : filters_) f->AddRef();
-  }
-  ~FilterEnumerator() {
-    for (IBaseFilter* f : filters_) f->Release();
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumFilters) return GetInterface(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE Next(ULONG count, IBaseFilter** filters, ULONG* fetched) override {
-    if (filters == nullptr) return E_POINTER;
-    if (fetched == nullptr && count > 1) return E_INVALIDARG;
-    ULONG n = 0;
-    while (n < count && position_ < filters_.size()) {
-      filters[n] = filters_[position_++];
-      filters[n]->AddRef();
-      ++n;
-    }
-    if (fetched) *fetched = n;
-    return n == count ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    position_ = std::min(filters_.size(), position_ + count);
-    return position_ < filters_.size() ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IEnumFilters** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new (std::nothrow) FilterEnumerator(filters_, position_);
-    return *clone ? S_OK : E_OUTOFMEMORY;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-  std::vector<IBaseFilter*> filters_;
-  size_t position_;
-};
+using FilterEnumerator = InterfaceEnumerator<IEnumFilters, IBaseFilter, IID_IEnumFilters>;
 
 struct GraphEvent {
   LONG code;
