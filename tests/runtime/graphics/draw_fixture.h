@@ -15,6 +15,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
+#include "tests/runtime/core/runtime_fixture.h"
 #include "tests/support/picture_encode.h"
 
 constexpr int kScreenW = 64;
@@ -47,6 +48,9 @@ inline std::vector<uint8_t> TestPicturePng() {
 class DrawFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Drawing waits while the window is inactive: other test programs'
+    // windows on the same display must not make it so.
+    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     SetOutputLogFileFlag(1);
     SetLogDirectory(directory_.DosPath().c_str());
     ChangeWindowMode(1);
@@ -61,6 +65,7 @@ class DrawFixture : public ::testing::Test {
     LibraryEnd();
     PlatformD3d9ResetFaults();
     SetGraphMode(640, 480, 16, 60);
+    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
 
   // The draw screen as 0xRRGGBB, row by row.
