@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/com/com.h"
+#include "platform/com/com_object.h"
 #include "platform/dinput/input_device.h"
 
 namespace {
@@ -112,23 +112,10 @@ class DirectInputCore {
   bool initialized_ = false;
 };
 
-class DirectInput7 final : public IDirectInput7A {
+class DirectInput7 final : public ComObject<IDirectInput7A> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectInput7A) {
-      AddRef();
-      *object = static_cast<IDirectInput7A*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return Offer(iid, {IID_IDirectInput7A}, object);
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID device, LPDIRECTINPUTDEVICEA* created, LPUNKNOWN outer) override {
     if (created == nullptr) return DIERR_INVALIDPARAM;
@@ -161,28 +148,14 @@ class DirectInput7 final : public IDirectInput7A {
   }
 
  private:
-  ~DirectInput7() = default;
-  std::atomic<ULONG> refs_{1};
+  ~DirectInput7() override = default;
   DirectInputCore core_{false};
 };
 
-class DirectInput8 final : public IDirectInput8A {
+class DirectInput8 final : public ComObject<IDirectInput8A> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectInput8A) {
-      AddRef();
-      *object = static_cast<IDirectInput8A*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return Offer(iid, {IID_IDirectInput8A}, object);
   }
   HRESULT STDMETHODCALLTYPE CreateDevice(REFGUID device, LPDIRECTINPUTDEVICE8A* created, LPUNKNOWN outer) override {
     if (created == nullptr) return DIERR_INVALIDPARAM;
@@ -204,8 +177,7 @@ class DirectInput8 final : public IDirectInput8A {
   }
 
  private:
-  ~DirectInput8() = default;
-  std::atomic<ULONG> refs_{1};
+  ~DirectInput8() override = default;
   DirectInputCore core_{true};
 };
 

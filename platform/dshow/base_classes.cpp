@@ -233,22 +233,13 @@ namespace {
 
 using PinEnumerator = InterfaceEnumerator<IEnumPins, IPin, IID_IEnumPins>;
 
-class MediaTypeEnumerator final : public IEnumMediaTypes {
+class MediaTypeEnumerator final : public ComObject<IEnumMediaTypes> {
  public:
   MediaTypeEnumerator(std::vector<CMediaType> types, size_t position)
       : types_(std::move(types)), position_(position) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) return GetInterface(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return Offer(iid, {IID_IEnumMediaTypes}, object);
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
     if (types == nullptr) return E_POINTER;
@@ -278,7 +269,6 @@ class MediaTypeEnumerator final : public IEnumMediaTypes {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<CMediaType> types_;
   size_t position_;
 };

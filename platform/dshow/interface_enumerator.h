@@ -4,34 +4,25 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <new>
 #include <utility>
 #include <vector>
 
-#include "platform/dshow/base_classes.h"
+#include "platform/com/com_object.h"
+#include "platform/dshow/dshow.h"
 
 template <typename Enumerator, typename Item, const GUID& kEnumeratorIid>
-class InterfaceEnumerator final : public Enumerator {
+class InterfaceEnumerator final : public ComObject<Enumerator> {
  public:
   InterfaceEnumerator(std::vector<Item*> items, size_t position) : items_(std::move(items)), position_(position) {
     for (Item* item : items_) item->AddRef();
   }
-  ~InterfaceEnumerator() {
+  ~InterfaceEnumerator() override {
     for (Item* item : items_) item->Release();
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == kEnumeratorIid) return GetInterface(this, object);
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return this->Offer(iid, {kEnumeratorIid}, object);
   }
   HRESULT STDMETHODCALLTYPE Next(ULONG count, Item** out, ULONG* fetched) override {
     if (out == nullptr) return E_POINTER;
@@ -60,7 +51,6 @@ class InterfaceEnumerator final : public Enumerator {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::vector<Item*> items_;
   size_t position_;
 };

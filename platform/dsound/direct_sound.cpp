@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/com.h"
+#include "platform/com/com_object.h"
 #include "platform/dsound/sound_device.h"
 
 namespace {
@@ -18,24 +18,11 @@ std::mutex gRatesLock;
 DWORD gMinRate = 0;
 DWORD gMaxRate = 0;
 
-class DirectSoundObject final : public IDirectSound8 {
+class DirectSoundObject final : public ComObject<IDirectSound8> {
  public:
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectSound || iid == IID_IDirectSound8) {
-      AddRef();
-      *object = static_cast<IDirectSound8*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return Offer(iid, {IID_IDirectSound, IID_IDirectSound8}, object);
   }
 
   // IDirectSound
@@ -119,7 +106,6 @@ class DirectSoundObject final : public IDirectSound8 {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<SoundDeviceCore> core_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/com/com_object.h"
 #include "platform/dsound/sound_device.h"
 
 namespace {
@@ -24,7 +25,7 @@ bool ValidSecondaryFormat(const WAVEFORMATEX& f) {
 
 }  // namespace
 
-class DirectSoundBufferObject final : public IDirectSoundBuffer8 {
+class DirectSoundBufferObject final : public ComObject<IDirectSoundBuffer8> {
  public:
   DirectSoundBufferObject(std::shared_ptr<SoundDeviceCore> core, DWORD flags, DWORD bytes)
       : core_(std::move(core)), flags_(flags), bytes_(bytes) {}
@@ -47,20 +48,9 @@ class DirectSoundBufferObject final : public IDirectSoundBuffer8 {
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDirectSoundBuffer || (iid == IID_IDirectSoundBuffer8 && !IsPrimary())) {
-      AddRef();
-      *object = static_cast<IDirectSoundBuffer8*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    // The primary buffer has no version 8 interface.
+    if (IsPrimary()) return Offer(iid, {IID_IDirectSoundBuffer}, object);
+    return Offer(iid, {IID_IDirectSoundBuffer, IID_IDirectSoundBuffer8}, object);
   }
 
   // IDirectSoundBuffer
@@ -277,7 +267,6 @@ class DirectSoundBufferObject final : public IDirectSoundBuffer8 {
     }
   }
 
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<SoundDeviceCore> core_;
   DWORD flags_;
   DWORD bytes_;

@@ -10,40 +10,11 @@
 #include <new>
 #include <vector>
 
-#include "platform/com/com.h"
+#include "platform/com/com_object.h"
 #include "platform/music/midi_file.h"
 #include "platform/music/midi_synth.h"
 
 namespace {
-
-template <typename Interface>
-class ComObject : public Interface {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~ComObject() = default;
-  HRESULT Hand(REFIID iid, std::initializer_list<IID> offered, void** object) {
-    if (object == nullptr) return E_POINTER;
-    for (const IID& candidate : offered) {
-      if (iid == candidate || iid == IID_IUnknown) {
-        AddRef();
-        *object = static_cast<Interface*>(this);
-        return S_OK;
-      }
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
 
 // ---- segment ----------------------------------------------------------------
 
@@ -52,7 +23,7 @@ class Segment final : public ComObject<IDirectMusicSegment8> {
   Segment(std::vector<uint8_t> file, const MIDI_FILE_INFO& info) : file_(std::move(file)), info_(info) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return Hand(iid, {IID_IDirectMusicSegment8}, object);
+    return Offer(iid, {IID_IDirectMusicSegment8}, object);
   }
   HRESULT STDMETHODCALLTYPE SetRepeats(DWORD repeats) override {
     repeats_ = repeats;
@@ -101,7 +72,7 @@ Segment* AsSegment(IUnknown* object) {
 class Loader final : public ComObject<IDirectMusicLoader8> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return Hand(iid, {IID_IDirectMusicLoader8}, object);
+    return Offer(iid, {IID_IDirectMusicLoader8}, object);
   }
 
   HRESULT STDMETHODCALLTYPE GetObject(DMUS_OBJECTDESC* desc, REFIID iid, void** object) override {
@@ -140,7 +111,7 @@ class Loader final : public ComObject<IDirectMusicLoader8> {
 class DirectMusicObject final : public ComObject<IDirectMusic8> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return Hand(iid, {IID_IDirectMusic, IID_IDirectMusic8}, object);
+    return Offer(iid, {IID_IDirectMusic, IID_IDirectMusic8}, object);
   }
 
   HRESULT STDMETHODCALLTYPE EnumPort(DWORD index, DMUS_PORTCAPS* caps) override {
@@ -166,7 +137,7 @@ class Performance final : public ComObject<IDirectMusicPerformance8> {
   ~Performance() override { CloseDown(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return Hand(iid, {IID_IDirectMusicPerformance8}, object);
+    return Offer(iid, {IID_IDirectMusicPerformance8}, object);
   }
 
   HRESULT STDMETHODCALLTYPE InitAudio(IDirectMusic** music, IDirectSound** directSound, HWND window, DWORD,
