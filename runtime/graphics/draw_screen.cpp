@@ -2,6 +2,7 @@
 
 #include "runtime/core/log.h"
 #include "runtime/core/main_window.h"
+#include "runtime/core/message_pump.h"
 #include "runtime/core/startup.h"
 #include "runtime/graphics/blend_states.h"
 #include "runtime/graphics/camera.h"
@@ -191,17 +192,21 @@ int ScreenFlip() { return ScreenFlipCore(nullptr); }
 
 int ScreenFlipCore(const RECT* rect) {
   if (gDrawScreen.consoleGuard) return 0;
+  // The pump's inactive wait reads the flag: drawing inside the flip must
+  // not stop it.
   gDrawScreen.flipping = 1;
-  if (!IsLibraryInitialized() || GetEndRequestFlag()) {
+  SetScreenFlipInProgress(1);
+  auto done = [](int result) {
     gDrawScreen.flipping = 0;
-    return -1;
-  }
+    SetScreenFlipInProgress(0);
+    return result;
+  };
+  if (!IsLibraryInitialized() || GetEndRequestFlag()) return done(-1);
   FinishPendingMaskRect();
   // The log console's lines are drawn over the frame by the font part once
   // it carries the console's drawing; until then nothing is drawn here.
   PresentToWindow(rect);
-  gDrawScreen.flipping = 0;
-  return 0;
+  return done(0);
 }
 
 int ScreenFlipSystem() {
