@@ -87,6 +87,25 @@ int QueueAsyncTask(ASYNCLOADDATA* task);
 // handle counts as loading. -1 when the task could not be queued or the
 // handle is not valid; the task is then not queued and still the caller's.
 int QueueHandleAsyncTask(HANDLEMANAGE* manager, int handle, ASYNCLOADDATA* task);
+// Allocates, fills and queues a handle's task whose parameters pack(task,
+// offset) writes (called once without a task to size them, once to store
+// them; false when they do not fit). False when it could not be queued;
+// nothing is left behind then.
+template <typename Pack>
+bool QueuePackedHandleTask(HANDLEMANAGE* manager, int handle, ASYNCLOADFUNC function, Pack pack) {
+  int size = 0;
+  if (!pack(nullptr, &size)) return false;
+  ASYNCLOADDATA* task = AllocAsyncTask(size);
+  if (task == nullptr) return false;
+  task->Function = function;
+  int offset = 0;
+  pack(task, &offset);
+  if (QueueHandleAsyncTask(manager, handle, task) != 0) {
+    FreeAsyncTask(task);
+    return false;
+  }
+  return true;
+}
 // 0 removed and freed; -1 no task in that slot; -2 running while
 // only-if-not-running is set.
 int CancelAsyncTask(int taskIndex, int onlyIfNotRunning);

@@ -159,25 +159,6 @@ void SeekFileHandleTask(ASYNCLOADDATA* task) {
   DecHandleLoadCount(&gFileHandleManage, handle);
 }
 
-// Allocates, fills and queues a task whose parameters pack() writes (called
-// once to size them and once to store them). False when it could not be
-// queued; nothing is left behind then.
-template <typename Pack>
-bool QueueFileTask(int handle, ASYNCLOADFUNC function, Pack pack) {
-  int size = 0;
-  if (!pack(nullptr, &size)) return false;
-  ASYNCLOADDATA* task = AllocAsyncTask(size);
-  if (task == nullptr) return false;
-  task->Function = function;
-  int offset = 0;
-  pack(task, &offset);
-  if (QueueHandleAsyncTask(&gFileHandleManage, handle, task) != 0) {
-    FreeAsyncTask(task);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int OpenFileHandleCore(const char* path, int useASyncReadFlag, int aSyncLoad, int fromTask, int handle) {
@@ -189,11 +170,12 @@ int OpenFileHandleCore(const char* path, int useASyncReadFlag, int aSyncLoad, in
       // The current directory may change before the task runs.
       char fullPath[kFilePathMax];
       int flag = useASyncReadFlag != 0 ? 1 : 0;
-      bool queued = ConvertFullPath(path, fullPath, nullptr) == 0 &&
-                    QueueFileTask(handle, OpenFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
-                      return WriteTaskInt(task, offset, handle) == 0 && WriteTaskString(task, offset, fullPath) == 0 &&
-                             WriteTaskInt(task, offset, flag) == 0;
-                    });
+      bool queued =
+          ConvertFullPath(path, fullPath, nullptr) == 0 &&
+          QueuePackedHandleTask(&gFileHandleManage, handle, OpenFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
+            return WriteTaskInt(task, offset, handle) == 0 && WriteTaskString(task, offset, fullPath) == 0 &&
+                   WriteTaskInt(task, offset, flag) == 0;
+          });
       if (!queued) {
         DeleteHandle(&gFileHandleManage, handle);
         return 0;
@@ -216,10 +198,11 @@ int ReadFileHandleCore(void* buffer, int size, int handle, int aSyncLoad, int fr
   FILEHANDLEDATA* data = GetFileHandleData(handle, fromTask);
   if (data == nullptr || size < 0) return -1;
   if (aSyncLoad && !fromTask) {
-    bool queued = QueueFileTask(handle, ReadFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
-      return WriteTaskInt(task, offset, handle) == 0 && WriteTaskPointer(task, offset, buffer) == 0 &&
-             WriteTaskInt(task, offset, size) == 0;
-    });
+    bool queued =
+        QueuePackedHandleTask(&gFileHandleManage, handle, ReadFileHandleTask, [&](ASYNCLOADDATA* task, int* offset) {
+          return WriteTaskInt(task, offset, handle) == 0 && WriteTaskPointer(task, offset, buffer) == 0 &&
+                 WriteTaskInt(task, offset, size) == 0;
+        });
     return queued ? 0 : -1;
   }
   return static_cast<int>(FileFuncRead(buffer, 1, static_cast<size_t>(size), data->FilePointer));
@@ -229,10 +212,11 @@ int SeekFileHandleCore(int handle, int64_t offset, int origin, int aSyncLoad, in
   FILEHANDLEDATA* data = GetFileHandleData(handle, fromTask);
   if (data == nullptr) return -1;
   if (aSyncLoad && !fromTask) {
-    bool queued = QueueFileTask(handle, SeekFileHandleTask, [&](ASYNCLOADDATA* task, int* at) {
-      return WriteTaskInt(task, at, handle) == 0 && WriteTaskInt64(task, at, offset) == 0 &&
-             WriteTaskInt(task, at, origin) == 0;
-    });
+    bool queued =
+        QueuePackedHandleTask(&gFileHandleManage, handle, SeekFileHandleTask, [&](ASYNCLOADDATA* task, int* at) {
+          return WriteTaskInt(task, at, handle) == 0 && WriteTaskInt64(task, at, offset) == 0 &&
+                 WriteTaskInt(task, at, origin) == 0;
+        });
     return queued ? 0 : -1;
   }
   return FileFuncSeek(data->FilePointer, offset, origin);

@@ -202,25 +202,6 @@ void RecvUDPTask(ASYNCLOADDATA* task) {
   DecHandleLoadCount(&NetWorkManage, handle);
 }
 
-// Allocates, fills and queues a task of the handle whose parameters pack()
-// writes (called once to size them and once to store them). False when it
-// could not be queued; nothing is left behind then.
-template <typename Pack>
-bool QueueNetWorkTask(int handle, ASYNCLOADFUNC function, Pack pack) {
-  int size = 0;
-  if (!pack(nullptr, &size)) return false;
-  ASYNCLOADDATA* task = AllocAsyncTask(size);
-  if (task == nullptr) return false;
-  task->Function = function;
-  int offset = 0;
-  pack(task, &offset);
-  if (QueueHandleAsyncTask(&NetWorkManage, handle, task) != 0) {
-    FreeAsyncTask(task);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int MakeUDPSocketBase(int ipv6, int port, int asyncFlag) {
@@ -240,10 +221,11 @@ int MakeUDPSocketBase(int ipv6, int port, int asyncFlag) {
   h->ipv6Flag = ipv6;
   h->port = -1;
   if (asyncFlag) {
-    bool queued = QueueNetWorkTask(handle, SetupUDPSocketTask, [&](ASYNCLOADDATA* task, int* offset) {
-      return WriteTaskInt(task, offset, handle) == 0 && WriteTaskInt(task, offset, ipv6) == 0 &&
-             WriteTaskInt(task, offset, port) == 0;
-    });
+    bool queued =
+        QueuePackedHandleTask(&NetWorkManage, handle, SetupUDPSocketTask, [&](ASYNCLOADDATA* task, int* offset) {
+          return WriteTaskInt(task, offset, handle) == 0 && WriteTaskInt(task, offset, ipv6) == 0 &&
+                 WriteTaskInt(task, offset, port) == 0;
+        });
     if (!queued) {
       DeleteHandle(&NetWorkManage, handle);
       return -1;
@@ -274,7 +256,7 @@ int NetWorkSendUDP(int handle, IPV4ADDRESS address, int port, const void* data, 
   if (GetAsyncLoadDefault()) {
     unsigned char noIPv6[kIPv6AddressBytes];
     MemFill(noIPv6, 0, sizeof(noIPv6));
-    bool queued = QueueNetWorkTask(handle, SendUDPTask, [&](ASYNCLOADDATA* task, int* offset) {
+    bool queued = QueuePackedHandleTask(&NetWorkManage, handle, SendUDPTask, [&](ASYNCLOADDATA* task, int* offset) {
       return WriteTaskInt(task, offset, handle) == 0 && WriteTaskBlock(task, offset, address.octet, 4) == 0 &&
              WriteTaskBlock(task, offset, noIPv6, kIPv6AddressBytes) == 0 && WriteTaskInt(task, offset, port) == 0 &&
              WriteTaskBlock(task, offset, data, size) == 0 && WriteTaskInt(task, offset, size) == 0;
@@ -295,7 +277,7 @@ int NetWorkRecvUDP(int handle, IPV4ADDRESS* address, int* port, void* buffer, in
   if (UDPHandle(handle, true) == nullptr || length < 0 || (buffer == nullptr && length > 0)) return -1;
   unsigned char* octets = address != nullptr ? address->octet : nullptr;
   if (GetAsyncLoadDefault()) {
-    bool queued = QueueNetWorkTask(handle, RecvUDPTask, [&](ASYNCLOADDATA* task, int* offset) {
+    bool queued = QueuePackedHandleTask(&NetWorkManage, handle, RecvUDPTask, [&](ASYNCLOADDATA* task, int* offset) {
       return WriteTaskInt(task, offset, handle) == 0 && WriteTaskPointer(task, offset, octets) == 0 &&
              WriteTaskPointer(task, offset, port) == 0 && WriteTaskPointer(task, offset, buffer) == 0 &&
              WriteTaskInt(task, offset, length) == 0 && WriteTaskInt(task, offset, peek) == 0;
