@@ -30,3 +30,12 @@ int ReleaseAllDeviceResources();
 int RestoreDeviceObjects();
 // -1 while the model system is not started.
 int RestoreModelTextures();
+
+struct BASEIMAGE;
+// A material texture's pictures: the colour file (without one, white of the
+// alpha picture's size), with normalMap a normal map from its red channel
+// and the bump scale, both scaled to powers of two (at most half the
+// device's largest texture), upside down with flip, and of one size when
+// both exist. The caller releases them. 0, or -1 with nothing left loaded.
+int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const char* colourFile, int colourOption,
+                           const char* alphaFile, int alphaOption, int normalMap, float bumpScale, int flip);
