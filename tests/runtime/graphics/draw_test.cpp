@@ -391,4 +391,30 @@ TEST_F(DrawTest, QuadsTurnsAndPrimitives) {
   EXPECT_EQ(kBackground, At(s, 29, 35));
 }
 
+TEST_F(DrawTest, EmulatedSubtractionRestoresTheSettingsAndLeavesAClippedDrawAlone) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  const int native = DeviceCaps.nativeSubtract;
+  DeviceCaps.nativeSubtract = 0;
+  SetDrawBright(200, 100, 50);
+  SetDrawBlendMode(3, 200);
+  // Outside the draw area: both inversions are clipped away with the draw.
+  SetDrawArea(0, 0, 10, 10);
+  EXPECT_EQ(0, DrawGraph(20, 20, graph, 0));
+  SetDrawArea(0, 0, kScreenW, kScreenH);
+  int mode = 0;
+  int param = 0;
+  GetDrawBlendMode(&mode, &param);
+  EXPECT_EQ(3, mode);
+  EXPECT_EQ(200, param);
+  EXPECT_EQ(200, DrawSettings.brightRed);
+  EXPECT_EQ(100, DrawSettings.brightGreen);
+  EXPECT_EQ(50, DrawSettings.brightBlue);
+  SetDrawBlendMode(0, 255);
+  SetDrawBright(255, 255, 255);
+  DeviceCaps.nativeSubtract = native;
+  const std::vector<uint32_t> s = Screen();
+  for (uint32_t pixel : s) ASSERT_EQ(kBackground, pixel);
+}
+
 }  // namespace
