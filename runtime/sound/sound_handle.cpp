@@ -244,14 +244,65 @@ int LoadSoundMemCore(int handle, LOADSOUND_GPARAM* params, const char* path, int
   return result;
 }
 
+namespace {
+
+// The loading task of an asynchronous load: the load runs on a worker, the
+// handle counts as loading until it is done, and a failed load deletes its
+// handle (after the count is lowered: a deletion waits for pending loads).
+void LoadSoundMemTask(ASYNCLOADDATA* task) {
+  int offset = 0;
+  LOADSOUND_GPARAM params;
+  std::memcpy(&params, ReadTaskBlock(task, &offset), sizeof(params));
+  int handle = ReadTaskInt(task, &offset);
+  const char* path = ReadTaskString(task, &offset);
+  int bufferCount = ReadTaskInt(task, &offset);
+  int shareHandle = ReadTaskInt(task, &offset);
+  int result = LoadSoundMemCore(handle, &params, path, bufferCount, shareHandle, 1);
+  HANDLEINFO* info = GetHandleInfoLoading(&SoundHandleManage, handle);
+  if (info != nullptr) info->asyncLoadResult = result;
+  DecHandleLoadCount(&SoundHandleManage, handle);
+  if (result != 0) DeleteHandle(&SoundHandleManage, handle);
+}
+
+bool QueueLoadTask(int handle, const LOADSOUND_GPARAM* params, const char* fullPath, int bufferCount,
+                   int shareHandle) {
+  auto pack = [&](ASYNCLOADDATA* task, int* offset) {
+    return WriteTaskBlock(task, offset, params, sizeof(*params)) == 0 && WriteTaskInt(task, offset, handle) == 0 &&
+           WriteTaskString(task, offset, fullPath) == 0 && WriteTaskInt(task, offset, bufferCount) == 0 &&
+           WriteTaskInt(task, offset, shareHandle) == 0;
+  };
+  int size = 0;
+  if (!pack(nullptr, &size)) return false;
+  ASYNCLOADDATA* task = AllocAsyncTask(size);
+  if (task == nullptr) return false;
+  task->Function = LoadSoundMemTask;
+  int offset = 0;
+  pack(task, &offset);
+  if (QueueHandleAsyncTask(&SoundHandleManage, handle, task) != 0) {
+    FreeAsyncTask(task);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int LoadSoundMemBase(const LOADSOUND_GPARAM* params, const char* path, int bufferCount, int shareHandle,
                      int asyncFlag, int runNowFlag) {
   if (!SoundSysData.InitializeFlag || path == nullptr) return -1;
   int handle = NewHandle(&SoundHandleManage, -1);
   if (handle == -1) return -1;
+  if (asyncFlag && !runNowFlag) {
+    // The current directory may change before the task runs.
+    char fullPath[kFilePathMax];
+    if (ConvertFullPath(path, fullPath, nullptr) != 0 ||
+        !QueueLoadTask(handle, params, fullPath, bufferCount, shareHandle)) {
+      DeleteHandle(&SoundHandleManage, handle);
+      return -1;
+    }
+    return handle;
+  }
   LOADSOUND_GPARAM copy = *params;
-  (void)asyncFlag;
-  (void)runNowFlag;
   if (LoadSoundMemCore(handle, &copy, path, bufferCount, shareHandle, 0) != 0) {
     DeleteHandle(&SoundHandleManage, handle);
     return -1;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "runtime/core/async_load.h"
 #include "runtime/core/text_encoding.h"
 #include "tests/runtime/sound/sound_fixture.h"
 #include "tests/support/mp3_encode.h"
@@ -254,6 +255,31 @@ TEST_F(SoundHandleTest, PlayAndWaitReturnsOnceTheSoundHasEnded) {
   EXPECT_EQ(CheckSoundMem(handle), 0);
   done = true;
   clock.join();
+}
+
+TEST_F(SoundHandleTest, AsynchronousLoadsRunAsTasks) {
+  ASSERT_EQ(InitAsyncLoad(GetCurrentThreadId()), 0);
+  ASSERT_EQ(StartAsyncWorkers(2), 0);
+  std::string good = Put("good.wav", PcmWave(2, 44100, Counting(3000, 1)));
+  std::string bad = Put("bad.wav", Bytes(300, 'x'));
+  LOADSOUND_GPARAM params;
+  GetCreateSoundParams(&params);
+  int loaded = LoadSoundMemBase(&params, good.c_str(), 2, -1, 1, 0);
+  int failed = LoadSoundMemBase(&params, bad.c_str(), 2, -1, 1, 0);
+  ASSERT_NE(loaded, -1);
+  ASSERT_NE(failed, -1);  // a handle at once, deleted by its task
+  auto loading = [](int handle) {
+    HANDLEINFO* info = GetHandleInfoLoading(&SoundHandleManage, handle);
+    return info != nullptr && GetHandleLoadCount(info) != 0;
+  };
+  for (int i = 0; i < 2000 && (loading(loaded) || loading(failed)); ++i) SleepWrap(1);
+  EXPECT_EQ(GetSoundTotalSample(loaded), 3000);
+  EXPECT_EQ(Record(loaded)->BufferCount, 2);
+  EXPECT_EQ(CheckSoundMem(failed), -1);
+  ASSERT_EQ(PlaySoundMem(loaded, kPlayTypeBack, 1), 0);
+  EXPECT_EQ(Play(3)[2], 3);
+  EXPECT_EQ(EndAsyncWorkers(), 0);
+  TermAsyncLoad();
 }
 
 }  // namespace

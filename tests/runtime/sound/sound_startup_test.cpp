@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/dsound/audio_output.h"
+#include "runtime/core/text_encoding.h"
+#include "runtime/sound/sound_api.h"
+#include "runtime/sound/sound_device.h"
+#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/mp3_encode.h"
+
+namespace {
+
+class SoundStartupTest : public RuntimeTest {};
+
+TEST_F(SoundStartupTest, TheRuntimeStartsSoundAndEndsIt) {
+  PlatformAudioSetManualClock(true);
+  SetAlwaysRunFlag(1);
+  ASSERT_EQ(LibraryInit(), 0);
+  EXPECT_EQ(IsSoundInitialized(), 1);
+  std::vector<uint8_t> mp3 = EncodeMp3(SineTone(22050, 2, 440, 44100), 22050, 2, 64);
+  std::ofstream(directory_.path() / "bgm.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+  std::string path = directory_.DosPath() + "\\bgm.mp3";
+  ASSERT_EQ(PlayMusic(path.c_str(), 3), 0);
+  EXPECT_EQ(CheckMusic(), 1);
+  EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(LibraryEnd(), 0);
+  EXPECT_EQ(IsSoundInitialized(), 0);
+  EXPECT_EQ(CheckMusic(), 0);
+  EXPECT_TRUE(Logged(SJIS("DirectSound の初期化は正常に終了しました")));
+  EXPECT_TRUE(Logged(SJIS("DirectSound の終了処理は正常に終了しました")));
+  PlatformAudioSetManualClock(false);
+}
+
+}  // namespace
