@@ -3,6 +3,7 @@
 // the device report for the log, and the stream thread.
 #include "runtime/sound/sound_device.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/com/com.h"
