@@ -90,9 +90,9 @@ TEST_F(MusicTest, MidiPlaysThroughTheSequencerFromATemporaryFile) {
   EXPECT_EQ(isSound, 0);
   EXPECT_EQ(music & 0x7C000000, 0x14000000);
   EXPECT_EQ(CheckMusic(), 1);
-  auto temporaryMidiFiles = [] {
+  auto temporaryMidiFiles = [this] {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(TempDirectory())) {
       std::ifstream in(entry.path(), std::ios::binary);
       char head[4] = {};
       if (entry.is_regular_file() && entry.path().filename().string().rfind("tmp", 0) == 0 && in.read(head, 4) &&

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +35,13 @@ class SoundTest : public ::testing::Test {
   // Everything sound needs, without starting sound itself.
   void Prepare() {
     PlatformAudioSetManualClock(true);
+    // Temporary files (the sequencer's MIDI copies) stay in this test's own
+    // directory, out of the way of test programs running side by side.
+    const char* tmp = std::getenv("TMPDIR");
+    hadTmpDir_ = tmp != nullptr;
+    if (hadTmpDir_) savedTmpDir_ = tmp;
+    std::filesystem::create_directories(TempDirectory());
+    setenv("TMPDIR", TempDirectory().c_str(), 1);
     StartLogIn(scratch_);
     ASSERT_EQ(DllFunctionTable.CoInitializeExFunc(nullptr, COINIT_MULTITHREADED), S_OK);
     comStarted_ = true;
@@ -61,7 +70,14 @@ class SoundTest : public ::testing::Test {
     if (comStarted_) DllFunctionTable.CoUninitializeFunc();
     comStarted_ = false;
     PlatformAudioSetManualClock(false);
+    if (hadTmpDir_) {
+      setenv("TMPDIR", savedTmpDir_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
   }
+
+  std::filesystem::path TempDirectory() const { return scratch_.path() / "temp"; }
 
   // Writes a file into the scratch directory; its path as the runtime names it.
   std::string Put(const std::string& name, const Bytes& bytes) {
@@ -83,6 +99,8 @@ class SoundTest : public ::testing::Test {
 
   ScratchDirectory scratch_;
   bool started_ = false;
+  bool hadTmpDir_ = false;
+  std::string savedTmpDir_;
   bool comStarted_ = false;
   int64_t blocks_ = 0;
 };

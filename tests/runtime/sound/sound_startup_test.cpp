@@ -33,4 +33,26 @@ TEST_F(SoundStartupTest, TheRuntimeStartsSoundAndEndsIt) {
   PlatformAudioSetManualClock(false);
 }
 
+// No sound card is an ordinary machine: the runtime starts, pumps and ends
+// without sound, and the game's sound calls only report failure.
+TEST_F(SoundStartupTest, WithoutAnAudioDeviceTheRuntimeRunsSilent) {
+  PlatformAudioSetOpenFailure(true);
+  SetAlwaysRunFlag(1);
+  ASSERT_EQ(LibraryInit(), 0);
+  EXPECT_EQ(IsSoundInitialized(), 0);
+  std::vector<uint8_t> mp3 = EncodeMp3(SineTone(22050, 2, 440, 44100), 22050, 2, 64);
+  std::ofstream(directory_.path() / "bgm.mp3", std::ios::binary)
+      .write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+  std::string path = directory_.DosPath() + "\\bgm.mp3";
+  EXPECT_EQ(LoadSoundMem(path.c_str(), 3, -1), -1);
+  EXPECT_EQ(PlayMusic(path.c_str(), 3), -1);
+  EXPECT_EQ(CheckMusic(), 0);
+  EXPECT_EQ(SetVolumeMusic(10), -1);
+  EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(ProcessMessage(), 0);
+  EXPECT_EQ(LibraryEnd(), 0);
+  PlatformAudioSetOpenFailure(false);
+  EXPECT_FALSE(Logged(SJIS("DirectSound の初期化は正常に終了しました")));
+}
+
 }  // namespace
