@@ -252,8 +252,8 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
 
   HRESULT STDMETHODCALLTYPE Pause() override {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    for (Entry& e : filters_) {
-      HRESULT hr = e.filter->Pause();
+    for (IBaseFilter* filter : DownstreamFirst()) {
+      HRESULT hr = filter->Pause();
       if (FAILED(hr)) return hr;
     }
     state_ = State_Paused;
@@ -365,6 +365,48 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     return eventReady_.wait_for(guard, std::chrono::milliseconds(timeoutMs), ready);
   }
 
+  // The filters with every filter downstream of each before it. A source or
+  // decoder starts streaming when it pauses, so whatever it delivers to must
+  // already take samples and ends of stream: a short stream could otherwise
+  // end before its renderer was paused, and its EC_COMPLETE would be lost.
+  std::vector<IBaseFilter*> DownstreamFirst() const {
+    std::vector<IBaseFilter*> order;
+    std::vector<bool> placed(filters_.size(), false);
+    auto isPlaced = [&](IBaseFilter* filter) {
+      for (size_t i = 0; i < filters_.size(); ++i) {
+        if (filters_[i].filter == filter) return static_cast<bool>(placed[i]);
+      }
+      return true;  // not in this graph
+    };
+    while (order.size() < filters_.size()) {
+      bool progress = false;
+      for (size_t i = 0; i < filters_.size(); ++i) {
+        if (placed[i]) continue;
+        std::vector<IPin*> outputs = PinsOf(filters_[i].filter, PINDIR_OUTPUT);
+        bool ready = true;
+        for (IPin* out : outputs) {
+          IPin* peer = nullptr;
+          if (out->ConnectedTo(&peer) != S_OK) continue;
+          if (!isPlaced(FilterOf(peer))) ready = false;
+          peer->Release();
+        }
+        ReleaseAll(outputs);
+        if (!ready) continue;
+        placed[i] = true;
+        order.push_back(filters_[i].filter);
+        progress = true;
+      }
+      if (!progress) {
+        // A loop of connections: the rest in the order they were added.
+        for (size_t i = 0; i < filters_.size(); ++i) {
+          if (!placed[i]) order.push_back(filters_[i].filter);
+        }
+        break;
+      }
+    }
+    return order;
+  }
+
   static bool IsRenderer(IBaseFilter* filter) {
     std::vector<IPin*> outputs = PinsOf(filter, PINDIR_OUTPUT);
     std::vector<IPin*> inputs = PinsOf(filter, PINDIR_INPUT);
@@ -396,8 +438,8 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     // Running counts as started before the filters run, so that a renderer
     // that completes at once is waited for correctly.
     state_ = State_Running;
-    for (Entry& e : filters_) {
-      HRESULT hr = e.filter->Run(start);
+    for (IBaseFilter* filter : DownstreamFirst()) {
+      HRESULT hr = filter->Run(start);
       if (FAILED(hr)) {
         StopGraph();
         return hr;

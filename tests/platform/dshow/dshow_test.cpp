@@ -112,11 +112,32 @@ class Collector final : public CTransInPlaceFilter {
     std::lock_guard<std::mutex> guard(lock_);
     return bytes_;
   }
+  // Whether what this filter delivers to was paused before this filter was.
+  HRESULT STDMETHODCALLTYPE Pause() override {
+    downstreamPausedFirst_ = DownstreamState() == State_Paused;
+    return CTransInPlaceFilter::Pause();
+  }
+  bool DownstreamPausedFirst() const { return downstreamPausedFirst_; }
 
  private:
+  FILTER_STATE DownstreamState() {
+    IPin* out = GetPin(1);
+    IPin* peer = nullptr;
+    if (out == nullptr || out->ConnectedTo(&peer) != S_OK) return State_Stopped;
+    PIN_INFO info{};
+    FILTER_STATE state = State_Stopped;
+    if (SUCCEEDED(peer->QueryPinInfo(&info)) && info.pFilter != nullptr) {
+      info.pFilter->GetState(0, &state);
+      info.pFilter->Release();
+    }
+    peer->Release();
+    return state;
+  }
+
   std::mutex lock_;
   std::vector<uint8_t> bytes_;
   int samples_ = 0;
+  bool downstreamPausedFirst_ = false;
 };
 
 template <typename T>
@@ -254,6 +275,9 @@ TEST_F(GraphTest, DecodesMp3ToPcm) {
   EXPECT_EQ(format.nBlockAlign, 4);
 
   EXPECT_EQ(RunToEnd(), EC_COMPLETE);
+  // Filters start downstream first: a decoder that streams as soon as it is
+  // paused finds its renderer already taking samples and the end of stream.
+  EXPECT_TRUE(collector_->DownstreamPausedFirst());
   std::vector<uint8_t> pcm = collector_->Bytes();
   size_t frames = pcm.size() / 4;
   EXPECT_EQ(frames % 1152, 0u);
