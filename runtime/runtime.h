@@ -8,3 +8,4 @@
 #include "runtime/image/image_api.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/network/network_api.h"
+#include "runtime/sound/sound_api.h"

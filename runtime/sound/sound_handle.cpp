@@ -337,7 +337,6 @@ int SelectNextSoundBuffer(SOUNDHANDLEDATA* sound, int topFlag, int* alreadyPlayi
   return 0;
 }
 
-int WaitWindowActive();  // LOCAL until the pump lands
 void WaitSoundWindowActive() { WaitWindowActive(); }
 
 int WaitWhileSoundPlays(int handle) {

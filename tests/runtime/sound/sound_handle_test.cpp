@@ -199,10 +199,26 @@ TEST_F(SoundHandleTest, MalformedFilesFailTheirLoadAndLeaveNoHandle) {
   WAVEFORMATEX pcm = PcmFormat(2, 22050, 16);
   WAVEFORMATEX ima = ImaFormat(2, 22050, 512);
   ima.cbSize = 200;
+  Bytes ogg = EncodeOggVorbis(SineTone(22050, 1, 440, 4000), 22050, 1);
+  Bytes oggHeadersOnly(ogg.begin(), ogg.begin() + 58);
+  Bytes oggJunk = {'O', 'g', 'g', 'S', 0, 2};
+  oggJunk.resize(4000, 0x5A);
+  Bytes mp3 = EncodeMp3(SineTone(22050, 1, 440, 4000), 22050, 1, 32);
+  // A tag that says the audio starts beyond the end of the file.
+  Bytes tagPastTheEnd = Concat({Id3v2Tag(3, 0, false), mp3});
+  tagPastTheEnd[6] = 0x7F;
+  tagPastTheEnd[7] = 0x7F;
+  // Frame headers with nothing decodable behind them.
+  Bytes syncsOnly;
+  for (int i = 0; i < 400; ++i) syncsOnly.insert(syncsOnly.end(), {0xFF, 0xFB, 0x90, 0x00});
   struct Case {
     const char* name;
     Bytes file;
   } cases[] = {
+      {"ogg cut inside its headers", oggHeadersOnly},
+      {"ogg capture pattern and junk", oggJunk},
+      {"mp3 tag past the end", tagPastTheEnd},
+      {"mp3 frame headers only", syncsOnly},
       {"six channels", WaveFile({{"fmt ", FormatBody(sixChannels)}, {"data", Bytes(1200, 1)}})},
       {"truncated riff", Bytes({'R', 'I', 'F', 'F', 100, 0, 0, 0, 'W', 'A'})},
       {"fmt claiming more than the file", WaveFile({{"fmt ", FormatBody(pcm), 0x7FFFFFFF}})},
