@@ -184,6 +184,13 @@ int LoadSoundMemFromImage(int handle, LOADSOUND_GPARAM* params, const void* byte
     }
     TermSoundConversion(&conv);
     MemStreamClose(reinterpret_cast<STREAMHANDLE>(memory));
+    if (whole && pcmSize == 0) {
+      // Frames that decode to nothing: no buffer can hold no sound, and a
+      // stream of it would only play silence.
+      MemFree(pcm);
+      ErrorLogAdd(SJIS("音声ファイルのＰＣＭへの変換に失敗しました"));
+      return -1;
+    }
 
     if (whole && pcmSize / static_cast<int>(format.nAvgBytesPerSec) < kStreamThresholdSeconds &&
         CreateSoundBuffers(&format, pcmSize, 0, bufferCount, sound) == 0) {
