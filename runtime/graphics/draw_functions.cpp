@@ -255,6 +255,12 @@ int DrawQuadGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
 }
 
 int DrawPrimitive2D(const VERTEX2D* vertices, int count, int primitiveType, int handle, int trans) {
+  // The caller's count reaches the device as a primitive count: no list,
+  // no vertices or an unknown primitive kind would have it read past them.
+  if (vertices == nullptr || count < 1 || primitiveType < static_cast<int>(D3DPT_POINTLIST) ||
+      primitiveType > static_cast<int>(D3DPT_TRIANGLEFAN)) {
+    return -1;
+  }
   GRAPHHANDLEDATA* graph = nullptr;
   bool hardware = IsHardwareMode() != 0;
   if (handle != kNoGraph) {

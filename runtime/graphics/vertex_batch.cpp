@@ -653,8 +653,10 @@ int DrawPrimitive2DHardware(const void* vertices, int count, D3DPRIMITIVETYPE ty
       }
     }
   }
+  const int primitives = PrimitiveCount(type, count);
+  if (primitives <= 0) return 0;
   SetFvfCached(kPrimitiveFvf);
-  Direct3DDevice9_DrawPrimitiveUP(type, static_cast<UINT>(PrimitiveCount(type, count)), vertices, kPrimitiveStride);
+  Direct3DDevice9_DrawPrimitiveUP(type, static_cast<UINT>(primitives), vertices, kPrimitiveStride);
   ++gDrawCalls;
   return 0;
 }

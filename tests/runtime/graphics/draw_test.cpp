@@ -375,6 +375,13 @@ TEST_F(DrawTest, QuadsTurnsAndPrimitives) {
                          {30, 40, 0, 1, 0xFFFFFFFF, 0, 0}, {40, 30, 0, 1, 0xFFFFFFFF, 0, 0}};
   ASSERT_EQ(0, DrawPrimitive2D(v, 6, D3DPT_TRIANGLELIST, -5, 0));
   SetDrawBright(255, 255, 255);
+  // Counts and kinds that would send the device past the list are refused;
+  // a strip too short for one triangle draws nothing.
+  EXPECT_EQ(-1, DrawPrimitive2D(v, 0, D3DPT_TRIANGLELIST, -5, 0));
+  EXPECT_EQ(-1, DrawPrimitive2D(v, -3, D3DPT_TRIANGLELIST, -5, 0));
+  EXPECT_EQ(-1, DrawPrimitive2D(nullptr, 3, D3DPT_TRIANGLELIST, -5, 0));
+  EXPECT_EQ(-1, DrawPrimitive2D(v, 3, 9, -5, 0));
+  EXPECT_EQ(0, DrawPrimitive2D(v, 1, D3DPT_TRIANGLESTRIP, -5, 0));
   const std::vector<uint32_t> s = Screen();
   for (int y = 0; y < kPictureSide; ++y) {
     for (int x = 0; x < kPictureSide; ++x) {
