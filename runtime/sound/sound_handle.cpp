@@ -278,18 +278,7 @@ bool QueueLoadTask(int handle, const LOADSOUND_GPARAM* params, const char* fullP
            WriteTaskString(task, offset, fullPath) == 0 && WriteTaskInt(task, offset, bufferCount) == 0 &&
            WriteTaskInt(task, offset, shareHandle) == 0;
   };
-  int size = 0;
-  if (!pack(nullptr, &size)) return false;
-  ASYNCLOADDATA* task = AllocAsyncTask(size);
-  if (task == nullptr) return false;
-  task->Function = LoadSoundMemTask;
-  int offset = 0;
-  pack(task, &offset);
-  if (QueueHandleAsyncTask(&SoundHandleManage, handle, task) != 0) {
-    FreeAsyncTask(task);
-    return false;
-  }
-  return true;
+  return QueuePackedHandleTask(&SoundHandleManage, handle, LoadSoundMemTask, pack);
 }
 
 }  // namespace
