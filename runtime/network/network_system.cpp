@@ -125,7 +125,14 @@ bool CreateSocketWindow(HWND parent) {
 void CloseSocketWindow() {
   if (NS.socketWindow == nullptr) return;
   PostMessageA(NS.socketWindow, WM_CLOSE, 0, 0);
-  if (!NS.windowDestroyedFlag) ProcessNetWorkMessage(0);
+  // The close waits behind the socket events still queued, and one pump
+  // pass takes a bounded number of them: pump until the window is gone or
+  // nothing of it is left in this thread's queue. The sockets are closed by
+  // now, so nothing new arrives.
+  MSG waiting;
+  while (!NS.windowDestroyedFlag && PeekMessageA(&waiting, NS.socketWindow, 0, 0, PM_NOREMOVE)) {
+    ProcessNetWorkMessage(0);
+  }
   NS.socketWindow = nullptr;
   UnregisterClassA(kWinSockWindowClass, ModuleInstance());
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
@@ -110,6 +111,29 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
     EXPECT_GE(udp, 0);
     EXPECT_EQ(0, TerminateNetWork());
   }
+}
+
+// Socket events still queued when networking ends (more than one pump pass
+// takes) do not keep the socket window alive: it closes, and networking
+// starts again.
+TEST_F(NetworkStartTest, EndingWithManyEventsQueuedClosesTheWindow) {
+  // Each new socket announces that it can send.
+  constexpr int kSockets = 2 * kMaxSocketMessagesPerPump;
+  for (int i = 0; i < kSockets; ++i) ASSERT_GE(MakeUDPSocket(-1), 0);
+  HWND window = NetWorkSystem.socketWindow;
+  // Collected as they come and put back, so that all of them wait at once.
+  std::vector<MSG> queued;
+  ASSERT_TRUE(WaitFor([&] {
+    MSG message;
+    while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) queued.push_back(message);
+    return queued.size() >= static_cast<size_t>(kSockets);
+  }));
+  for (const MSG& message : queued) PostMessageA(window, message.message, message.wParam, message.lParam);
+
+  EXPECT_EQ(0, TerminateNetWork());
+  EXPECT_FALSE(IsWindow(window));
+  int again = MakeUDPSocket(-1);
+  EXPECT_GE(again, 0) << Log();
 }
 
 TEST_F(NetworkStartTest, AnEventForASocketNoHandleHasIsLoggedAndIgnored) {

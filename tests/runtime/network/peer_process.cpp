@@ -11,6 +11,7 @@
 
 #include "runtime/core/core_api.h"
 #include "runtime/core/platform_functions.h"
+#include "platform/winsock/winsock.h"
 #include "runtime/network/network_system.h"
 
 extern char** environ;
@@ -96,7 +97,68 @@ int RunTcpPeer(int port) {
   return CloseTCPNetWork(c) == 0 ? 0 : kPeerFailure;
 }
 
+// A blocking socket of the socket service connected to the port, or
+// INVALID_SOCKET.
+SOCKET ConnectPlain(int port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return s;
+  sockaddr_in to = {};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<u_short>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+bool SendAll(SOCKET s, const std::vector<unsigned char>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    int n = send(s, reinterpret_cast<const char*>(bytes.data()) + done, static_cast<int>(bytes.size() - done), 0);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::vector<unsigned char> LengthBytes(int32_t length) {
+  uint32_t value = static_cast<uint32_t>(length);
+  return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+          static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+int RunRudePeer(int port) {
+  // Plain sockets wait without a bound; a test that never answers must not
+  // keep this process for ever.
+  alarm(static_cast<unsigned>(kPeerPatience.count()));
+  WSADATA data = {};
+  if (WSAStartup(0x0202, &data) != 0) return kPeerFailure;
+  SOCKET kept = ConnectPlain(port);
+  SOCKET hostile = ConnectPlain(port);
+  if (kept == INVALID_SOCKET || hostile == INVALID_SOCKET) return kPeerFailure;
+  std::vector<unsigned char> bad = LengthBytes(kRudeLength);
+  bad.insert(bad.end(), 100, 0x55);
+  if (!SendAll(hostile, bad)) return kPeerFailure;
+  // The test drops the connection: the stream ends or is reset.
+  char byte;
+  if (recv(hostile, &byte, 1, 0) > 0) return kPeerFailure;
+  if (!SendAll(kept, RudePeerStream())) return kPeerFailure;
+  // Gone without a word: the system closes both sockets.
+  _exit(0);
+}
+
 }  // namespace
+
+std::vector<unsigned char> RudePeerStream() {
+  std::vector<unsigned char> stream = LengthBytes(kRudeMessageBytes);
+  for (int i = 0; i < kRudeMessageBytes; ++i) stream.push_back(static_cast<unsigned char>(i * 13 + (i >> 8)));
+  std::vector<unsigned char> half = LengthBytes(kRudeMessageBytes);
+  stream.insert(stream.end(), half.begin(), half.end());
+  stream.insert(stream.end(), kRudeMessageBytes / 2, 0xAA);
+  return stream;
+}
 
 std::vector<unsigned char> UdpRecord(unsigned char kind, int frame, int index) {
   std::vector<unsigned char> record(kUdpRecordSize, static_cast<unsigned char>(frame * kUdpPerFrame + index));
@@ -141,6 +203,7 @@ int RunNetworkPeer(int argc, char** argv) {
   int result = kPeerFailure;
   if (mode == "udp") result = RunUdpPeer(port);
   if (mode == "tcp") result = RunTcpPeer(port);
+  if (mode == "rude") result = RunRudePeer(port);
   TerminateNetWork();
   FreePlatformFunctions();
   return result;

@@ -31,6 +31,16 @@ std::vector<int> TcpPeerMessageSizes();
 // Every byte the peer sends, in order.
 std::vector<unsigned char> TcpPeerStream();
 
+// TCP, a peer that misbehaves: it opens two connections with plain sockets.
+// On the second it announces a message of kRudeLength bytes, and waits until
+// the test has dropped that connection; on the first it sends one whole
+// message (kRudeMessageBytes) and half of another, then ends its process
+// without closing anything.
+constexpr int32_t kRudeLength = -5;
+constexpr int kRudeMessageBytes = 5000;
+// The whole message on the first connection, framed, then the half message.
+std::vector<unsigned char> RudePeerStream();
+
 // Starts the peer against the port; its process id, or -1.
 pid_t SpawnPeer(const char* mode, int port);
 // The peer's exit code, or -1 when it did not exit normally.
