@@ -283,6 +283,22 @@ TEST_F(TcpConnectionTest, ClosingSendsWhatIsStillQueued) {
   EXPECT_EQ(Framed(body), peer.Receive(body.size() + 4 + 1));  // and then the end
 }
 
+// A peer that reads nothing cannot hold a close up: the queued bytes that
+// no longer fit into the network are given up after the flush's second.
+TEST_F(TcpConnectionTest, ClosingGivesUpOnAPeerThatDoesNotRead) {
+  RawPeer peer(port_);
+  int server = Accepted();
+  ASSERT_GE(server, 0);
+  // Far more than the socket buffers on both sides take.
+  std::vector<unsigned char> body(32 * 1024 * 1024, 0x5A);
+  ASSERT_EQ(0, NetWorkSendTCP(server, body.data(), static_cast<int>(body.size())));
+  ASSERT_GT(GetNetWorkHandle(server)->sendRing.count, 0);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, CloseTCPNetWork(server));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);
+  EXPECT_EQ(-1, GetTCPNetWorkState(server));
+}
+
 // A connection whose application does not read stops taking messages once
 // its ring holds 16 MiB; the peer waits, and everything arrives once the
 // application reads.
