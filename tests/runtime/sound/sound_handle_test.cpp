@@ -288,7 +288,10 @@ TEST_F(SoundHandleTest, AsynchronousLoadsRunAsTasks) {
     HANDLEINFO* info = GetHandleInfoLoading(&SoundHandleManage, handle);
     return info != nullptr && GetHandleLoadCount(info) != 0;
   };
-  for (int i = 0; i < 2000 && (loading(loaded) || loading(failed)); ++i) SleepWrap(1);
+  // The failed load's task lowers the count before it deletes the handle:
+  // wait for the deletion itself.
+  auto exists = [](int handle) { return GetHandleInfoLoading(&SoundHandleManage, handle) != nullptr; };
+  for (int i = 0; i < 2000 && (loading(loaded) || exists(failed)); ++i) SleepWrap(1);
   EXPECT_EQ(GetSoundTotalSample(loaded), 3000);
   EXPECT_EQ(Record(loaded)->BufferCount, 2);
   EXPECT_EQ(CheckSoundMem(failed), -1);
