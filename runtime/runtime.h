@@ -9,3 +9,4 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/network/network_api.h"
 #include "runtime/sound/sound_api.h"
+#include "runtime/font/font_api.h"

@@ -1,0 +1,58 @@
+// A started runtime for the font tests: windowed 640 x 480, on the device or
+// (software) on the software renderer, with its log in a directory of the
+// test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "runtime/core/core_api.h"
+#include "runtime/font/font_handle.h"
+#include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/screen_mode.h"
+
+class FontRuntimeTest : public ::testing::Test {
+ protected:
+  void StartRuntime(bool hardware, int colorBits = 16) {
+    char pattern[] = "/tmp/morvane-font-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    directory_ = pattern;
+    std::string dos = "Z:" + directory_.string();
+    for (char& c : dos) {
+      if (c == '/') c = '\\';
+    }
+    SetOutputLogFileFlag(1);
+    SetLogDirectory(dos.c_str());
+    ChangeWindowMode(1);
+    SetGraphMode(640, 480, colorBits, 60);
+    SetUseHardwareFlag(hardware ? 1 : 0);
+    ASSERT_EQ(0, LibraryInit());
+    ASSERT_EQ(hardware ? 1 : 0, IsHardwareMode());
+  }
+
+  void TearDown() override {
+    LibraryEnd();
+    SetUseHardwareFlag(1);
+    if (!directory_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(directory_, ignored);
+    }
+  }
+
+  std::string Log() const {
+    std::ifstream in(directory_ / "Log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  const std::filesystem::path& Directory() const { return directory_; }
+
+  static FONTHANDLEDATA* Font(int handle) { return GetFontRecord(handle); }
+
+ private:
+  std::filesystem::path directory_;
+};
