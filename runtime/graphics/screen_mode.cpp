@@ -10,6 +10,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
+#include "runtime/font/font_handle.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_resources.h"
@@ -395,6 +396,7 @@ int InitGraph() {
   InitMemImgTables();
   InitMask();
   ReapplyAllDeviceStates();
+  InitFontManager();
   ScreenMode.shaderSelfTest = 0;
   if (ScreenMode.hardwareMode && IsProgrammableShaderInUse()) RunColorSelfTest();
   return 0;
@@ -477,6 +479,7 @@ int TerminateGraphics() {
     ScreenMode.initialized = 0;
     return 0;
   }
+  TermFontManager();
   EndMask();
   DeleteAllHandles(&GraphHandleManage, nullptr);
   ReleaseWhiteGraph();
