@@ -15,6 +15,7 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/font/font_api.h"
 #include "runtime/font/font_handle.h"
+#include "runtime/font/glyph_cache.h"
 #include "runtime/graphics/graph_handle.h"
 #include "tests/runtime/font/font_test_support.h"
 
@@ -181,10 +182,11 @@ TEST_F(FontHandleTest, AsynchronousCreationMatchesSynchronous) {
   EXPECT_EQ(s->cellHeight, a->cellHeight);
   EXPECT_EQ(s->heightCorrection, a->heightCorrection);
   EXPECT_EQ(s->fontType, a->fontType);
-  EXPECT_EQ(s->slotCount, a->slotCount);
-  EXPECT_EQ(s->textureCache, a->textureCache);
-  EXPECT_EQ(1, CheckGraphHandleReady(a->cacheGraph));
-  EXPECT_EQ(1, CheckGraphHandleReady(a->edgeGraph));
+  // Its cache works like any other (a texture cache once the device's calls
+  // reach the main thread from the worker, else system memory).
+  const int64_t before = GetFontGlyphMakeCount();
+  ASSERT_EQ(0, PrepareFontGlyphs(-1, "Ag", async, nullptr, nullptr));
+  EXPECT_EQ(2, GetFontGlyphMakeCount() - before);
 }
 
 TEST_F(FontHandleTest, TheFortyFirstFontFails) {
