@@ -176,8 +176,9 @@ int PrepareFontGlyphs(int length, const char* text, int handle, FONTCHARRECORD* 
   if (n > kFontStaticRecords) {
     block = MemAlloc(static_cast<size_t>(n) * (sizeof(FONTCHARRECORD) + sizeof(uint16_t)));
     if (block == nullptr) return -1;
-    list = static_cast<FONTCHARRECORD*>(block);
-    codes = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + static_cast<size_t>(n) * sizeof(FONTCHARRECORD));
+    // The codes first, where they are aligned.
+    codes = static_cast<uint16_t*>(block);
+    list = reinterpret_cast<FONTCHARRECORD*>(static_cast<uint8_t*>(block) + static_cast<size_t>(n) * sizeof(uint16_t));
   }
 
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);

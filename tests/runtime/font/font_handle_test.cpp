@@ -100,6 +100,17 @@ TEST_F(FontHandleTest, DefaultsAndCellSizes) {
   }
 }
 
+TEST_F(FontHandleTest, NoAntialiasingAtEightBitColour) {
+  StartRuntime(false, 8);
+  ASSERT_EQ(8, GetScreenColorBitDepth());
+  const int plain = CreateFontToHandle("", 16, -1, kFontTypeAntialias);
+  const int edged = CreateFontToHandle("", 16, -1, kFontTypeAntialiasEdge, -1, 2);
+  ASSERT_GE(plain, 0);
+  ASSERT_GE(edged, 0);
+  EXPECT_EQ(kFontTypeNormal, Font(plain)->fontType);
+  EXPECT_EQ(kFontTypeEdge, Font(edged)->fontType);
+}
+
 TEST_F(FontHandleTest, LeadingCorrectionBringsTheCharactersToTheAskedSize) {
   StartRuntime(true);
   for (int size : {12, 16, 24, 48}) {
