@@ -132,12 +132,15 @@ void DrawGlyphHardware(const FONTHANDLEDATA* font, const FONTSLOT* slot, int x, 
   if (area.bottom > saved.bottom) area.bottom = saved.bottom;
   if (area.left >= area.right || area.top >= area.bottom) return;
   SetDrawAreaAndProjection(area.left, area.top, area.right, area.bottom);
+  // Turning mirrors the picture's rows onto the screen's x axis, so a texel
+  // row [v, v + 1) covers the screen's [X' - v - 1, X' - v): the quad sits
+  // one pixel to the right of X for row j to land on column X - j.
   auto quad = [&](int graph) {
     int w = 0;
     int h = 0;
     GetGraphSize(graph, &w, &h);
-    const float left = static_cast<float>(X + cy) - 0.5f;
-    const float right = static_cast<float>(X + cy - h) - 0.5f;
+    const float left = static_cast<float>(X + 1 + cy) - 0.5f;
+    const float right = static_cast<float>(X + 1 + cy - h) - 0.5f;
     const float top = static_cast<float>(Y - cx) - 0.5f;
     const float bottom = static_cast<float>(Y - cx + w) - 0.5f;
     DrawQuadGraphF(left, top, left, bottom, right, bottom, right, top, graph, 1);

@@ -274,6 +274,7 @@ int RunRestoreCallbacks() {
     RestoreGraph();
   }
   RestoreModelTextures();
+  RefreshAllFontHandles();
   SetAsyncLoadDefault(async);
   return 0;
 }

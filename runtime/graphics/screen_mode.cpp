@@ -228,6 +228,13 @@ int ChangeGraphModeCore(int width, int height, int colorBits, int force, int ref
   }
   ErrorLogAdd(SJIS("画面モード変更処理を開始します\n"));
   ErrorLogTabAdd();
+  // The default font goes down with the graphics; the program's choice of
+  // face and size comes back with them.
+  char fontFace[kFontFaceNameSize] = {};
+  int fontSize = -1;
+  int fontThickness = -1;
+  const bool keepFont = wasInitialized && CheckFontHandleValid(GetDefaultFontHandle()) != 0 &&
+                        GetFontStateToHandle(fontFace, &fontSize, &fontThickness, GetDefaultFontHandle()) == 0;
   const int oldBits = GetScreenColorBitDepth();
   const int oldRefresh = ScreenMode.refreshRate;
   if (!IsLibraryInitialized() && !IsLibraryStarting()) {
@@ -256,6 +263,7 @@ int ChangeGraphModeCore(int width, int height, int colorBits, int force, int ref
       if (InitGraph() != 0) ErrorExit(SJIS("予期せぬ画面モード変更不能現象が起きました2\n"));
     }
   }
+  if (keepFont) SetDefaultFontState(fontFace, fontSize, fontThickness);
   ErrorLogTabSub();
   ErrorLogAdd(SJIS("画面モード変更処理は正常に終了しました\n"));
   SetDrawScreen(GetDrawScreen());

@@ -227,6 +227,18 @@ TEST_F(FontHandleTest, DefaultFontFollowsItsSettings) {
   EXPECT_EQ(3, thickness);
   RefreshDefaultFont();
   EXPECT_EQ(changed, GetDefaultFontHandle()) << "an up-to-date default font is kept";
+  // A change of screen mode takes the fonts down and brings the default one
+  // back as it was set.
+  SetGraphMode(800, 600, GetScreenColorBitDepth(), 60);
+  int width = 0;
+  int height = 0;
+  GetScreenSize(&width, &height);
+  ASSERT_EQ(800, width);
+  ASSERT_EQ(1, CheckFontHandleValid(GetDefaultFontHandle()));
+  ASSERT_EQ(0, GetFontStateToHandle(face, &size, &thickness, GetDefaultFontHandle()));
+  EXPECT_STREQ("IPAPGothic", face);
+  EXPECT_EQ(20, size);
+  EXPECT_EQ(3, thickness);
 
   // A face that the default character set does not carry is stored with
   // code 0, which differs from the settings: every refresh makes it again.
