@@ -15,10 +15,15 @@
 #include "runtime/font/font_handle.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
+#include "tests/runtime/core/runtime_fixture.h"
 
 class FontRuntimeTest : public ::testing::Test {
  protected:
   void StartRuntime(bool hardware, int colorBits = 16) {
+    // Font creation and drawing wait while the window is inactive: other
+    // test programs' windows on the same display must not make it so.
+    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
+    listening_ = true;
     char pattern[] = "/tmp/morvane-font-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     directory_ = pattern;
@@ -38,6 +43,7 @@ class FontRuntimeTest : public ::testing::Test {
   void TearDown() override {
     LibraryEnd();
     SetUseHardwareFlag(1);
+    if (listening_) PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
     if (!directory_.empty()) {
       std::error_code ignored;
       std::filesystem::remove_all(directory_, ignored);
@@ -55,4 +61,5 @@ class FontRuntimeTest : public ::testing::Test {
 
  private:
   std::filesystem::path directory_;
+  bool listening_ = false;
 };

@@ -18,6 +18,7 @@
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/image/image_api.h"
 #include "tests/runtime/font/font_test_support.h"
 
@@ -250,6 +251,66 @@ TEST_F(DeviceTextTest, VerticalTextIsTurnedAQuarterClockwise) {
     EXPECT_EQ(down.Drawn(300, 40).size(), across.size() + acrossRim.size());
     DeleteFontToHandle(font);
   }
+}
+
+TEST_F(DeviceTextTest, StringsLongerThanTheCacheDrawWhole) {
+  // A large font gets few texture slots; a string of more distinct
+  // characters than that replaces glyphs while it is drawn, the queued
+  // quads of the replaced ones drawn first.
+  const int font = CreateFontToHandle("", 60, -1, kFontTypeNormal);
+  ASSERT_GE(font, 0);
+  const int slots = Font(font)->slotCount;
+  std::string text;
+  for (int i = 0; text.size() < static_cast<size_t>(slots) + 12; ++i) text.push_back(static_cast<char>('#' + i));
+  ASSERT_LE(text.back(), '~');
+  std::vector<int> starts;
+  int x = 0;
+  for (char c : text) {
+    const char one[] = {c, 0};
+    starts.push_back(x);
+    x += GetDrawStringWidthToHandle(one, -1, font);
+  }
+  EXPECT_EQ(GetDrawStringWidthToHandle(text.c_str(), -1, font), x);
+  // The first characters on screen: their quads wait in the vertex batch
+  // while the last ones take over their slots.
+  const int origin = 20;
+  DrawStringToHandle(origin, 100, text.c_str(), GetColor(255, 255, 255), font);
+  const auto together = Read().Drawn();
+  Clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char one[] = {text[i], 0};
+    DrawStringToHandle(origin + starts[i], 100, one, GetColor(255, 255, 255), font);
+  }
+  EXPECT_FALSE(together.empty());
+  EXPECT_EQ(Read().Drawn(), together);
+}
+
+TEST_F(DeviceTextTest, MaskedTextKeepsToTheMaskAndTextBeyondTheAreaIsSkipped) {
+  const int font = CreateFontToHandle("", 20, -1, kFontTypeNormal);
+  ASSERT_GE(font, 0);
+  DrawStringToHandle(20, 20, "MMMMMMMM", GetColor(255, 255, 255), font);
+  const auto whole = Read().Drawn();
+  ASSERT_FALSE(whole.empty());
+  Clear();
+  ASSERT_EQ(0, CreateMaskScreen(1));
+  int pitch = 0;
+  uint8_t* mask = GetMaskBuffer(&pitch);
+  ASSERT_NE(nullptr, mask);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 60; x < 640; ++x) mask[y * pitch + x] = 1;
+  }
+  ASSERT_EQ(0, SendMaskBufferToImage());
+  ASSERT_EQ(0, SetMaskEnable(1));
+  EXPECT_EQ(0, DrawStringToHandle(20, 20, "MMMMMMMM", GetColor(255, 255, 255), font));
+  // Starting at the draw area's right edge: nothing, and 0.
+  EXPECT_EQ(0, DrawStringToHandle(640, 60, "MMMM", GetColor(255, 255, 255), font));
+  SetMaskEnable(0);
+  std::set<Point> left;
+  for (const Point& p : whole) {
+    if (p.first < 60) left.insert(p);
+  }
+  EXPECT_FALSE(left.empty());
+  EXPECT_EQ(left, Read().Drawn());
 }
 
 TEST_F(DeviceTextTest, FontsComeBackUnderTheirNumbersAfterADeviceReset) {
