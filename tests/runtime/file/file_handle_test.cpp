@@ -88,14 +88,21 @@ TEST_F(AsyncFileHandleTest, OpenReadAndSeekRunAsTasks) {
   std::vector<uint8_t> out(600);
   WaitForTasks();
 
-  // The one running place is held, so the read waits in the queue.
+  // The one running place is held, so the read waits in the queue. The gate
+  // must be running first: tasks queued in the same millisecond may start
+  // newest first.
   static std::atomic<bool> gateOpen;
+  static std::atomic<bool> gateRunning;
   gateOpen = false;
+  gateRunning = false;
   ASYNCLOADDATA* gate = AllocAsyncTask(0);
   gate->Function = [](ASYNCLOADDATA*) {
+    gateRunning = true;
     for (int i = 0; i < 10000 && !gateOpen; ++i) SleepWrap(1);
   };
   ASSERT_EQ(QueueAsyncTask(gate), 0);
+  for (int i = 0; i < 10000 && !gateRunning; ++i) SleepWrap(1);
+  ASSERT_TRUE(gateRunning);
   EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), 0);  // queued
   EXPECT_EQ(ReadFileHandle(out.data(), 600, handle), -1);  // loading until it ran
   gateOpen = true;
