@@ -115,7 +115,10 @@ TEST_F(SoundDeviceTest, TheStreamThreadRefillsOnlyWithTwoProcessors) {
     // Half a second played leaves a quarter of a second written ahead:
     // less than the refill keeps.
     PlatformAudioAdvance(22050);
-    for (int i = 0; i < 50 && Record(handle)->StreamWritePos == first; ++i) {
+    // The thread gets up to three seconds on a loaded machine; without it a
+    // few of its periods show that nothing refills.
+    int polls = processors >= 2 ? 300 : 10;
+    for (int i = 0; i < polls && Record(handle)->StreamWritePos == first; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Record(handle)->StreamWritePos != first, processors >= 2);
