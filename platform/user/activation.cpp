@@ -1,7 +1,8 @@
 // Activation and focus. The process has one active window at most, and only
 // the window with an SDL2 window behind it can be it: it is what the desktop
-// shows and what the keyboard reaches. Activation changes made by calls are
-// sent to the window at once; those that SDL2 reports are posted.
+// shows and what the keyboard reaches. Activation changes are sent to the
+// window at once, both those made by calls and those that SDL2 reports
+// (from inside the message retrieval that takes SDL2's events).
 #include <SDL2/SDL.h>
 
 #include "platform/user/messages.h"

@@ -119,8 +119,12 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       NotifyGeometry(window, true);
       break;
     }
+    // Activation messages are sent, as the platform sends them, not queued:
+    // a program that tells activation apart from its queued messages (its
+    // pump takes a queued WM_ACTIVATEAPP as the new state at once) would
+    // otherwise never see the change itself.
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-      if (IsWindowVisible(window)) ActivateWindow(window, true);
+      if (IsWindowVisible(window)) ActivateWindow(window, false);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST: {
       bool active = false;
@@ -128,7 +132,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
         std::lock_guard<std::mutex> guard(s.lock);
         active = s.active == window;
       }
-      if (active) ActivateWindow(nullptr, true);
+      if (active) ActivateWindow(nullptr, false);
       break;
     }
     case SDL_WINDOWEVENT_CLOSE:

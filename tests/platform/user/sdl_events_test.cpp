@@ -210,24 +210,39 @@ TEST_F(SdlEventsTest, MouseEventsCarryClientPositionsAndButtons) {
 
 TEST_F(SdlEventsTest, WindowEventsBecomeActivationSizePaintAndClose) {
   ASSERT_EQ(GetForegroundWindow(), window_);
+  // Activation is sent to the window while the events are taken, never
+  // queued.
+  auto activation = [this] {
+    std::vector<RecordedMessage> seen;
+    for (const RecordedMessage& m : RecordedFor(window_)) {
+      if (m.message == WM_ACTIVATE || m.message == WM_ACTIVATEAPP) seen.push_back(m);
+    }
+    return seen;
+  };
+  ClearRecorded();
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-  auto got = TakeMessages({WM_ACTIVATE, WM_ACTIVATEAPP});
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_ACTIVATE);
-  EXPECT_EQ(LOWORD(got[0].wParam), WA_INACTIVE);
-  EXPECT_EQ(got[1].message, WM_ACTIVATEAPP);
-  EXPECT_EQ(got[1].wParam, 0u);
+  EXPECT_TRUE(TakeMessages({WM_ACTIVATE, WM_ACTIVATEAPP}).empty());
+  auto sent = activation();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].message, WM_ACTIVATE);
+  EXPECT_EQ(LOWORD(sent[0].wParam), WA_INACTIVE);
+  EXPECT_EQ(sent[1].message, WM_ACTIVATEAPP);
+  EXPECT_EQ(sent[1].wParam, 0u);
   EXPECT_EQ(GetForegroundWindow(), nullptr);
   EXPECT_EQ(GetActiveWindow(), nullptr);
 
+  ClearRecorded();
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
   PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);  // no change, no message
-  got = TakeMessages({WM_ACTIVATE, WM_ACTIVATEAPP});
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_ACTIVATEAPP);
-  EXPECT_EQ(got[0].wParam, 1u);
-  EXPECT_EQ(LOWORD(got[1].wParam), WA_ACTIVE);
+  EXPECT_TRUE(TakeMessages({WM_ACTIVATE, WM_ACTIVATEAPP}).empty());
+  sent = activation();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].message, WM_ACTIVATEAPP);
+  EXPECT_EQ(sent[0].wParam, 1u);
+  EXPECT_EQ(LOWORD(sent[1].wParam), WA_ACTIVE);
   EXPECT_EQ(GetActiveWindow(), window_);
+
+  std::vector<MSG> got;
 
   PushWindowEvent(SDL_WINDOWEVENT_MOVED, 300, 200);
   PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
