@@ -10,3 +10,4 @@
 #include "runtime/network/network_api.h"
 #include "runtime/sound/sound_api.h"
 #include "runtime/font/font_api.h"
+#include "runtime/input/input_api.h"

@@ -11,6 +11,8 @@
 #pragma once
 
 #include "platform/com/com.h"
+#include "platform/dinput/winmm_joystick.h"
+#include "platform/imm/imm.h"
 #include "platform/kernel/kernel.h"
 
 // The socket records, declared by the socket service
@@ -46,15 +48,15 @@ struct DLLFUNCTIONS {
   int(WINAPI* recvFunc)(UINT_PTR s, char* buffer, int length, int flags);
 
   HMODULE imm32Module;
-  FARPROC ImmGetContextFunc;
-  FARPROC ImmReleaseContextFunc;
-  FARPROC ImmGetOpenStatusFunc;
-  FARPROC ImmGetConversionStatusFunc;
-  FARPROC ImmNotifyIMEFunc;
-  FARPROC ImmSetOpenStatusFunc;
-  FARPROC ImmGetCandidateListAFunc;
-  FARPROC ImmGetCompositionStringAFunc;
-  FARPROC ImmSetCompositionStringAFunc;
+  decltype(&::ImmGetContext) ImmGetContextFunc;
+  decltype(&::ImmReleaseContext) ImmReleaseContextFunc;
+  decltype(&::ImmGetOpenStatus) ImmGetOpenStatusFunc;
+  decltype(&::ImmGetConversionStatus) ImmGetConversionStatusFunc;
+  decltype(&::ImmNotifyIME) ImmNotifyIMEFunc;
+  decltype(&::ImmSetOpenStatus) ImmSetOpenStatusFunc;
+  decltype(&::ImmGetCandidateListA) ImmGetCandidateListAFunc;
+  decltype(&::ImmGetCompositionStringA) ImmGetCompositionStringAFunc;
+  decltype(&::ImmSetCompositionStringA) ImmSetCompositionStringAFunc;
 
   HMODULE winmmModule;
   decltype(&::timeSetEvent) timeSetEventFunc;
@@ -63,8 +65,8 @@ struct DLLFUNCTIONS {
   decltype(&::timeEndPeriod) timeEndPeriodFunc;
   decltype(&::timeGetTime) timeGetTimeFunc;
   decltype(&::timeGetDevCaps) timeGetDevCapsFunc;
-  FARPROC joyGetPosExFunc;
-  FARPROC joyGetDevCapsAFunc;
+  decltype(&::joyGetPosEx) joyGetPosExFunc;
+  decltype(&::joyGetDevCapsA) joyGetDevCapsAFunc;
   FARPROC mciSendCommandAFunc;
 
   HMODULE ole32Module;

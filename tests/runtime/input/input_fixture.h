@@ -1,0 +1,151 @@
+// A started runtime for the input tests, fed with SDL2 events through the
+// window service and the pump, as a player's keys and mouse reach it.
+//
+// Test programs may share one display, where the windows of other programs
+// move the real focus; SDL2's focus events are filtered so that only the
+// tests' own changes reach the runtime.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/com/com.h"
+#include "platform/kernel/sysinfo.h"
+#include "platform/user/sdl_bridge.h"
+#include "runtime/input/char_input.h"
+#include "runtime/input/input_system.h"
+#include "tests/runtime/core/runtime_fixture.h"
+
+namespace input_test {
+
+// Marks the focus changes a test makes.
+constexpr Sint32 kOwnFocusChange = 0x4E49;
+
+inline int KeepOwnFocusChanges(void*, SDL_Event* event) {
+  if (event->type != SDL_WINDOWEVENT) return 1;
+  Uint8 what = event->window.event;
+  bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
+               what == SDL_WINDOWEVENT_TAKE_FOCUS;
+  return !focus || event->window.data1 == kOwnFocusChange;
+}
+
+// Windows versions the runtime tells apart: XP reads the DirectInput
+// keyboard, 7 the window service's key state.
+enum class System { kXP, k7 };
+
+inline void SetSystem(System system) {
+  OSVERSIONINFOA info = {};
+  info.dwOSVersionInfoSize = sizeof(info);
+  info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+  info.dwMajorVersion = system == System::kXP ? 5 : 6;
+  info.dwMinorVersion = 1;
+  info.dwBuildNumber = system == System::kXP ? 2600 : 7601;
+  PlatformSetVersionInfo(&info);
+}
+
+}  // namespace input_test
+
+class InputTest : public RuntimeTest {
+ protected:
+  // Runs before the runtime starts: pads to attach, classes to hide.
+  virtual void BeforeStart() {}
+
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    input_test::SetSystem(system_);
+    BeforeStart();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(LibraryInit(), 0);
+    SDL_SetEventFilter(input_test::KeepOwnFocusChanges, nullptr);
+    SDL_FilterEvents(input_test::KeepOwnFocusChanges, nullptr);
+    Pump();
+    Focus(true);
+  }
+
+  void TearDown() override {
+    SDL_SetEventFilter(nullptr, nullptr);
+    RuntimeTest::TearDown();
+    PlatformSetVersionInfo(nullptr);
+    PlatformResetHiddenComClasses();
+  }
+
+  static uint32_t WindowId() { return SDL_GetWindowID(PlatformGetSdlWindow(GetMainWindowHandle())); }
+
+  // Lets the pump take every queued event and message, with its upkeep
+  // (keyboard refresh, key-input editing) after each round.
+  static void Pump() {
+    MSG message;
+    for (int round = 0; round < 100; ++round) {
+      ProcessMessage();
+      SDL_PumpEvents();
+      if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 &&
+          !PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+        break;
+      }
+    }
+    // The keyboard is read at most once per millisecond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+
+  static void Key(SDL_Scancode code, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = WindowId();
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    Push(e);
+  }
+
+  // A key pressed and let go.
+  static void Tap(SDL_Scancode code) {
+    Key(code, true);
+    Key(code, false);
+  }
+
+  // Text as the system's input method or keyboard layout types it (UTF-8).
+  static void Text(const char* utf8) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = WindowId();
+    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+    Push(e);
+  }
+
+  static void Editing(const char* utf8, int start, int length) {
+    SDL_Event e = {};
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = WindowId();
+    SDL_strlcpy(e.edit.text, utf8, sizeof(e.edit.text));
+    e.edit.start = start;
+    e.edit.length = length;
+    Push(e);
+  }
+
+  static void Button(Uint8 button, bool down) {
+    SDL_Event e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = WindowId();
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    Push(e);
+  }
+
+  static void Focus(bool gained) {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = WindowId();
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.data1 = input_test::kOwnFocusChange;
+    Push(e);
+    Pump();
+  }
+
+  input_test::System system_ = input_test::System::k7;
+};
