@@ -3,7 +3,9 @@
 //
 // Test programs run side by side on one display, and their windows take the
 // focus from each other; the display's focus news is kept from the window
-// service here, so that a window is active or not only as a test makes it.
+// service here, so that a window is active or not only as a test makes it;
+// a focus event that a test pushes itself carries kTestFocusEventMark in its
+// second data word and goes through.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -19,8 +21,10 @@
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
 
+constexpr Sint32 kTestFocusEventMark = 0x7E57;
+
 inline void SwallowFocusEvents(const SDL_Event& event, void*) {
-  if (event.type != SDL_WINDOWEVENT) return;
+  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
   switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST:

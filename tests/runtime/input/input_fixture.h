@@ -2,8 +2,10 @@
 // window service and the pump, as a player's keys and mouse reach it.
 //
 // Test programs may share one display, where the windows of other programs
-// move the real focus; SDL2's focus events are filtered so that only the
-// tests' own changes reach the runtime.
+// move the real focus; SDL2's focus events are filtered before they are
+// queued, so that only the tests' own changes reach the runtime and the
+// input devices (which see every event the window service takes, claimed or
+// not).
 #pragma once
 
 #include <SDL.h>
@@ -22,15 +24,12 @@
 
 namespace input_test {
 
-// Marks the focus changes a test makes.
-constexpr Sint32 kOwnFocusChange = 0x4E49;
-
 inline int KeepOwnFocusChanges(void*, SDL_Event* event) {
   if (event->type != SDL_WINDOWEVENT) return 1;
   Uint8 what = event->window.event;
   bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
                what == SDL_WINDOWEVENT_TAKE_FOCUS;
-  return !focus || event->window.data1 == kOwnFocusChange;
+  return !focus || event->window.data2 == kTestFocusEventMark;
 }
 
 // Windows versions the runtime tells apart: XP reads the DirectInput
@@ -142,7 +141,7 @@ class InputTest : public RuntimeTest {
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = WindowId();
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.data1 = input_test::kOwnFocusChange;
+    e.window.data2 = kTestFocusEventMark;
     Push(e);
     Pump();
   }
