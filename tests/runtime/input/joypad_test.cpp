@@ -32,6 +32,10 @@ class JoypadTest : public InputTest {
  protected:
   void BeforeStart() override {
     if (RealPadsAttached()) GTEST_SKIP() << "a joypad is attached";
+    // SDL2 drops pad changes while another program's window has the
+    // display's keyboard focus, which test programs side by side take from
+    // each other; the runtime's own idea of the foreground is what counts.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_VirtualJoystickDesc desc = {};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
     desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -50,6 +54,7 @@ class JoypadTest : public InputTest {
     InputTest::TearDown();
     if (pad_ != nullptr) SDL_JoystickClose(pad_);
     if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
   }
 
   // Pumps until the motors read as asked, for at most two seconds.
