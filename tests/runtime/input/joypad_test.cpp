@@ -178,6 +178,11 @@ TEST_F(JoypadTest, VibrationFollowsActivation) {
   Focus(true);
   EXPECT_TRUE(WaitForRumble(0xFFFF, 0));
   StopJoypadVibration(1);
+  // The pad, held exclusively again, reads again.
+  SDL_JoystickSetVirtualButton(pad_, 0, SDL_PRESSED);
+  EXPECT_EQ(GetJoypadState(1), 1 << kPadButtonShift);
+  SDL_JoystickSetVirtualButton(pad_, 0, SDL_RELEASED);
+  EXPECT_EQ(GetJoypadState(1), 0);
 }
 
 TEST_F(InputTest, NoJoypadIsANormalState) {

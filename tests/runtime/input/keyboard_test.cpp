@@ -80,6 +80,22 @@ TEST_P(KeyboardTest, KeysOutsideTheWindowsTableReadOnlyThroughDirectInput) {
   EXPECT_EQ(CheckHitKey(0xDB), 0);
 }
 
+TEST_P(KeyboardTest, KeysAreReadAgainOnceTheWindowIsActiveAgain) {
+  Key(SDL_SCANCODE_A, true);
+  Pump();
+  EXPECT_EQ(CheckHitKey(0x1E), 1);
+  Focus(false);
+  Key(SDL_SCANCODE_A, false);  // SDL2 lets go of every key as the focus goes
+  Focus(true);
+  EXPECT_EQ(CheckHitKey(0x1E), 0);
+  Key(SDL_SCANCODE_B, true);
+  Pump();
+  EXPECT_EQ(DownKeys(), std::set<int>{0x30});
+  Key(SDL_SCANCODE_B, false);
+  Pump();
+  EXPECT_TRUE(DownKeys().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, KeyboardTest, ::testing::Values(System::kXP, System::k7),
                          [](const ::testing::TestParamInfo<System>& info) {
                            return info.param == System::kXP ? std::string("XP") : std::string("Seven");
