@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ inline uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 inline void SetU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  if (at > b.size() || b.size() - at < 4) std::abort();  // a fixture fault, not a finding
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 

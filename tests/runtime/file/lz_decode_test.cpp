@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,11 +12,11 @@
 namespace {
 
 std::vector<uint8_t> Stream(uint32_t size, uint8_t escape, const std::vector<uint8_t>& tokens) {
-  std::vector<uint8_t> s(kLzHeaderSize);
+  std::vector<uint8_t> s(kLzHeaderSize + tokens.size());
   file_test::SetU32(s, 0, size);
-  file_test::SetU32(s, 4, static_cast<uint32_t>(kLzHeaderSize + tokens.size()));
+  file_test::SetU32(s, 4, static_cast<uint32_t>(s.size()));
   s[8] = escape;
-  s.insert(s.end(), tokens.begin(), tokens.end());
+  std::copy(tokens.begin(), tokens.end(), s.begin() + kLzHeaderSize);
   return s;
 }
 
