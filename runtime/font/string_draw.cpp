@@ -246,7 +246,9 @@ void DrawGlyphSoftware(const FONTHANDLEDATA* font, const FONTSLOT* slot, int x, 
           if (row[i] == 2) PutPixel(target, px, py, edge.screen);
           break;
         case kFontTypeAntialias:
-          if (row[i] != 0) PutAlphaPixel(target, px, py, color.screen, row[i] * 16);
+          // Full coverage is stored as 15; like the body of an edged font
+          // it is opaque, not 240.
+          if (row[i] != 0) PutAlphaPixel(target, px, py, color.screen, row[i] == 15 ? 255 : row[i] * 16);
           break;
         default: {
           const int body = row[i] & 0x0F;

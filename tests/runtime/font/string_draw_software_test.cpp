@@ -3,6 +3,7 @@
 // and caches smaller than the string.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -174,6 +175,66 @@ TEST_F(SoftwareTextTest, VerticalTextIsTurnedAQuarterClockwise) {
     for (const auto& [x, y] : across) turned.insert({record->cellHeight - 2 * shift - y, x});
     EXPECT_EQ(turned, down);
     EXPECT_EQ(GetDrawStringWidthToHandle(text, -1, font), GetDrawStringWidthToHandle(text, -1, font, 1));
+    DeleteFontToHandle(font);
+  }
+}
+
+TEST_F(SoftwareTextTest, BlendedTextGoesThroughTheWorkImageAndLeavesTheRestAlone) {
+  // A background of its own: blended pixels lie between it and the colour.
+  constexpr uint32_t kGround = 0xFF204060;
+  auto between = [](uint32_t v, uint32_t from, uint32_t to) {
+    for (int shift : {0, 8, 16}) {
+      const int c = static_cast<int>((v >> shift) & 0xFF);
+      const int a = static_cast<int>((from >> shift) & 0xFF);
+      const int b = static_cast<int>((to >> shift) & 0xFF);
+      if (c < std::min(a, b) - 1 || c > std::max(a, b) + 1) return false;
+    }
+    return true;
+  };
+  struct Case {
+    int type;
+    int blendParam;  // 255: no blend
+  };
+  for (const Case& c : {Case{kFontTypeAntialias, 255}, Case{kFontTypeAntialiasEdge, 255}, Case{kFontTypeNormal, 128}}) {
+    SCOPED_TRACE(std::to_string(c.type) + " / " + std::to_string(c.blendParam));
+    // An edge size above 1 would make any font edged.
+    const int font = CreateFontToHandle("", 24, -1, c.type, -1, (c.type & kFontTypeEdge) ? 2 : -1);
+    ASSERT_GE(font, 0);
+    const FONTHANDLEDATA* record = Font(font);
+    FillMemImgRect(Screen(), nullptr, kGround);
+    if (c.blendParam != 255) SetDrawBlendMode(1, c.blendParam);
+    ASSERT_EQ(0, DrawStringToHandle(30, 30, SJIS("Oあ"), GetColor(255, 255, 255), font, GetColor(255, 0, 0)));
+    SetDrawBlendMode(0, 255);
+    const int width = GetDrawStringWidthToHandle(SJIS("Oあ"), -1, font);
+    const int top = 30 - record->heightCorrection / 2;
+    int full = 0;
+    int partial = 0;
+    int rim = 0;
+    for (int y = 0; y < Screen()->Height; ++y) {
+      for (int x = 0; x < Screen()->Width; ++x) {
+        const uint32_t v = At(x, y);
+        if (v == kGround) continue;
+        ASSERT_TRUE(x >= 30 && x < 30 + width && y >= top && y < top + record->cellHeight) << x << "," << y;
+        if (v == 0xFFFFFFFF) {
+          ++full;
+        } else if (between(v, kGround, 0xFFFFFFFF)) {
+          ++partial;
+        } else if ((c.type & kFontTypeEdge) && ((v >> 16) & 0xFF) > 200 && ((v >> 8) & 0xFF) < 60) {
+          ++rim;
+        } else if (!(c.type & kFontTypeEdge)) {
+          ADD_FAILURE() << std::hex << v << " at " << std::dec << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(partial, 10);
+    if (c.blendParam == 255) {
+      EXPECT_GT(full, 10);
+    } else {
+      EXPECT_EQ(0, full) << "half-blended text is never the colour itself";
+    }
+    if (c.type & kFontTypeEdge) {
+      EXPECT_GT(rim, 10);
+    }
     DeleteFontToHandle(font);
   }
 }
