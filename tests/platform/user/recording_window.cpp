@@ -1,7 +1,5 @@
 #include "recording_window.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -92,19 +90,7 @@ std::vector<MSG> TakeMessages(std::initializer_list<UINT> kinds) {
   return taken;
 }
 
-namespace {
-
-void SwallowDisplayFocusEvents(const SDL_Event& event, void*) {
-  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
-  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    PlatformClaimCurrentSdlEvent();
-  }
-}
-
-}  // namespace
-
 void UserTest::SetUp() {
-  PlatformAddSdlEventListener(SwallowDisplayFocusEvents, nullptr);
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = RecordingProc;
@@ -125,7 +111,6 @@ void UserTest::TearDown() {
   DrainMessages();
   EXPECT_TRUE(UnregisterClassA(kRecordingClass, nullptr));
   ClearRecorded();
-  PlatformRemoveSdlEventListener(SwallowDisplayFocusEvents, nullptr);
 }
 
 HWND UserTest::CreateTarget() {

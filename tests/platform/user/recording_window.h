@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/user/user.h"
+#include "tests/support/display_focus.h"
 
 struct RecordedMessage {
   HWND window;
@@ -38,12 +39,6 @@ void DrainMessages();
 // Takes (without dispatching) the queued messages of the given kinds, in
 // order, and dispatches the rest. Stops at the first WM_PAINT taken.
 std::vector<MSG> TakeMessages(std::initializer_list<UINT> kinds);
-
-// Test programs run side by side on one display and take the focus from each
-// other's windows. The fixture keeps the display's focus news away from the
-// window service; a focus event a test pushes itself carries this mark in
-// its second data word and goes through.
-constexpr int kTestFocusEventMark = 0x7E57;
 
 // A fixture that registers the recording class and leaves no window, timer,
 // queued message or fault behind.

@@ -20,8 +20,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
-
-constexpr Sint32 kTestFocusEventMark = 0x7E57;
+#include "tests/support/display_focus.h"
 
 inline void SwallowFocusEvents(const SDL_Event& event, void*) {
   if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
