@@ -13,6 +13,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/window.h"
+#include "tests/support/display_focus.h"
 
 namespace {
 
@@ -25,17 +26,14 @@ LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Marks the focus changes the tests make. Test programs may share one
-// display, where windows of the others move the real focus; those changes
-// are kept out so that only the tests' own reach the services.
-constexpr Sint32 kOwnFocusChange = 0x4E49;
-
+// The devices see every SDL2 event, so the display's focus changes are kept
+// out of the queue here; only the tests' own (marked) reach the services.
 int KeepOwnFocusChanges(void*, SDL_Event* event) {
   if (event->type != SDL_WINDOWEVENT) return 1;
   Uint8 what = event->window.event;
   bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
                what == SDL_WINDOWEVENT_TAKE_FOCUS;
-  return !focus || event->window.data1 == kOwnFocusChange;
+  return !focus || event->window.data2 == kTestFocusEventMark;
 }
 
 // A main window (the SDL2 window of the process) and DirectInput 8 on it.
@@ -95,7 +93,7 @@ class DirectInputTest : public ::testing::Test {
     e.type = SDL_WINDOWEVENT;
     e.window.windowID = WindowId();
     e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.data1 = kOwnFocusChange;
+    e.window.data2 = kTestFocusEventMark;
     SDL_PushEvent(&e);
     Pump();
   }
