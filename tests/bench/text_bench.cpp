@@ -39,18 +39,20 @@ constexpr int kFontSize = 16;
 constexpr int kLineStep = 22;
 
 // UTF-8 characters to cycle through: hiragana, katakana, kanji, ASCII.
-const char* const kPieces[] = {"ゲ", "ー", "ム", "の", "開", "始", "S", "t", "a", "r", "t", " ", "1", "2",
-                               "3", "か", "な", "カ", "ナ", "漢", "字", "表", "示", "p", "o", "w", "e",
-                               "r", "!", "エ", "ネ", "ル", "ギ", "ー", "札", "魔", "法", "x", "y", "z",
-                               "電", "源", "点", "へ", "ろ", "ヘ", "ロ", "?", "#", "盤", "面"};
+const char* const kCharacters[] = {
+    "ゲ", "ー", "ム", "の", "開", "始", "S", "t", "a", "r", "t", " ", "1", "2", "3", "か", "な",
+    "カ", "ナ", "漢", "字", "表", "示", "p", "o", "w", "e", "r", "!", "エ", "ネ", "ル", "ギ", "ー",
+    "札", "魔", "法", "x", "y", "z", "電", "源", "点", "へ", "ろ", "ヘ", "ロ", "?", "#", "盤", "面"};
 
 // Line i as Shift-JIS: 40 characters starting i steps into the cycle.
 std::vector<std::string> Lines() {
-  constexpr int kPieceCount = static_cast<int>(sizeof(kPieces) / sizeof(kPieces[0]));
+  constexpr int kCharacterCount = static_cast<int>(sizeof(kCharacters) / sizeof(kCharacters[0]));
   std::vector<std::string> lines;
   for (int i = 0; i < kLines; ++i) {
     std::string line;
-    for (int c = 0; c < kCharsPerLine; ++c) line += ConvertLiteralToSjis(kPieces[(i * 7 + c) % kPieceCount]);
+    for (int c = 0; c < kCharsPerLine; ++c) {
+      line += ConvertLiteralToSjis(kCharacters[(i * 7 + c) % kCharacterCount]);
+    }
     lines.push_back(line);
   }
   return lines;
