@@ -96,6 +96,8 @@ LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 int RequestIMEStateReset();
 // The reset sequence that RequestIMEStateReset asked for.
 int RunIMEStateReset();
+// The record of a valid key-input handle, else null.
+KEYINPUTDATA* FindKeyInputString(int handle);
 // The key-input editing step, run by the pump; 0, or -1 when the active
 // handle is not valid.
 int ProcessKeyInputStrings();

@@ -14,6 +14,8 @@
 // and every pad reads as still.
 #pragma once
 
+#include <cstdint>
+
 // Keyboard. GetAllKeyState fills 256 bytes: 1 where the key is down.
 int CheckHitKey(int keyCode);
 int GetAllKeyState(char* keyState);
@@ -101,3 +103,13 @@ int GetKeyInputStringSelection(int handle, int* start, int* end);
 int SetKeyInputStringSelection(int handle, int start, int end);
 int DeleteKeyInputString(int handle);
 int DeleteAllKeyInputStrings();
+// Draws the string from its display start at (x, y) in the font (-1: the
+// default font): its selection on a band, the cursor as a bar while it is
+// the string being typed, and the input method's composition at the cursor,
+// underlined. -1 for a bad handle or font.
+int DrawKeyInputString(int x, int y, int handle, int fontHandle = -1);
+// The colours (GetColor values) that DrawKeyInputString uses; until set,
+// white text and cursor, white on blue for the selection, yellow for the
+// composition.
+int SetKeyInputStringColor(uint32_t text, uint32_t cursor, uint32_t selectionBack, uint32_t selectionText,
+                           uint32_t composition);

@@ -223,6 +223,8 @@ void EditWith(KEYINPUTDATA& input, const unsigned char* character, int bytes) {
 
 }  // namespace
 
+KEYINPUTDATA* FindKeyInputString(int handle) { return FindKeyInput(handle); }
+
 int ProcessKeyInputStrings() {
   RunIMEStateReset();
   if (CharInput.activeKeyInput == -1) return 0;
