@@ -37,7 +37,7 @@ KEYINPUTCOLORS ColorsNow() {
 }
 
 // Draws bytes [from, to) of the text at x and returns the x after them.
-int DrawPiece(int x, int y, const char* text, int from, int to, uint32_t color, int font, char* scratch) {
+int DrawSpan(int x, int y, const char* text, int from, int to, uint32_t color, int font, char* scratch) {
   if (to <= from) return x;
   std::memcpy(scratch, text + from, static_cast<size_t>(to - from));
   scratch[to - from] = '\0';
@@ -82,9 +82,9 @@ int DrawKeyInputString(int x, int y, int handle, int fontHandle) {
   if (composing) {
     // The composition stands at the cursor; the selection waits until the
     // composed text replaces it.
-    at = DrawPiece(at, y, text, start, cursor, colors.text, fontHandle, scratch);
+    at = DrawSpan(at, y, text, start, cursor, colors.text, fontHandle, scratch);
     const int compositionX = at;
-    at = DrawPiece(at, y, CharInput.composition, 0, compositionLength, colors.composition, fontHandle, scratch);
+    at = DrawSpan(at, y, CharInput.composition, 0, compositionLength, colors.composition, fontHandle, scratch);
     DrawLine(compositionX, y + height, at, y + height, colors.composition);
     // The composition cursor counts characters; find its byte offset.
     int bytes = 0;
@@ -95,7 +95,7 @@ int DrawKeyInputString(int x, int y, int handle, int fontHandle) {
     const int barX =
         compositionX + (bytes > 0 ? GetDrawStringWidthToHandle(CharInput.composition, bytes, fontHandle) : 0);
     DrawBox(barX, y, barX + 1, y + height, colors.cursor, 1);
-    DrawPiece(at, y, text, cursor, input->length, colors.text, fontHandle, scratch);
+    DrawSpan(at, y, text, cursor, input->length, colors.text, fontHandle, scratch);
   } else {
     int selectFrom = input->length;
     int selectTo = input->length;
@@ -105,13 +105,13 @@ int DrawKeyInputString(int x, int y, int handle, int fontHandle) {
       selectTo = Clamp(input->selectStart < input->selectEnd ? input->selectEnd : input->selectStart, start,
                        input->length);
     }
-    at = DrawPiece(at, y, text, start, selectFrom, colors.text, fontHandle, scratch);
+    at = DrawSpan(at, y, text, start, selectFrom, colors.text, fontHandle, scratch);
     if (selectTo > selectFrom) {
       const int width = GetDrawStringWidthToHandle(text + selectFrom, selectTo - selectFrom, fontHandle);
       DrawBox(at, y, at + width, y + height, colors.selectionBack, 1);
-      at = DrawPiece(at, y, text, selectFrom, selectTo, colors.selectionText, fontHandle, scratch);
+      at = DrawSpan(at, y, text, selectFrom, selectTo, colors.selectionText, fontHandle, scratch);
     }
-    DrawPiece(at, y, text, selectTo, input->length, colors.text, fontHandle, scratch);
+    DrawSpan(at, y, text, selectTo, input->length, colors.text, fontHandle, scratch);
     if (typing) {
       const int barX = x + (cursor > start ? GetDrawStringWidthToHandle(text + start, cursor - start, fontHandle) : 0);
       DrawBox(barX, y, barX + 1, y + height, colors.cursor, 1);

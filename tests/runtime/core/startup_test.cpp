@@ -15,6 +15,7 @@
 #include "runtime/core/timer.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
+#include "tests/runtime/core/runtime_fixture.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Start-up draws, and drawing waits while the window is inactive: other
+    // test programs' windows on the display must not make it so.
+    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     PlatformResetHiddenModules();
     PlatformSetCreateWindowFailure(false);
     SetOutputLogFileFlag(1);
@@ -34,6 +38,7 @@ class StartupTest : public ::testing::Test {
     LibraryEnd();
     PlatformResetHiddenModules();
     PlatformSetCreateWindowFailure(false);
+    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
   std::string Log() const { return directory_.ReadLog(); }
   bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
