@@ -13,6 +13,7 @@
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/core_test_support.h"
 #include "tests/runtime/core/runtime_fixture.h"
@@ -91,6 +92,36 @@ class DrawFixture : public ::testing::Test {
   int LoadTestPicture() {
     const std::vector<uint8_t> png = TestPicturePng();
     return CreateGraphFromMem(png.data(), static_cast<int>(png.size()), nullptr, 0);
+  }
+
+  // A mask over the right part of the screen: a box drawn across it shows
+  // only on the left, and with the reverse effect only on the right. On the
+  // device the mask image carries the buffer as alpha once it is sent there.
+  void DrawAndCheckMaskedBoxes(bool sendBufferToImage) {
+    ASSERT_EQ(0, CreateMaskScreen(1));
+    int pitch = 0;
+    uint8_t* mask = GetMaskBuffer(&pitch);
+    ASSERT_NE(nullptr, mask);
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 20; x < kScreenW; ++x) mask[y * pitch + x] = 1;
+    }
+    if (sendBufferToImage) {
+      ASSERT_EQ(0, SendMaskBufferToImage());
+    }
+    ASSERT_EQ(0, SetMaskEnable(1));
+    DrawBox(10, 10, 30, 20, GetColor(255, 0, 0), 1);
+    SetMaskEnable(0);
+    std::vector<uint32_t> s = Screen();
+    EXPECT_EQ(0xFF0000u, At(s, 15, 15));
+    EXPECT_EQ(kBackground, At(s, 25, 15));
+    SetMaskReverseEffectFlag(1);
+    SetMaskEnable(1);
+    DrawBox(10, 30, 30, 40, GetColor(0, 0, 255), 1);
+    SetMaskEnable(0);
+    SetMaskReverseEffectFlag(0);
+    s = Screen();
+    EXPECT_EQ(kBackground, At(s, 15, 35));
+    EXPECT_EQ(0x0000FFu, At(s, 25, 35));
   }
 
   // A pixel, lines that end before their last point, and a triangle filled

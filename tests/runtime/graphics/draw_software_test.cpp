@@ -1,6 +1,5 @@
 // The drawing calls on the software screen, when no device can be made.
 #include "runtime/graphics/draw_area.h"
-#include "runtime/graphics/mask.h"
 #include "runtime/softrender/memimg.h"
 #include "tests/runtime/graphics/draw_fixture.h"
 
@@ -53,29 +52,7 @@ TEST_F(SoftwareDrawTest, PrimitivesDrawNothingAndClearFillsTheScreen) {
   EXPECT_EQ(kBackground, At(s, 4, 4));
 }
 
-TEST_F(SoftwareDrawTest, MaskKeepsDrawingWhereTheMaskAllows) {
-  ASSERT_EQ(0, CreateMaskScreen(1));
-  int pitch = 0;
-  uint8_t* mask = GetMaskBuffer(&pitch);
-  ASSERT_NE(nullptr, mask);
-  for (int y = 0; y < kScreenH; ++y) {
-    for (int x = 20; x < kScreenW; ++x) mask[y * pitch + x] = 1;
-  }
-  ASSERT_EQ(0, SetMaskEnable(1));
-  DrawBox(10, 10, 30, 20, GetColor(255, 0, 0), 1);
-  SetMaskEnable(0);
-  std::vector<uint32_t> s = Screen();
-  EXPECT_EQ(0xFF0000u, At(s, 15, 15));
-  EXPECT_EQ(kBackground, At(s, 25, 15));
-  SetMaskReverseEffectFlag(1);
-  SetMaskEnable(1);
-  DrawBox(10, 30, 30, 40, GetColor(0, 0, 255), 1);
-  SetMaskEnable(0);
-  SetMaskReverseEffectFlag(0);
-  s = Screen();
-  EXPECT_EQ(kBackground, At(s, 15, 35));
-  EXPECT_EQ(0x0000FFu, At(s, 25, 35));
-}
+TEST_F(SoftwareDrawTest, MaskKeepsDrawingWhereTheMaskAllows) { DrawAndCheckMaskedBoxes(false); }
 
 TEST_F(SoftwareDrawTest, BlendModesAndBrightnessOverAKnownBackground) {
   struct Case {

@@ -8,7 +8,6 @@
 #include "runtime/graphics/draw_area.h"
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
-#include "runtime/graphics/mask.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "tests/runtime/graphics/draw_fixture.h"
@@ -279,31 +278,7 @@ TEST_F(DrawTest, DrawsIntoADrawableGraph) {
   EXPECT_EQ(-1, SetDrawScreen(-1));
 }
 
-TEST_F(DrawTest, MaskKeepsDrawingWhereTheMaskAllows) {
-  ASSERT_EQ(0, CreateMaskScreen(1));
-  int pitch = 0;
-  uint8_t* mask = GetMaskBuffer(&pitch);
-  ASSERT_NE(nullptr, mask);
-  for (int y = 0; y < kScreenH; ++y) {
-    for (int x = 20; x < kScreenW; ++x) mask[y * pitch + x] = 1;  // right part masked
-  }
-  // The mask image carries the buffer as alpha once it is sent to it.
-  ASSERT_EQ(0, SendMaskBufferToImage());
-  ASSERT_EQ(0, SetMaskEnable(1));
-  DrawBox(10, 10, 30, 20, GetColor(255, 0, 0), 1);
-  SetMaskEnable(0);
-  std::vector<uint32_t> s = Screen();
-  EXPECT_EQ(0xFF0000u, At(s, 15, 15));
-  EXPECT_EQ(kBackground, At(s, 25, 15));
-  SetMaskReverseEffectFlag(1);
-  SetMaskEnable(1);
-  DrawBox(10, 30, 30, 40, GetColor(0, 0, 255), 1);
-  SetMaskEnable(0);
-  SetMaskReverseEffectFlag(0);
-  s = Screen();
-  EXPECT_EQ(kBackground, At(s, 15, 35));
-  EXPECT_EQ(0x0000FFu, At(s, 25, 35));
-}
+TEST_F(DrawTest, MaskKeepsDrawingWhereTheMaskAllows) { DrawAndCheckMaskedBoxes(true); }
 
 TEST_F(DrawTest, ScreenCopiesAndClearsKeepTheSettings) {
   DrawBox(4, 4, 8, 8, GetColor(0, 255, 0), 1);
