@@ -17,6 +17,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/window_link.h"
+#include "tests/bench/bench_device.h"
 
 namespace {
 
@@ -63,28 +64,12 @@ SDL_Window* OpenWindow() {
 }
 
 void BM_StandInQuads(benchmark::State& state) {
-  SDL_Window* window = OpenWindow();
-  if (window == nullptr) {
-    state.SkipWithError("no display");
+  BenchDevice bench = OpenBenchDevice(kBenchWindow, "quads", kWidth, kHeight, D3DFMT_X8R8G8B8);
+  if (bench.device == nullptr) {
+    state.SkipWithError("no display or no device");
     return;
   }
-  PlatformSetTestDrawingWindow(kBenchWindow, window);
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = kWidth;
-  p.BackBufferHeight = kHeight;
-  p.BackBufferFormat = D3DFMT_X8R8G8B8;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_COPY;
-  p.hDeviceWindow = kBenchWindow;
-  p.Windowed = TRUE;
-  p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, kBenchWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device) != D3D_OK) {
-    d3d->Release();
-    state.SkipWithError("no device");
-    return;
-  }
+  IDirect3DDevice9* device = bench.device;
   IDirect3DTexture9* texture = nullptr;
   device->CreateTexture(kSprite, kSprite, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
   D3DLOCKED_RECT lock;
@@ -149,10 +134,7 @@ void BM_StandInQuads(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   device->SetTexture(0, nullptr);
   texture->Release();
-  device->Release();
-  d3d->Release();
-  PlatformSetTestDrawingWindow(kBenchWindow, nullptr);
-  SDL_DestroyWindow(window);
+  CloseBenchDevice(&bench);
 }
 BENCHMARK(BM_StandInQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -26,6 +26,7 @@
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/vertex_batch.h"
+#include "tests/bench/bench_device.h"
 #include "tests/support/picture_encode.h"
 
 namespace {
@@ -174,35 +175,12 @@ BENCHMARK(BM_GameFrameThroughTheRuntime)->Unit(benchmark::kMillisecond)->UseReal
 // The same 410 quads of the same sizes as three DrawPrimitiveUP calls (one
 // per texture) with the states set once, straight through the stand-in.
 void BM_GameFrameRawStandIn(benchmark::State& state) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    state.SkipWithError("no display");
+  BenchDevice bench = OpenBenchDevice(kRawWindow, "frame", kWidth, kHeight, D3DFMT_R5G6B5);
+  if (bench.device == nullptr) {
+    state.SkipWithError("no display or no device");
     return;
   }
-  SDL_Window* window = SDL_CreateWindow("frame", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (window == nullptr) {
-    state.SkipWithError("no window");
-    return;
-  }
-  PlatformSetTestDrawingWindow(kRawWindow, window);
-  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = kWidth;
-  p.BackBufferHeight = kHeight;
-  p.BackBufferFormat = D3DFMT_R5G6B5;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_COPY;
-  p.hDeviceWindow = kRawWindow;
-  p.Windowed = TRUE;
-  p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  IDirect3DDevice9* device = nullptr;
-  if (d3d == nullptr ||
-      d3d->CreateDevice(0, D3DDEVTYPE_HAL, kRawWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &device) != D3D_OK) {
-    if (d3d != nullptr) d3d->Release();
-    PlatformSetTestDrawingWindow(kRawWindow, nullptr);
-    SDL_DestroyWindow(window);
-    state.SkipWithError("no device");
-    return;
-  }
+  IDirect3DDevice9* device = bench.device;
   // Three textures as the runtime holds them: background 1024 x 1024, two
   // sheets of 256 x 256.
   IDirect3DTexture9* textures[3] = {};
@@ -290,10 +268,7 @@ void BM_GameFrameRawStandIn(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   device->SetTexture(0, nullptr);
   for (IDirect3DTexture9* t : textures) t->Release();
-  device->Release();
-  d3d->Release();
-  PlatformSetTestDrawingWindow(kRawWindow, nullptr);
-  SDL_DestroyWindow(window);
+  CloseBenchDevice(&bench);
 }
 BENCHMARK(BM_GameFrameRawStandIn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
