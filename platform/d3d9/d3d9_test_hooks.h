@@ -18,7 +18,11 @@ void PlatformD3d9LoseDevices();
 // The next `count` CreateDevice calls fail with D3DERR_NOTAVAILABLE.
 void PlatformD3d9FailDeviceCreations(int count);
 
-// Undoes both of the above.
+// Vertex- and index-buffer creations, counted together: the next `skip`
+// succeed, the `count` after them fail with D3DERR_OUTOFVIDEOMEMORY.
+void PlatformD3d9FailBufferCreations(int skip, int count);
+
+// Undoes all of the above.
 void PlatformD3d9ResetFaults();
 
 // What the device's window shows: the pixels the presents have put there, as

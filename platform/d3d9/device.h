@@ -346,3 +346,5 @@ class D3d9SwapChain final : public IDirect3DSwapChain9 {
 // Every live device, for the fault hooks.
 void RegisterD3d9Device(D3d9Device* device);
 void UnregisterD3d9Device(D3d9Device* device);
+// True when a test has set this vertex- or index-buffer creation to fail.
+bool ConsumeD3d9BufferCreationFault();

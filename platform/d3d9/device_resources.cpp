@@ -43,9 +43,11 @@ HRESULT D3d9Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DP
                                        IDirect3DVertexBuffer9** buffer, HANDLE* shared) {
   if (buffer == nullptr) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
-  if (shared != nullptr || length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH) {
+  if (shared != nullptr || length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH ||
+      ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
     return D3DERR_INVALIDCALL;
   }
+  if (ConsumeD3d9BufferCreationFault()) return D3DERR_OUTOFVIDEOMEMORY;
   *buffer = new D3d9VertexBuffer(this, length, usage, fvf, pool);
   return D3D_OK;
 }
@@ -55,9 +57,11 @@ HRESULT D3d9Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format
   if (buffer == nullptr) return D3DERR_INVALIDCALL;
   *buffer = nullptr;
   if (shared != nullptr || length == 0 || length > kMaxBufferBytes || pool > D3DPOOL_SCRATCH ||
-      (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
+      (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) ||
+      ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED)) {
     return D3DERR_INVALIDCALL;
   }
+  if (ConsumeD3d9BufferCreationFault()) return D3DERR_OUTOFVIDEOMEMORY;
   *buffer = new D3d9IndexBuffer(this, length, usage, format, pool);
   return D3D_OK;
 }

@@ -1,5 +1,5 @@
-// Test hooks of the Direct3D service: lost devices, failing device creation
-// and the window image.
+// Test hooks of the Direct3D service: lost devices, failing device and
+// buffer creation, and the window image.
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -15,6 +15,9 @@ std::set<D3d9Device*>& Devices() {
   return devices;
 }
 std::atomic<int> gCreationFaults{0};
+// Buffer creations still to succeed before the faults, and the faults.
+int gBufferSkips = 0;
+int gBufferFaults = 0;
 
 }  // namespace
 
@@ -36,6 +39,17 @@ bool ConsumeD3d9DeviceCreationFault() {
   return false;
 }
 
+bool ConsumeD3d9BufferCreationFault() {
+  std::lock_guard<std::mutex> guard(gLock);
+  if (gBufferFaults == 0) return false;
+  if (gBufferSkips > 0) {
+    --gBufferSkips;
+    return false;
+  }
+  --gBufferFaults;
+  return true;
+}
+
 void PlatformD3d9LoseDevices() {
   std::lock_guard<std::mutex> guard(gLock);
   for (D3d9Device* device : Devices()) device->MarkLost();
@@ -43,7 +57,16 @@ void PlatformD3d9LoseDevices() {
 
 void PlatformD3d9FailDeviceCreations(int count) { gCreationFaults = count; }
 
-void PlatformD3d9ResetFaults() { gCreationFaults = 0; }
+void PlatformD3d9FailBufferCreations(int skip, int count) {
+  std::lock_guard<std::mutex> guard(gLock);
+  gBufferSkips = skip > 0 ? skip : 0;
+  gBufferFaults = count > 0 ? count : 0;
+}
+
+void PlatformD3d9ResetFaults() {
+  gCreationFaults = 0;
+  PlatformD3d9FailBufferCreations(0, 0);
+}
 
 bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>* pixels, int* width, int* height) {
   if (device == nullptr) return false;
