@@ -9,12 +9,14 @@
 //
 // What the device carries: pre-transformed (XYZRHW) and transformed vertices
 // with Direct3D 9 pixel centres; the fixed-function texture-stage combiner
-// and fixed-function vertex lighting and fog, generated as GLSL; alpha test;
+// and fixed-function vertex lighting and fog, generated as GLSL; vertex and
+// pixel shaders of model 2.0 whose code carries GLSL (shader_code.h), with
+// their constant registers; alpha test;
 // blending with every factor and operation; stencil; the managed, default,
 // system-memory and scratch pools; render targets of the listed formats,
 // 16-bit ones stored as 16 bits so that they quantise as hardware does; a
-// back buffer that keeps its contents across presents. Not carried: vertex
-// and pixel shaders (the caps report none), cube and volume textures, block
+// back buffer that keeps its contents across presents. Not carried: shader
+// bytecode of Direct3D's own instruction set, cube and volume textures, block
 // compressed formats, multisampling, more than one render target at a time.
 #pragma once
 
@@ -103,7 +105,6 @@ struct IDirect3DVertexDeclaration9 : IUnknown {
   ~IDirect3DVertexDeclaration9() = default;
 };
 
-// Declared so that code holding one compiles; the device creates none.
 struct IDirect3DVertexShader9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetDevice(IDirect3DDevice9** device) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetFunction(void* data, UINT* size) = 0;
@@ -236,8 +237,8 @@ struct IDirect3DDevice9 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetFVF(DWORD* fvf) = 0;
 
-  // Programmable shaders are not carried: creation fails, null is accepted,
-  // and the constant registers are stored.
+  // Shaders: the code is the device's GLSL shader code (shader_code.h);
+  // anything else is refused.
   virtual HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetVertexShader(IDirect3DVertexShader9** shader) = 0;

@@ -27,9 +27,11 @@ D3DMATRIX Identity() {
 }
 
 template <typename T>
-HRESULT SetConstants(std::vector<T>& store, UINT start, const T* data, UINT count, UINT width, UINT limit) {
+HRESULT SetConstants(std::vector<T>& store, UINT start, const T* data, UINT count, UINT width, UINT limit,
+                     uint64_t* serial) {
   if (data == nullptr || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
   std::copy(data, data + count * width, store.begin() + start * width);
+  ++*serial;
   return D3D_OK;
 }
 
@@ -278,6 +280,10 @@ void D3d9Device::ReleaseBindings() {
   stream_ = nullptr;
   if (indices_ != nullptr) indices_->Unbind();
   indices_ = nullptr;
+  if (vertexShader_ != nullptr) vertexShader_->Unbind();
+  vertexShader_ = nullptr;
+  if (pixelShader_ != nullptr) pixelShader_->Unbind();
+  pixelShader_ = nullptr;
   currentProgram_ = nullptr;
   boundLayout_ = nullptr;
   keyLayout_ = nullptr;
@@ -710,68 +716,38 @@ HRESULT D3d9Device::GetFVF(DWORD* fvf) {
   return D3D_OK;
 }
 
-HRESULT D3d9Device::CreateVertexShader(const DWORD*, IDirect3DVertexShader9** shader) {
-  if (shader != nullptr) *shader = nullptr;
-  return D3DERR_NOTAVAILABLE;
-}
-
-HRESULT D3d9Device::SetVertexShader(IDirect3DVertexShader9* shader) {
-  return shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT D3d9Device::GetVertexShader(IDirect3DVertexShader9** shader) {
-  if (shader == nullptr) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  return D3D_OK;
-}
-
-HRESULT D3d9Device::CreatePixelShader(const DWORD*, IDirect3DPixelShader9** shader) {
-  if (shader != nullptr) *shader = nullptr;
-  return D3DERR_NOTAVAILABLE;
-}
-
-HRESULT D3d9Device::SetPixelShader(IDirect3DPixelShader9* shader) {
-  return shader == nullptr ? D3D_OK : D3DERR_INVALIDCALL;
-}
-
-HRESULT D3d9Device::GetPixelShader(IDirect3DPixelShader9** shader) {
-  if (shader == nullptr) return D3DERR_INVALIDCALL;
-  *shader = nullptr;
-  return D3D_OK;
-}
-
 HRESULT D3d9Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
-  return SetConstants(vsConstF_, start, data, count, 4, kVertexConstantsF);
+  return SetConstants(vsConstF_, start, data, count, 4, kVertexConstantsF, &constantSerial_);
 }
 HRESULT D3d9Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
   return GetConstants(vsConstF_, start, data, count, 4, kVertexConstantsF);
 }
 HRESULT D3d9Device::SetVertexShaderConstantI(UINT start, const int* data, UINT count) {
-  return SetConstants(vsConstI_, start, data, count, 4, kConstantsIB);
+  return SetConstants(vsConstI_, start, data, count, 4, kConstantsIB, &constantSerial_);
 }
 HRESULT D3d9Device::GetVertexShaderConstantI(UINT start, int* data, UINT count) {
   return GetConstants(vsConstI_, start, data, count, 4, kConstantsIB);
 }
 HRESULT D3d9Device::SetVertexShaderConstantB(UINT start, const BOOL* data, UINT count) {
-  return SetConstants(vsConstB_, start, data, count, 1, kConstantsIB);
+  return SetConstants(vsConstB_, start, data, count, 1, kConstantsIB, &constantSerial_);
 }
 HRESULT D3d9Device::GetVertexShaderConstantB(UINT start, BOOL* data, UINT count) {
   return GetConstants(vsConstB_, start, data, count, 1, kConstantsIB);
 }
 HRESULT D3d9Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
-  return SetConstants(psConstF_, start, data, count, 4, kPixelConstantsF);
+  return SetConstants(psConstF_, start, data, count, 4, kPixelConstantsF, &constantSerial_);
 }
 HRESULT D3d9Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
   return GetConstants(psConstF_, start, data, count, 4, kPixelConstantsF);
 }
 HRESULT D3d9Device::SetPixelShaderConstantI(UINT start, const int* data, UINT count) {
-  return SetConstants(psConstI_, start, data, count, 4, kConstantsIB);
+  return SetConstants(psConstI_, start, data, count, 4, kConstantsIB, &constantSerial_);
 }
 HRESULT D3d9Device::GetPixelShaderConstantI(UINT start, int* data, UINT count) {
   return GetConstants(psConstI_, start, data, count, 4, kConstantsIB);
 }
 HRESULT D3d9Device::SetPixelShaderConstantB(UINT start, const BOOL* data, UINT count) {
-  return SetConstants(psConstB_, start, data, count, 1, kConstantsIB);
+  return SetConstants(psConstB_, start, data, count, 1, kConstantsIB, &constantSerial_);
 }
 HRESULT D3d9Device::GetPixelShaderConstantB(UINT start, BOOL* data, UINT count) {
   return GetConstants(psConstB_, start, data, count, 1, kConstantsIB);

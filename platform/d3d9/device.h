@@ -17,6 +17,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/gl_context.h"
+#include "platform/d3d9/shaders.h"
 #include "platform/d3d9/resources.h"
 
 class D3d9Object;
@@ -29,8 +30,10 @@ struct D3D9_PROGRAM {
   GLint lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPosition = -1, lightDirection = -1;
   GLint lightAttenuation = -1, lightSpot = -1;
   GLint textureFactor = -1, stageConstant = -1, alphaRef = -1;
+  // A shader's constant registers as uniform arrays.
+  GLint pixelFloat = -1, pixelInt = -1, pixelBool = -1, vertexFloat = -1, vertexInt = -1, vertexBool = -1;
   // Which generation of each uniform group this program last received.
-  uint64_t transformSerial = 0, screenSerial = 0, lightSerial = 0, colorSerial = 0;
+  uint64_t transformSerial = 0, screenSerial = 0, lightSerial = 0, colorSerial = 0, constantSerial = 0;
 };
 
 class D3d9Device final : public IDirect3DDevice9 {
@@ -142,7 +145,7 @@ class D3d9Device final : public IDirect3DDevice9 {
   HRESULT STDMETHODCALLTYPE SetFVF(DWORD fvf) override;
   HRESULT STDMETHODCALLTYPE GetFVF(DWORD* fvf) override;
 
-  // Shaders (not carried) and their constants.
+  // Shaders (shaders.cpp) and their constants.
   HRESULT STDMETHODCALLTYPE CreateVertexShader(const DWORD* function, IDirect3DVertexShader9** shader) override;
   HRESULT STDMETHODCALLTYPE SetVertexShader(IDirect3DVertexShader9* shader) override;
   HRESULT STDMETHODCALLTYPE GetVertexShader(IDirect3DVertexShader9** shader) override;
@@ -191,6 +194,8 @@ class D3d9Device final : public IDirect3DDevice9 {
   HRESULT PresentBackBuffer(const RECT* sourceRect, const RECT* destRect);
   bool ReadWindowImage(std::vector<uint32_t>* pixels, int* width, int* height);
   void MarkLost() { lostPending_ = true; }
+  // Deletes the programs built with a shader that is going away.
+  void ForgetShaderPrograms(uint32_t serial);
   void GetPresentParametersInto(D3DPRESENT_PARAMETERS* params) const { *params = params_; }
   // Default-pool resources must all be released before Reset.
   void CountDefaultPoolResource(int delta) { liveDefaultPoolResources_ += delta; }
@@ -264,6 +269,9 @@ class D3d9Device final : public IDirect3DDevice9 {
   std::vector<float> vsConstF_, psConstF_;
   std::vector<int> vsConstI_, psConstI_;
   std::vector<BOOL> vsConstB_, psConstB_;
+  uint64_t constantSerial_ = 1;
+  D3d9VertexShader* vertexShader_ = nullptr;
+  D3d9PixelShader* pixelShader_ = nullptr;
 
   // GL side.
   GLuint drawFramebuffer_ = 0;

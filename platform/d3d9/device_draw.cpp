@@ -217,7 +217,7 @@ bool CompileShader(GLuint shader, const std::string& source) {
   if (ok != GL_TRUE) {
     char log[2048] = {};
     glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "d3d9: fixed-function shader does not compile: %s\n%s", log, text);
+    SDL_LogError(SDL_LOG_CATEGORY_RENDER, "d3d9: generated shader does not compile: %s\n%s", log, text);
   }
   return ok == GL_TRUE;
 }
@@ -297,6 +297,32 @@ D3D9_PIPELINE_KEY D3d9Device::BuildKey(const D3D9_VERTEX_LAYOUT& layout) const {
     st.transformCount = static_cast<uint8_t>(std::min<DWORD>(transform & 0xFF, 4));
     st.transformProjected = st.transformCount > 0 && (transform & D3DTTFF_PROJECTED) != 0;
   }
+  if (pixelShader_ != nullptr) {
+    // The shader replaces the stage operations; what stays of a stage is its
+    // texture and the coordinates it hands on.
+    k.pixelShader = pixelShader_->serial();
+    for (int s = 0; s < kD3d9MaxStages; ++s) {
+      D3D9_STAGE_KEY& st = k.stage[s];
+      const DWORD* t = stageStates_[s];
+      st = D3D9_STAGE_KEY{};
+      st.hasTexture = textures_[s] != nullptr;
+      st.texCoordIndex = static_cast<uint8_t>(t[D3DTSS_TEXCOORDINDEX] & 7);
+      DWORD transform = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+      st.transformCount = static_cast<uint8_t>(std::min<DWORD>(transform & 0xFF, 4));
+      st.transformProjected = st.transformCount > 0 && (transform & D3DTTFF_PROJECTED) != 0;
+    }
+    k.specularEnable = 0;
+  }
+  if (vertexShader_ != nullptr) {
+    // The shader does the vertex work: no lighting, fog factor or texture
+    // transform of the fixed-function road.
+    k.vertexShader = vertexShader_->serial();
+    k.positionT = 0;
+    k.lighting = 0;
+    std::memset(k.lightType, 0, sizeof k.lightType);
+    k.fogVertexMode = 0;
+    k.rangeFog = 0;
+  }
   DWORD alphaFunc = rs[D3DRS_ALPHAFUNC];
   k.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHATESTENABLE] && alphaFunc >= D3DCMP_NEVER && alphaFunc <= D3DCMP_ALWAYS
                                          ? alphaFunc
@@ -322,7 +348,11 @@ bool D3d9Device::ApplyProgram(const D3D9_VERTEX_LAYOUT& layout, D3D9_PROGRAM** o
     D3D9_PROGRAM p;
     GLuint vs = glCreateShader(GL_VERTEX_SHADER);
     GLuint fs = glCreateShader(GL_FRAGMENT_SHADER);
-    bool compiled = CompileShader(vs, D3d9VertexShaderSource(key)) && CompileShader(fs, D3d9FragmentShaderSource(key));
+    static const std::string kNone;
+    const std::string& vertexGlsl = vertexShader_ != nullptr ? vertexShader_->glsl() : kNone;
+    const std::string& pixelGlsl = pixelShader_ != nullptr ? pixelShader_->glsl() : kNone;
+    bool compiled = CompileShader(vs, D3d9VertexShaderSource(key, vertexGlsl)) &&
+                    CompileShader(fs, D3d9FragmentShaderSource(key, pixelGlsl));
     p.program = glCreateProgram();
     glAttachShader(p.program, vs);
     glAttachShader(p.program, fs);
@@ -357,11 +387,19 @@ bool D3d9Device::ApplyProgram(const D3D9_VERTEX_LAYOUT& layout, D3D9_PROGRAM** o
     p.textureFactor = loc("uTextureFactor");
     p.stageConstant = loc("uStageConstant");
     p.alphaRef = loc("uAlphaRef");
+    p.pixelFloat = loc("c");
+    p.pixelInt = loc("ci");
+    p.pixelBool = loc("cb");
+    p.vertexFloat = loc("vc");
+    p.vertexInt = loc("vci");
+    p.vertexBool = loc("vcb");
     glUseProgram(p.program);
     for (int s = 0; s < kD3d9MaxStages; ++s) {
-      std::string name = "uSampler" + std::to_string(s);
-      GLint l = loc(name.c_str());
-      if (l >= 0) glUniform1i(l, s);
+      for (const char* prefix : {"uSampler", "s"}) {
+        std::string name = prefix + std::to_string(s);
+        GLint l = loc(name.c_str());
+        if (l >= 0) glUniform1i(l, s);
+      }
     }
     it = programs_.emplace(key, p).first;
   }
@@ -457,6 +495,16 @@ void D3d9Device::ApplyUniforms(D3D9_PROGRAM& p, bool positionT) {
     const float fog[3] = {AsFloat(renderStates_[D3DRS_FOGSTART]), AsFloat(renderStates_[D3DRS_FOGEND]),
                           AsFloat(renderStates_[D3DRS_FOGDENSITY])};
     glUniform3fv(p.fog, 1, fog);
+  }
+  if (p.constantSerial != constantSerial_ && (p.pixelFloat >= 0 || p.pixelInt >= 0 || p.pixelBool >= 0 ||
+                                              p.vertexFloat >= 0 || p.vertexInt >= 0 || p.vertexBool >= 0)) {
+    p.constantSerial = constantSerial_;
+    if (p.pixelFloat >= 0) glUniform4fv(p.pixelFloat, static_cast<GLsizei>(psConstF_.size() / 4), psConstF_.data());
+    if (p.pixelInt >= 0) glUniform4iv(p.pixelInt, static_cast<GLsizei>(psConstI_.size() / 4), psConstI_.data());
+    if (p.pixelBool >= 0) glUniform1iv(p.pixelBool, static_cast<GLsizei>(psConstB_.size()), psConstB_.data());
+    if (p.vertexFloat >= 0) glUniform4fv(p.vertexFloat, static_cast<GLsizei>(vsConstF_.size() / 4), vsConstF_.data());
+    if (p.vertexInt >= 0) glUniform4iv(p.vertexInt, static_cast<GLsizei>(vsConstI_.size() / 4), vsConstI_.data());
+    if (p.vertexBool >= 0) glUniform1iv(p.vertexBool, static_cast<GLsizei>(vsConstB_.size()), vsConstB_.data());
   }
 }
 
@@ -604,7 +652,7 @@ void D3d9Device::ApplyRasterState(bool positionT) {
 
 void D3d9Device::ApplyTextures(const D3D9_PIPELINE_KEY& key) {
   for (int s = 0; s < kD3d9MaxStages; ++s) {
-    if (key.stage[s].colorOp == D3DTOP_DISABLE) break;
+    if (key.pixelShader == 0 && key.stage[s].colorOp == D3DTOP_DISABLE) break;
     if (!key.stage[s].hasTexture) continue;
     GLuint gl = textures_[s]->gl();
     if (boundGl_[s] != gl) {
@@ -683,8 +731,10 @@ HRESULT D3d9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   ApplyTarget();
   D3D9_PROGRAM* program = nullptr;
   if (!ApplyProgram(*layout, &program)) return D3DERR_DRIVERINTERNALERROR;
-  ApplyRasterState(layout->positionT);
-  ApplyUniforms(*program, layout->positionT);
+  // A vertex shader's output is in clip space, whatever the vertex format.
+  const bool positionT = layout->positionT && vertexShader_ == nullptr;
+  ApplyRasterState(positionT);
+  ApplyUniforms(*program, positionT);
   ApplyTextures(currentKey_);
 
   GLsizeiptr bytes = static_cast<GLsizeiptr>(vertexCount) * stride;

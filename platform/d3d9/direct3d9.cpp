@@ -141,9 +141,10 @@ void FillD3d9Caps(D3DCAPS9* caps, UINT adapter, const D3D9_GL_LIMITS& limits) {
   c.MaxVertexIndex = 0xFFFFFF;
   c.MaxStreams = 1;
   c.MaxStreamStride = 255;
-  // Programmable shaders are not carried: both versions are 0.
-  c.VertexShaderVersion = 0;
-  c.PixelShaderVersion = 0;
+  // Shader model 2.0, with the device's own shader code (shader_code.h).
+  c.VertexShaderVersion = D3DVS_VERSION(2, 0);
+  c.PixelShaderVersion = D3DPS_VERSION(2, 0);
+  c.MaxVertexShaderConst = 256;
   c.MasterAdapterOrdinal = 0;
   c.AdapterOrdinalInGroup = 0;
   c.NumberOfAdaptersInGroup = 1;

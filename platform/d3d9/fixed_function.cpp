@@ -161,6 +161,103 @@ std::string MaterialSource(uint8_t source, const D3D9_PIPELINE_KEY& key, const c
   return material;
 }
 
+// What follows the colour of a pixel on either road: the alpha test on the
+// 0-255 scale, fog, and the rounding to a narrow target's steps.
+void WritePixelTail(std::ostringstream& s, const D3D9_PIPELINE_KEY& key) {
+  const char* cmp = CompareOp(key.alphaFunc);
+  if (cmp == nullptr) {
+    s << "  discard;\n";
+  } else if (cmp[0] != '\0') {
+    s << "  if (!(int(cur.a * 255.0 + 0.5) " << cmp << " uAlphaRef)) discard;\n";
+  }
+  if (key.fogEnable) {
+    if (key.fogTableMode != D3DFOG_NONE) {
+      s << "  float f = clamp(" << FogFormula(key.fogTableMode, "vFog") << ", 0.0, 1.0);\n";
+    } else {
+      s << "  float f = clamp(vFog, 0.0, 1.0);\n";
+    }
+    s << "  cur.rgb = mix(uFogColor.rgb, cur.rgb, f);\n";
+  }
+  // Narrow targets get each channel rounded to its step here, so that what
+  // they store does not depend on how the GL driver converts.
+  static const char* const kChannel[4] = {"r", "g", "b", "a"};
+  for (int i = 0; i < 4; ++i) {
+    if (key.outputBits[i] == 0) continue;
+    float steps = static_cast<float>((1 << key.outputBits[i]) - 1);
+    s << "  cur." << kChannel[i] << " = floor(clamp(cur." << kChannel[i] << ", 0.0, 1.0) * " << steps << " + 0.5) / "
+      << steps << ";\n";
+  }
+}
+
+void WriteTexCoordDeclarations(std::ostringstream& s, const char* direction) {
+  for (int i = 0; i < kD3d9MaxStages; ++i) s << direction << " vec4 vTex" << i << ";\n";
+}
+
+std::string UserFragmentSource(const D3D9_PIPELINE_KEY& key, const std::string& shader) {
+  std::ostringstream s;
+  const char* shade = key.flat ? "flat " : "";
+  s << "#version 330 core\n"
+    << shade << "in vec4 vDiffuse;\n"
+    << shade << "in vec4 vSpecular;\n"
+    << "in float vFog;\n";
+  WriteTexCoordDeclarations(s, "in");
+  s << "uniform vec4 c[224];\n"
+       "uniform ivec4 ci[16];\n"
+       "uniform bool cb[16];\n";
+  for (int i = 0; i < kD3d9MaxStages; ++i) s << "uniform sampler2D s" << i << ";\n";
+  s << "uniform int uAlphaRef;\n"
+       "uniform vec4 uFogColor;\n"
+       "uniform vec3 uFog;\n"
+       "out vec4 outColor;\n"
+       "#line 1\n"
+    << shader << "\n"
+    << "void main() {\n"
+       "  vec4 cur = clamp(ps_main(), 0.0, 1.0);\n";
+  WritePixelTail(s, key);
+  s << "  outColor = cur;\n"
+       "}\n";
+  return s.str();
+}
+
+std::string UserVertexSource(const D3D9_PIPELINE_KEY& key, const std::string& shader) {
+  std::ostringstream s;
+  const char* shade = key.flat ? "flat " : "";
+  s << "#version 330 core\n"
+       "layout(location = 0) in vec4 vPosition;\n"
+       "layout(location = 1) in vec3 vNormal;\n"
+       "layout(location = 2) in vec4 vColor0;\n"
+       "layout(location = 3) in vec4 vColor1;\n";
+  for (int i = 0; i < 8; ++i) s << "layout(location = " << 5 + i << ") in vec4 vTexCoord" << i << ";\n";
+  s << "uniform vec4 vc[256];\n"
+       "uniform ivec4 vci[16];\n"
+       "uniform bool vcb[16];\n"
+       "uniform vec4 uScreen;\n"
+    << shade << "out vec4 vDiffuse;\n"
+    << shade << "out vec4 vSpecular;\n"
+    << "out float vFog;\n";
+  WriteTexCoordDeclarations(s, "out");
+  s << "vec4 oPos = vec4(0.0, 0.0, 0.0, 1.0);\n"
+       "vec4 oD0 = vec4(1.0);\n"
+       "vec4 oD1 = vec4(0.0);\n"
+       "float oFog = 1.0;\n";
+  for (int i = 0; i < 8; ++i) s << "vec4 oT" << i << " = vec4(0.0);\n";
+  s << "#line 1\n" << shader << "\n"
+    << "void main() {\n"
+       "  vs_main();\n"
+       // Direct3D's clip space into GL's, as the fixed-function road does.
+       "  vec4 clip = oPos;\n"
+       "  clip.y = -clip.y;\n"
+       "  clip.z = 2.0 * clip.z - clip.w;\n"
+       "  clip.xy += uScreen.xy * clip.w;\n"
+       "  gl_Position = clip;\n"
+       "  vDiffuse = clamp(oD0, 0.0, 1.0);\n"
+       "  vSpecular = clamp(oD1, 0.0, 1.0);\n"
+       "  vFog = oFog;\n";
+  for (int i = 0; i < 8; ++i) s << "  vTex" << i << " = oT" << i << ";\n";
+  s << "}\n";
+  return s.str();
+}
+
 }  // namespace
 
 bool operator==(const D3D9_PIPELINE_KEY& a, const D3D9_PIPELINE_KEY& b) {
@@ -174,9 +271,12 @@ size_t D3D9_PIPELINE_KEY_HASH::operator()(const D3D9_PIPELINE_KEY& key) const {
   return static_cast<size_t>(h);
 }
 
-std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key) {
+std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key, const std::string& shader) {
+  if (key.vertexShader != 0) return UserVertexSource(key, shader);
   std::ostringstream s;
   const char* shade = key.flat ? "flat " : "";
+  // A pixel shader reads the coordinates of every stage (t0..t7).
+  const bool allStages = key.pixelShader != 0;
   s << "#version 330 core\n"
        "layout(location = 0) in vec4 inPosition;\n"
        "layout(location = 1) in vec3 inNormal;\n"
@@ -205,8 +305,8 @@ std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key) {
        << shade << "out vec4 vSpecular;\n"
        << "out float vFog;\n";
   for (int st = 0; st < kD3d9MaxStages; ++st) {
-    if (key.stage[st].colorOp == D3DTOP_DISABLE) break;
-    if (key.stage[st].hasTexture) s << "out vec4 vTex" << st << ";\n";
+    if (!allStages && key.stage[st].colorOp == D3DTOP_DISABLE) break;
+    if (allStages || key.stage[st].hasTexture) s << "out vec4 vTex" << st << ";\n";
   }
   s << "void main() {\n";
 
@@ -296,8 +396,8 @@ std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key) {
   // Texture coordinates, per stage, through the stage's transform.
   for (int st = 0; st < kD3d9MaxStages; ++st) {
     const D3D9_STAGE_KEY& k = key.stage[st];
-    if (k.colorOp == D3DTOP_DISABLE) break;
-    if (!k.hasTexture) continue;
+    if (!allStages && k.colorOp == D3DTOP_DISABLE) break;
+    if (!allStages && !k.hasTexture) continue;
     int set = k.texCoordIndex & 7;
     int n = key.texCoordComponents[set];
     std::string in;
@@ -334,7 +434,8 @@ std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key) {
   return s.str();
 }
 
-std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key) {
+std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key, const std::string& shader) {
+  if (key.pixelShader != 0) return UserFragmentSource(key, shader);
   std::ostringstream s;
   const char* shade = key.flat ? "flat " : "";
   s << "#version 330 core\n"
@@ -383,29 +484,7 @@ std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key) {
       << "  }\n";
   }
   if (key.specularEnable) s << "  cur.rgb = clamp(cur.rgb + vSpecular.rgb, 0.0, 1.0);\n";
-  const char* cmp = CompareOp(key.alphaFunc);
-  if (cmp == nullptr) {
-    s << "  discard;\n";
-  } else if (cmp[0] != '\0') {
-    s << "  if (!(int(cur.a * 255.0 + 0.5) " << cmp << " uAlphaRef)) discard;\n";
-  }
-  if (key.fogEnable) {
-    if (key.fogTableMode != D3DFOG_NONE) {
-      s << "  float f = clamp(" << FogFormula(key.fogTableMode, "vFog") << ", 0.0, 1.0);\n";
-    } else {
-      s << "  float f = clamp(vFog, 0.0, 1.0);\n";
-    }
-    s << "  cur.rgb = mix(uFogColor.rgb, cur.rgb, f);\n";
-  }
-  // Narrow targets get each channel rounded to its step here, so that what
-  // they store does not depend on how the GL driver converts.
-  static const char* const kChannel[4] = {"r", "g", "b", "a"};
-  for (int i = 0; i < 4; ++i) {
-    if (key.outputBits[i] == 0) continue;
-    float steps = static_cast<float>((1 << key.outputBits[i]) - 1);
-    s << "  cur." << kChannel[i] << " = floor(clamp(cur." << kChannel[i] << ", 0.0, 1.0) * " << steps << " + 0.5) / "
-      << steps << ";\n";
-  }
+  WritePixelTail(s, key);
   s << "  outColor = cur;\n"
        "}\n";
   return s.str();

@@ -54,6 +54,11 @@ struct D3D9_PIPELINE_KEY {
   uint8_t alphaFunc;  // D3DCMP_ALWAYS when the test is off
   uint8_t outputBits[4];  // the target's red, green, blue, alpha widths below 8 bits, else 0
   uint8_t pad1[3];
+  // Programmable stages: the serial numbers of the shaders set, 0 for the
+  // fixed-function one. With a pixel shader every stage hands on its
+  // texture coordinates, and the stage operations are not part of the key.
+  uint32_t vertexShader;
+  uint32_t pixelShader;
 };
 
 bool operator==(const D3D9_PIPELINE_KEY& a, const D3D9_PIPELINE_KEY& b);
@@ -63,6 +68,7 @@ struct D3D9_PIPELINE_KEY_HASH {
 };
 
 // The GLSL 3.30 sources for a key. Attribute locations follow
-// D3d9VertexAttributeSlot; texture units follow the stage numbers.
-std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key);
-std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key);
+// D3d9VertexAttributeSlot; texture units follow the stage numbers. With a
+// shader in the key its GLSL (shader_code.h) is passed for that stage.
+std::string D3d9VertexShaderSource(const D3D9_PIPELINE_KEY& key, const std::string& shader = {});
+std::string D3d9FragmentShaderSource(const D3D9_PIPELINE_KEY& key, const std::string& shader = {});

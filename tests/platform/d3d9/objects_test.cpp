@@ -66,16 +66,16 @@ TEST_F(Objects, ReferenceCountsFollowTheirContainers) {
   EXPECT_EQ(device_->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL) << "target 0 cannot be removed";
 }
 
-// What the runtime's capability reading and texture-format slots find: no
-// programmable shaders, any texture size, native subtraction and the
+// What the runtime's capability reading and texture-format slots find:
+// shader model 2.0, any texture size, native subtraction and the
 // temporary register, no block-compressed formats, no multisampling, and the
 // 16-bit formats among the texture and render-target formats.
 TEST_F(Objects, CapabilitiesAndTheFormatsTheRuntimeChooses) {
   ASSERT_EQ(Create(D3DFMT_X8R8G8B8, 8, 8), D3D_OK);
   D3DCAPS9 caps;
   ASSERT_EQ(device_->GetDeviceCaps(&caps), D3D_OK);
-  EXPECT_LT(caps.VertexShaderVersion & 0xFFFF, 0x0200u);
-  EXPECT_LT(caps.PixelShaderVersion & 0xFFFF, 0x0200u);
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
   EXPECT_EQ(caps.TextureCaps & (D3DPTEXTURECAPS_POW2 | D3DPTEXTURECAPS_SQUAREONLY), 0u);
   EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP, 0u);
   EXPECT_NE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_TSSARGTEMP, 0u);
@@ -137,8 +137,8 @@ TEST_F(Objects, CapabilitiesAndTheFormatsTheRuntimeChooses) {
   EXPECT_EQ(device_->CreateOffscreenPlainSurface(16, 16, D3DFMT_YV12, D3DPOOL_DEFAULT, &yuv, nullptr),
             D3DERR_NOTAVAILABLE);
   IDirect3DPixelShader9* shader = nullptr;
-  const DWORD token = D3DPS_VERSION(2, 0);
-  EXPECT_EQ(device_->CreatePixelShader(&token, &shader), D3DERR_NOTAVAILABLE);
+  const DWORD empty[] = {D3DPS_VERSION(2, 0), 0x0000FFFFu};
+  EXPECT_EQ(device_->CreatePixelShader(empty, &shader), D3DERR_INVALIDCALL) << "a shader with no program";
   EXPECT_EQ(device_->SetPixelShader(nullptr), D3D_OK);
   EXPECT_EQ(device_->SetVertexShader(nullptr), D3D_OK);
   const float constants[8] = {1, 2, 3, 4, 5, 6, 7, 8};
