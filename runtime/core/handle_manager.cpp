@@ -227,6 +227,8 @@ int TermHandleManager(HANDLEMANAGE* manager) {
   return 0;
 }
 
+void NoOpHandleCallback(HANDLEINFO*) {}
+
 int IncHandleLoadCount(HANDLEMANAGE* manager, int handle, int taskIndex) {
   HANDLEINFO* info = ValidRecord(manager, handle);
   if (info == nullptr) return -1;

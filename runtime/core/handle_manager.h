@@ -89,6 +89,8 @@ int DeleteHandle(HANDLEMANAGE* manager, int handle);
 int ResizeHandleData(HANDLEMANAGE* manager, int handle, int newSize);
 int DeleteAllHandles(HANDLEMANAGE* manager, HANDLE_KEEP_FILTER keepFilter);
 int TermHandleManager(HANDLEMANAGE* manager);
+// An add callback for kinds that need nothing done when a handle is made.
+void NoOpHandleCallback(HANDLEINFO* info);
 int IncHandleLoadCount(HANDLEMANAGE* manager, int handle, int taskIndex);
 int DecHandleLoadCount(HANDLEMANAGE* manager, int handle);
 

@@ -8,9 +8,10 @@ constexpr int kFourValues = 4;
 
 }  // namespace
 
+// In extended precision, each result rounded once to single precision.
 void SinCos(float angle, float* sine, float* cosine) {
-  *sine = std::sin(angle);
-  *cosine = std::cos(angle);
+  *sine = static_cast<float>(std::sin(static_cast<long double>(angle)));
+  *cosine = static_cast<float>(std::cos(static_cast<long double>(angle)));
 }
 
 float PowF(float x, float y) { return std::pow(x, y); }

@@ -25,6 +25,7 @@
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/input/input_system.h"
+#include "runtime/model/model_buffers.h"
 #include "runtime/model/model_system.h"
 #include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg_state.h"
@@ -244,6 +245,7 @@ int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, in
   RunRestoreCallbacks();
   if (gRestore.after != nullptr) gRestore.after(gRestore.afterData);
   ReapplyAllDeviceStates();
+  RefreshAllModels(0);
   ForceLightsRewrite();
   if (!change) {
     SetDrawAreaAndProjection(area.left, area.top, area.right, area.bottom);
@@ -279,6 +281,6 @@ int RunRestoreCallbacks() {
   return 0;
 }
 
-// The model area keeps no textures of its own yet, so there is nothing to
-// reload once it has started.
-int RestoreModelTextures() { return ModelHandleManage.initialized ? 0 : -1; }
+// Nothing to reload here: a model texture's graphic is made from its image
+// file in memory, the source that the graphic restore refills it from.
+int RestoreModelTextures() { return ModelSystem.initialized ? 0 : -1; }

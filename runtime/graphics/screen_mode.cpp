@@ -27,6 +27,8 @@
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
+#include "runtime/model/model_buffers.h"
+#include "runtime/model/model_system.h"
 #include "runtime/shader/shader_constant_cache.h"
 #include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg.h"
@@ -306,6 +308,7 @@ int StartGraphicsSystem() {
 }
 
 int EndGraphicsSystem() {
+  ReleaseAllModelDeviceObjects();
   ReleaseVertexShaders();
   ReleasePixelShaders();
   const bool realFullScreen =
@@ -487,6 +490,10 @@ int TerminateGraphics() {
     ScreenMode.initialized = 0;
     return 0;
   }
+  // Instances before bases, each holding a reference to its base; both
+  // delete graphics of their own.
+  DeleteAllModels();
+  DeleteAllModelBases();
   TermFontManager();
   EndMask();
   DeleteAllHandles(&GraphHandleManage, nullptr);
