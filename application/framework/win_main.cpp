@@ -1,66 +1,44 @@
-// The game's entry. For now it opens the main window and serves its messages
-// until the window is closed; the frame loop takes this place once the game
-// runs on the runtime.
-#include "platform/base/entry.h"
-#include "platform/user/user.h"
+// The game's entry and how its parts fit together.
+//
+// WinMain starts the game (game_startup.h), makes the loading scene and runs
+// the frame loop (frame_loop.h) until a scene asks for the end or the window
+// is closed. The loop owns one scene (CScene, scene.h) at a time; every frame
+// it takes the input snapshot (InputSnapshot, game_globals.h), advances the
+// scene's fade, calls the scene's Update and Draw, exchanges the network
+// records (application/netplay), flips, and when the scene reports itself
+// finished, destroys it and asks the scene table (application/game/
+// scene_table.cpp) for the scene of its nextScene id. A new scene is a class
+// deriving from CScene in its own file under application/game, with a row
+// in that table.
+//
+// Scenes hold their widgets by value: CObject (object.h) gives a position
+// and a hit test, CButton (button.h) turns the snapshot's edges into
+// clicked, pressed and repeat flags, CWindow and its kin (window.h) frame
+// and announce text. Pictures, sounds and fonts are indexed by fixed
+// numbers in the asset tables (asset_tables.h) that the loading scene fills;
+// pictures are drawn with alpha through game_draw.h, and texts in the
+// game's bitmap fonts through game_text.h, from the message table
+// (application/game/message_table.h). The set-up of the next game is
+// GameSetup (application/game/game_setup.h).
+//
+// The application reaches the runtime only through runtime/runtime.h; the
+// build refuses any other include from outside application/.
+//
+// Tests drive the same loop headless: tests/driver/game_driver.h starts the
+// game as WinMain does, creates any scene by id, steps frames without
+// pacing, injects mouse and keys as SDL2 events (the way a player's input
+// arrives), and saves the back buffer as PNG before a frame's flip.
+#include "application/framework/frame_loop.h"
+#include "application/framework/game_startup.h"
+#include "application/game/scene_loading.h"
+#include "application/game/scene_table.h"
+#include "runtime/runtime.h"
 
-namespace {
-
-// "Morvane 1.0.3（クライアント専用版）" in Shift-JIS, the program's code page.
-constexpr char kCaption[] =
-    "Morvane 1.0.3"
-    "\x81\x69\x83\x4e\x83\x89\x83\x43\x83\x41\x83\x93\x83\x67\x90\xea\x97\x70\x94\xc5\x81\x6a";
-constexpr int kClientWidth = 1024;
-constexpr int kClientHeight = 600;
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kExStyle = WS_EX_WINDOWEDGE | WS_EX_CLIENTEDGE;
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
+int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (StartGame() != 0) return -1;
+  {
+    FrameLoop loop(new CScene_Loading, CreateScene);
+    loop.Run();
   }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-}  // namespace
-
-int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  WNDCLASSEXA windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = MainWindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kCaption;
-  if (RegisterClassExA(&windowClass) == 0) return -1;
-
-  // A captioned window whose client area is the screen, centred on the desktop.
-  RECT rect{0, 0, kClientWidth, kClientHeight};
-  AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
-  int width = rect.right - rect.left;
-  int height = rect.bottom - rect.top;
-  int x = rect.left + (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-  int y = rect.top + (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  HWND window = CreateWindowExA(kExStyle, kCaption, kCaption, kStyle, x, y, width, height, nullptr, nullptr,
-                                instance, nullptr);
-  if (window == nullptr) {
-    UnregisterClassA(kCaption, instance);
-    return -1;
-  }
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
-
-  MSG msg;
-  for (;;) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        UnregisterClassA(kCaption, instance);
-        return 0;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    WaitMessage();
-  }
+  return EndGame();
 }

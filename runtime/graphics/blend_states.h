@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "runtime/graphics/graphics_api.h"
 
 constexpr int kBlendModeCount = 17;
 constexpr int kMaxTextureStages = 8;
@@ -17,11 +18,8 @@ constexpr int kStageSetupCount = 192;
 // "leave this state as it is" in a stage record or a blend-state row.
 constexpr int kStateLeave = -1;
 
-// Blend modes with a meaning of their own in the appliers.
-constexpr int kBlendModeNone = 0;
-constexpr int kBlendModeAlpha = 1;
-constexpr int kBlendModeAdd = 2;
-constexpr int kBlendModeSubtract = 3;
+// Blend modes with a meaning of their own in the appliers, besides the
+// public four (graphics_api.h).
 constexpr int kBlendModeAddForSubtract = 5;
 constexpr int kBlendModeNoneToo = 6;
 constexpr int kBlendModeKeepFactors = 7;

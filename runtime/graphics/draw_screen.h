@@ -6,12 +6,11 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
+#include "runtime/graphics/graphics_api.h"
 
 struct MEMIMG;
 struct IDirect3DSurface9;
 
-constexpr int kDrawScreenBack = -2;
-constexpr int kDrawScreenFront = -4;
 constexpr int kDrawScreenOther1 = -3;
 constexpr int kDrawScreenOther2 = -5;
 

@@ -35,6 +35,22 @@ struct VERTEX2D {
   float u, v;
 };
 
+// Draw screens for SetDrawScreen, besides graphics made as render targets.
+constexpr int kDrawScreenBack = -2;
+constexpr int kDrawScreenFront = -4;
+
+// Blend modes for SetDrawBlendMode; the parameter (0..255) is the alpha of
+// kBlendModeAlpha and the strength of the others.
+constexpr int kBlendModeNone = 0;
+constexpr int kBlendModeAlpha = 1;
+constexpr int kBlendModeAdd = 2;
+constexpr int kBlendModeSubtract = 3;
+
+// Texture filtering for SetDrawMode.
+constexpr int kDrawModeNearest = 0;
+constexpr int kDrawModeBilinear = 1;
+constexpr int kDrawModeAnisotropic = 2;
+
 // Screen mode; SetGraphMode before start-up only stores the mode.
 int SetGraphMode(int width, int height, int colorBits, int refreshRate);
 int GetScreenState(int* width, int* height, int* colorBits);

@@ -158,6 +158,11 @@ void JpegSkipInputData(j_decompress_ptr cinfo, long count) {
 
 void JpegTermSource(j_decompress_ptr) {}
 
+// libjpeg's messages would go to the standard error stream; every picture
+// that is not a JPEG is tried here first, so they stay quiet: the loader's
+// result says what happened.
+void JpegQuietMessage(j_common_ptr) {}
+
 void JpegErrorExit(j_common_ptr cinfo) {
   (*cinfo->err->output_message)(cinfo);
   longjmp(reinterpret_cast<JPEGERRORMANAGER*>(cinfo->err)->jump, 1);
@@ -169,6 +174,7 @@ int LoadJpegImage(STREAMDATA* stream, BASEIMAGE* image) {
   s.stream = stream;
   s.cinfo.err = jpeg_std_error(&s.err.pub);
   s.err.pub.error_exit = JpegErrorExit;
+  s.err.pub.output_message = JpegQuietMessage;
   int result = JpegDecodeGuarded(&s);
   if (result == 0) s.pixels = nullptr;  // now the image's
   JpegLoadRelease(&s);

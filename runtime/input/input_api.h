@@ -16,7 +16,19 @@
 
 #include <cstdint>
 
-// Keyboard. GetAllKeyState fills 256 bytes: 1 where the key is down.
+// Key codes of the keys applications name most.
+constexpr int kKeyCodeCount = 256;
+constexpr int kKeyEscape = 0x01;
+constexpr int kKeyReturn = 0x1C;
+constexpr int kKeySpace = 0x39;
+constexpr int kKeyF1 = 0x3B;
+constexpr int kKeyUp = 0xC8;
+constexpr int kKeyLeft = 0xCB;
+constexpr int kKeyRight = 0xCD;
+constexpr int kKeyDown = 0xD0;
+
+// Keyboard. GetAllKeyState fills kKeyCodeCount bytes: 1 where the key is
+// down.
 int CheckHitKey(int keyCode);
 int GetAllKeyState(char* keyState);
 

@@ -1,0 +1,55 @@
+// The frame loop: one scene is current at a time; each frame takes the input
+// snapshot, advances the fade and the pulse factors, runs the scene's Update
+// and Draw, exchanges the network records, flips, and switches to the scene
+// that a finished scene asks for. Paced to kFrameMicroseconds per frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class CScene;
+
+// Makes the scene of an id (the caller has ruled out the end id).
+using SceneFactory = CScene* (*)(int id, int param);
+
+// Options that exist only for the test driver; a player's game keeps the
+// defaults.
+struct FrameLoopTestOptions {
+  bool pacing = true;
+  // Runs after the scene's Draw and the network exchange, before the flip,
+  // while the frame is still on the back buffer.
+  std::function<void()> beforeFlip;
+};
+
+class FrameLoop {
+ public:
+  // Takes the first scene; the loop owns every scene it runs.
+  FrameLoop(CScene* first, SceneFactory factory);
+  ~FrameLoop();
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
+
+  // Runs until a scene asks for the end or the message pump asks to stop.
+  void Run();
+
+  // The message pump before the first frame; false when it asks to stop.
+  bool Begin();
+
+  // One frame with its pacing and message pump; false once the loop is to
+  // stop (the end id, or the pump's answer).
+  bool Step();
+
+  CScene* scene() const { return scene_; }
+  bool ended() const { return ended_; }
+
+  FrameLoopTestOptions testOptions;
+
+ private:
+  // The frame itself, up to the scene switch; false on the end id.
+  bool RunFrame();
+
+  CScene* scene_;
+  SceneFactory factory_;
+  int64_t frameStart_ = 0;
+  bool ended_ = false;
+};

@@ -1,0 +1,39 @@
+// The drawing and input layer that scenes and widgets use instead of the
+// runtime's calls: edge tests on the frame's input snapshot, loading through
+// name caches, pictures drawn with a 0-to-1 alpha (turned into blend state
+// only when it changes), boxes and circles, and sound effects at the game's
+// effect volume.
+#pragma once
+
+#include <cstdint>
+
+// Buttons of IsMouseClicked.
+constexpr int kMouseLeft = 1;
+constexpr int kMouseRight = 2;
+
+// True only in the first frame of a press, from InputSnapshot.
+bool IsMouseClicked(int button);
+bool IsKeyPressed(int keyCode);
+
+// Loads through a name cache: a path loaded once gives the same handle
+// again; a failed load is not cached and returns the runtime's result.
+int LoadGraphCached(const char* path);
+int LoadSoundCached(const char* path);
+// Empties both caches (their handles belong to a runtime that has ended).
+void ForgetLoadCaches();
+
+// Pictures with alpha (at or below 0 draws nothing and returns -1), drawn
+// with their transparency. DrawImage and DrawImageRect place the top-left
+// corner, DrawImageEx the centre (angle in degrees).
+int DrawImage(int graph, int x, int y, float alpha);
+int DrawImageRect(int graph, int x, int y, int srcX, int srcY, int width, int height, float alpha);
+int DrawImageEx(int graph, int x, int y, float alpha, double scale, double angleDegrees);
+int DrawImageExF(int graph, float x, float y, float alpha, double scale, double angleDegrees);
+// Boxes and outlined ellipses under normal blending.
+int DrawBoxF(float x1, float y1, float x2, float y2, uint32_t colour, int fill);
+int DrawCircleF(float x, float y, float radiusX, float radiusY, uint32_t colour);
+// Back to normal blending at full strength.
+void SetNormalBlend();
+
+// Plays the sound in the background from its start at SeVolume.
+void PlaySE(int soundHandle);

@@ -1,0 +1,196 @@
+#include "application/netplay/player_record.h"
+
+#include <cstring>
+
+#include "application/framework/game_text.h"
+#include "application/framework/scene.h"
+#include "application/game/message_table.h"
+#include "application/netplay/record_intake.h"
+
+PlayerRecord SeatRecords[kSeatCount];
+PlayerRecord RecvRecord;
+int SeatState[kSeatCount];
+IPV4ADDRESS PeerAddresses[kSeatCount];
+int UdpPort = kDefaultUdpPort;
+int UdpHandle = -1;
+int MySeat = 0;
+uint8_t NetworkActive = 0;
+
+namespace {
+
+// More than 12 seconds of silence hands a seat to the CPU (or the room to
+// the next owner); more than 10 seconds without hearing anybody is an error.
+constexpr int kTakeOverFrames = 720;
+constexpr int kLostFrames = 600;
+constexpr int kErrorMessageSlot = 96;
+constexpr int kErrorCentreX = 511;
+constexpr int kErrorCentreY = 299;
+
+struct CursorColour {
+  int r, g, b;
+};
+constexpr CursorColour kCursorColours[kSeatCount] = {{64, 64, 255}, {255, 64, 64}, {128, 255, 128}, {255, 255, 0}};
+
+void EnterCommunicationError(CScene* scene) {
+  scene->state = 0;
+  scene->fadeStep = kFadeStepIn;
+  NetworkActive = 0;
+}
+
+void DrawCommunicationError(CScene* scene) {
+  scene->window.Draw();
+  const char16_t* message = Message(kErrorMessageSlot);
+  int w = 0;
+  int h = 0;
+  GetTextBoxSize(LabelFont.file, message, &w, &h);
+  DrawTextBox(LabelFont.file, LabelFont.page, kErrorCentreX - w / 2, kErrorCentreY - h / 2, message);
+}
+
+// Gives a silent seat to this machine's CPU, or moves the room on from a
+// silent owner. False when the room has run out of owners.
+bool WatchSilentSeats(CScene* scene) {
+  int* counters = scene->silenceCounters;
+  const int owner = scene->subState;
+  if (MySeat == owner) {
+    for (int s = 0; s < kSeatCount; ++s) {
+      if (counters[s] > kTakeOverFrames && IsRemoteSeat(SeatState[s])) SeatState[s] = kSeatLocalCpu;
+    }
+    return true;
+  }
+  if (owner < 0 || owner >= kSeatCount || counters[owner] <= kTakeOverFrames) return true;
+  SeatState[owner] = kSeatRemoteCpu;
+  const int newOwner = owner + 1;
+  scene->subState = newOwner;
+  if (newOwner >= kSeatCount) return false;
+  if (newOwner == MySeat) SeatState[owner] = kSeatLocalCpu;
+  for (int s = 0; s < kSeatCount; ++s) counters[s] = 0;
+  return true;
+}
+
+char PrintableNameByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // Half-width kana stand alone in Shift-JIS; a lead byte would swallow
+  // the next character.
+  if ((u >= 0x20 && u < 0x7F) || (u >= 0xA1 && u <= 0xDF)) return c;
+  return '?';
+}
+
+}  // namespace
+
+void ResetNetworkPlayState() {
+  UdpHandle = -1;
+  std::memset(&RecvRecord, 0, sizeof(RecvRecord));
+  std::memset(SeatRecords, 0, sizeof(SeatRecords));
+  std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
+  UdpPort = kDefaultUdpPort;
+}
+
+void ResetNetworkGlobals() {
+  ResetNetworkPlayState();
+  MySeat = 0;
+  NetworkActive = 0;
+  RecordsRefused = 0;
+  for (int& state : SeatState) state = kSeatNotSet;
+}
+
+void NetSendRecords(CScene* scene) {
+  if (!NetworkActive) return;
+  static const IPV4ADDRESS kNone = {};
+  for (int p = 0; p < kSeatCount; ++p) {
+    if (std::memcmp(PeerAddresses[p].octet, kNone.octet, 4) == 0 || !IsRemoteSeat(SeatState[p])) continue;
+    for (int s = 0; s < kSeatCount; ++s) {
+      if (!IsLocalSeat(SeatState[s])) continue;
+      PlayerRecord& record = SeatRecords[s];
+      record.seat = static_cast<uint8_t>(s);
+      record.sceneId = static_cast<uint8_t>(scene->sceneId);
+      record.syncStep = static_cast<uint8_t>(scene->state & 0xFF);
+      record.kind = kRecordKind;
+      NetWorkSendUDP(UdpHandle, PeerAddresses[p], UdpPort, &record, kPlayerRecordSize);
+    }
+  }
+}
+
+void NetReceiveRecords(CScene* scene) {
+  if (scene->state == 0) DrawCommunicationError(scene);
+  if (!NetworkActive) return;
+  int* counters = scene->silenceCounters;
+  for (int s = 0; s < kSeatCount; ++s) {
+    counters[s] += 1;
+    // A CPU seat played here is never silent.
+    if (s != MySeat && SeatState[s] == kSeatLocalCpu) counters[s] = 0;
+  }
+  TakeIncomingRecords([&](int seat) {
+    counters[seat] = 0;
+    counters[MySeat] = 0;
+  });
+  // My own counter measures how long nothing at all has come in.
+  for (int s = 0; s < kSeatCount; ++s) {
+    if (counters[s] == 0) counters[MySeat] = 0;
+  }
+  if (!WatchSilentSeats(scene) || counters[MySeat] > kLostFrames) {
+    EnterCommunicationError(scene);
+    return;
+  }
+  for (int s = 0; s < kSeatCount; ++s) {
+    if (!IsLocalSeat(SeatState[s])) return;
+  }
+  NetworkActive = 0;
+}
+
+void NetPutMouse(CScene* scene) {
+  int x = 0;
+  int y = 0;
+  GetMousePoint(&x, &y);
+  if (x < 0 || x > kMouseFarX) x = kMouseFarX;
+  if (y < 0 || y > kMouseFarY) y = kMouseFarY;
+  if (scene->mySeat < 0 || scene->mySeat >= kSeatCount) return;
+  PlayerRecord& record = SeatRecords[scene->mySeat];
+  record.mouseXHigh = static_cast<uint8_t>(x / kMouseSplit);
+  record.mouseXLow = static_cast<uint8_t>(x % kMouseSplit);
+  record.mouseYHigh = static_cast<uint8_t>(y / kMouseSplit);
+  record.mouseYLow = static_cast<uint8_t>(y % kMouseSplit);
+}
+
+int RecordMouseX(const PlayerRecord& record) { return record.mouseXHigh * kMouseSplit + record.mouseXLow; }
+int RecordMouseY(const PlayerRecord& record) { return record.mouseYHigh * kMouseSplit + record.mouseYLow; }
+
+void NetDrawCursors(CScene* scene) {
+  for (int s = 0; s < scene->playerCount && s < kSeatCount; ++s) {
+    if (SeatState[s] == kSeatLocalCpu || SeatState[s] == kSeatRemoteCpu) continue;
+    const CursorColour& c = kCursorColours[s];
+    const char* mark = s == scene->currentSeat ? SJIS("●") : SJIS("×");
+    DrawFormatString(RecordMouseX(SeatRecords[s]) - 4, RecordMouseY(SeatRecords[s]) - 4, GetColor(c.r, c.g, c.b),
+                     "%s", mark);
+  }
+}
+
+bool NetAllAtStep(CScene* scene) {
+  if (scene->playerCount < 1) return true;
+  if (MySeat < 0 || MySeat >= kSeatCount) return false;
+  const uint8_t mine = SeatRecords[MySeat].syncStep;
+  for (int k = 0; k < scene->playerCount && k < kSeatCount; ++k) {
+    if (IsRemoteSeat(SeatState[k]) && SeatRecords[k].syncStep != mine) return false;
+  }
+  return true;
+}
+
+void DrawNameOutlined(int seat, int x, int y) {
+  if (seat < 0 || seat >= kSeatCount) return;
+  SetDrawBlendMode(kBlendModeNone, 255);
+  const uint32_t black = GetColor(0, 0, 0);
+  const uint32_t white = GetColor(255, 255, 255);
+  const char* name = SeatRecords[seat].name;
+  for (int i = 0; i < kPlayerNameBytes && name[i] != 0; ++i) {
+    const char c = PrintableNameByte(name[i]);
+    const int cx = x + 10 * i;
+    DrawFormatString(cx - 1, y - 1, black, "%c", c);
+    DrawFormatString(cx + 1, y - 1, black, "%c", c);
+    DrawFormatString(cx - 1, y + 1, black, "%c", c);
+    DrawFormatString(cx + 1, y + 1, black, "%c", c);
+    DrawFormatString(cx, y, white, "%c", c);
+  }
+}
+
+int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size) {
+  return NetWorkSendUDP(UdpHandle, address, port, data, size);
+}

@@ -1,0 +1,93 @@
+// Network play: every machine of a game runs the same scenes and rules on its
+// own copy of the state, kept together by one 26-byte PlayerRecord per seat.
+// Each machine writes the records of the seats it plays (its human, its CPU
+// seats) and sends them to every remote machine once per frame; what arrives
+// overwrites its copies of the other seats' records. The scene's `state` is
+// the sync step carried in byte 2; decisions travel as a command code with
+// argument bytes (their meaning belongs to the scenes that write them).
+//
+// Owns: the records, the seat states, the peers' addresses, the game's UDP
+// socket handle and port, the silence counters' rules (CPU take-over of a
+// silent seat, hand-over of a silent room owner) and the communication-error
+// window. Every datagram is checked where it enters (record_intake.h) before
+// any byte of it is used. Calls below it: the runtime's UDP sockets, mouse
+// position and default-font text.
+#pragma once
+
+#include <cstdint>
+
+#include "application/framework/game_globals.h"
+#include "runtime/runtime.h"
+
+class CScene;
+
+constexpr int kPlayerRecordSize = 26;
+constexpr int kPlayerNameBytes = 10;
+constexpr int kCommandArgCount = 4;
+constexpr uint8_t kRecordKind = 3;
+constexpr int kDefaultUdpPort = 10800;
+// Mouse coordinates travel as value / 255 and value % 255; a cursor outside
+// the window is sent at the far edge.
+constexpr int kMouseSplit = 255;
+constexpr int kMouseFarX = 1034;
+constexpr int kMouseFarY = 610;
+
+struct PlayerRecord {
+  uint8_t seat;       // 0..3
+  uint8_t sceneId;    // the sender's scene
+  uint8_t syncStep;   // low byte of the sender's scene state
+  uint8_t unused3;
+  uint8_t kind;       // always kRecordKind
+  char name[kPlayerNameBytes];  // single-byte characters, 0-ended when shorter
+  uint8_t command;    // the seat's last decision
+  uint8_t args[kCommandArgCount];
+  uint8_t arg5;
+  uint8_t mouseXHigh;
+  uint8_t mouseXLow;
+  uint8_t mouseYHigh;
+  uint8_t mouseYLow;
+  uint8_t unused25;
+};
+static_assert(sizeof(PlayerRecord) == kPlayerRecordSize, "the wire form has no padding");
+
+// Seat states.
+constexpr int kSeatNotSet = 0;
+constexpr int kSeatLocalHuman = 1;
+constexpr int kSeatLocalCpu = 2;
+constexpr int kSeatRemoteHuman = 3;
+constexpr int kSeatRemoteCpu = 4;
+
+inline bool IsLocalSeat(int state) { return state == kSeatLocalHuman || state == kSeatLocalCpu; }
+inline bool IsRemoteSeat(int state) { return state == kSeatRemoteHuman || state == kSeatRemoteCpu; }
+
+extern PlayerRecord SeatRecords[kSeatCount];
+extern PlayerRecord RecvRecord;
+extern int SeatState[kSeatCount];
+extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine
+extern int UdpPort;
+extern int UdpHandle;  // -1: no socket
+extern int MySeat;
+extern uint8_t NetworkActive;
+
+// The start values (program start); the mode select's reset of the network
+// state (socket forgotten, records and addresses cleared, default port).
+void ResetNetworkGlobals();
+void ResetNetworkPlayState();
+
+// The per-frame exchange, called by the frame loop after the scene's Draw.
+void NetSendRecords(CScene* scene);
+void NetReceiveRecords(CScene* scene);
+
+// Records my seat's mouse position (clamped to the far edge) in its record.
+void NetPutMouse(CScene* scene);
+// Draws the cursors of the human seats below the scene's playerCount.
+void NetDrawCursors(CScene* scene);
+// True when every remote seat below playerCount shows my sync step.
+bool NetAllAtStep(CScene* scene);
+// Draws a seat's name, white on a black outline, 10 pixels a character.
+void DrawNameOutlined(int seat, int x, int y);
+int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size);
+
+// The mouse position a record carries.
+int RecordMouseX(const PlayerRecord& record);
+int RecordMouseY(const PlayerRecord& record);
