@@ -58,8 +58,8 @@ class SffFont {
 };
 
 // Lays a zero-terminated text out from (0, 0): calls draw(glyph, penX,
-// lineTop) for every glyph that is drawn, and gives the widest line and the
-// total height (the last line's top plus the line height).
+// lineTop) for every glyph that is drawn, and gives the widest line's
+// advance and the total height (the last line's top plus the line height).
 struct SffTextBox {
   int width;
   int height;
@@ -96,5 +96,6 @@ SffTextBox LayOutSffText(const SffFont& font, const char16_t* text, DrawGlyph dr
       }
     }
   }
+  if (penX > widest) widest = penX;
   return SffTextBox{widest, lineTop + lineHeight};
 }

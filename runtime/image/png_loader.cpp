@@ -139,11 +139,19 @@ void PngStreamRead(png_structp png, png_bytep buffer, size_t length) {
   }
 }
 
+// libpng's messages would go to the standard error stream; pictures of
+// other formats pass through here too, so they stay quiet: the loader's
+// result says what happened.
+namespace {
+void PngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuietWarning(png_structp, png_const_charp) {}
+}  // namespace
+
 int LoadPngImage(STREAMDATA* stream, BASEIMAGE* image) {
   PngLoad s;
   std::memset(&s, 0, sizeof(s));
   s.stream = stream;
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngQuietWarning);
   if (s.png == nullptr) return -1;
   s.info = png_create_info_struct(s.png);
   if (s.info == nullptr) {

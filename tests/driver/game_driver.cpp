@@ -1,0 +1,251 @@
+#include "tests/driver/game_driver.h"
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "application/framework/game_globals.h"
+#include "application/framework/game_startup.h"
+#include "application/game/scene_loading.h"
+#include "application/game/scene_table.h"
+#include "platform/dinput/input_state.h"
+#include "platform/user/sdl_bridge.h"
+#include "platform/user/user.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/runtime.h"
+#include "tests/support/display_focus.h"
+#include "tests/support/picture_encode.h"
+
+namespace {
+
+uint32_t GameWindowId() { return SDL_GetWindowID(PlatformGetSdlWindow(GetMainWindowHandle())); }
+
+// The SDL2 scancode of a DirectInput key code: the first scancode the
+// platform's keyboard maps to it.
+SDL_Scancode ScancodeOf(int keyCode) {
+  for (int scancode = 1; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    if (DikFromScancode(scancode) == keyCode) return static_cast<SDL_Scancode>(scancode);
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
+bool QueuesEmpty() {
+  SDL_PumpEvents();
+  MSG message;
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 &&
+         !PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+}  // namespace
+
+GameDriver::GameDriver() = default;
+
+GameDriver::~GameDriver() {
+  loop_.reset();
+  if (started_) EndGame();
+  PlatformRemoveSdlEventListener(SwallowDisplayFocusEvents, nullptr);
+}
+
+std::string GameDriver::GameDirectory() { return MORVANE_GAME_DIRECTORY; }
+
+bool GameDriver::StartGameOnly() {
+  if (started_) {
+    error_ = "the driver has already started the game";
+    return false;
+  }
+  // The game finds its archives beside the program, in its working folder.
+  if (chdir(GameDirectory().c_str()) != 0) {
+    error_ = "cannot enter the game directory " + GameDirectory();
+    return false;
+  }
+  // Other programs' windows on the same display must not take the focus.
+  PlatformAddSdlEventListener(SwallowDisplayFocusEvents, nullptr);
+  if (StartGame() != 0) {
+    error_ = "the game did not start";
+    return false;
+  }
+  started_ = true;
+  // The window takes input as the focused one, whatever else is on the
+  // display.
+  SDL_Event focus = {};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.windowID = GameWindowId();
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  focus.window.data2 = kTestFocusEventMark;
+  Push(&focus);
+  return true;
+}
+
+bool GameDriver::Start(int sceneId, int param) {
+  if (!StartGameOnly()) return false;
+  CScene* first = new CScene_Loading;
+  if (sceneId != kDriverLoadingScene) {
+    delete first;
+    first = CreateScene(sceneId, param);
+  }
+  return BeginLoop(first);
+}
+
+bool GameDriver::BeginLoop(CScene* first) {
+  loop_ = std::make_unique<FrameLoop>(first, CreateScene);
+  loop_->testOptions.pacing = false;
+  DeliverInput();
+  if (!loop_->Begin()) {
+    stopped_ = true;
+    error_ = "the message pump asked to stop before the first frame";
+    return false;
+  }
+  return true;
+}
+
+bool GameDriver::StartWith(CScene* scene) {
+  if (!StartGameOnly()) {
+    delete scene;
+    return false;
+  }
+  // The tables first, as the program has them by the time any scene runs.
+  delete new CScene_Loading;
+  return BeginLoop(scene);
+}
+
+void GameDriver::Switch(CScene* scene) {
+  for (int button = 1; button <= 3; ++button) MouseButton(button, false);
+  DeliverInput();
+  std::memset(&InputSnapshot, 0, sizeof(InputSnapshot));
+  stopped_ = false;
+  loop_ = std::make_unique<FrameLoop>(scene, CreateScene);
+  loop_->testOptions.pacing = false;
+}
+
+void GameDriver::Switch(int sceneId, int param) { Switch(CreateScene(sceneId, param)); }
+
+CScene* GameDriver::scene() const { return loop_ ? loop_->scene() : nullptr; }
+
+void GameDriver::Push(const void* sdlEvent) {
+  SDL_Event event = *static_cast<const SDL_Event*>(sdlEvent);
+  SDL_PushEvent(&event);
+  inputPending_ = true;
+}
+
+void GameDriver::DeliverInput() {
+  if (!inputPending_) return;
+  inputPending_ = false;
+  // The pump takes a few messages per call; a player's input arrives over
+  // as many calls as it needs.
+  for (int round = 0; round < 100 && !QueuesEmpty(); ++round) ProcessMessage();
+  // Keys and buttons are read at most once per millisecond (the pump reads
+  // them too): the frame reads them in a later one than any read so far.
+  const int drained = GetNowCount();
+  while (GetNowCount() == drained) {
+  }
+}
+
+int GameDriver::Step(int frames) {
+  int run = 0;
+  for (; run < frames && !ended(); ++run) {
+    DeliverInput();
+    const bool goOn = loop_->Step();
+    framesRun_ += 1;
+    if (!goOn) {
+      stopped_ = true;
+      ++run;
+      break;
+    }
+  }
+  return run;
+}
+
+void GameDriver::MoveMouse(int x, int y) {
+  SDL_Event e = {};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = GameWindowId();
+  e.motion.x = x;
+  e.motion.y = y;
+  mouseX_ = x;
+  mouseY_ = y;
+  Push(&e);
+}
+
+void GameDriver::MouseButton(int button, bool down) {
+  SDL_Event e = {};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = GameWindowId();
+  e.button.button = button == 2 ? SDL_BUTTON_RIGHT : (button == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT);
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  // A button event carries the pointer's place, as the display sends it.
+  e.button.x = mouseX_;
+  e.button.y = mouseY_;
+  Push(&e);
+}
+
+void GameDriver::Key(int keyCode, bool down) {
+  SDL_Event e = {};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = GameWindowId();
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = ScancodeOf(keyCode);
+  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  Push(&e);
+}
+
+void GameDriver::TapKey(int keyCode) {
+  Key(keyCode, true);
+  Step(1);
+  Key(keyCode, false);
+  Step(1);
+}
+
+std::vector<uint32_t> GameDriver::StepAndReadScreen() {
+  std::vector<uint32_t> pixels;
+  if (!loop_) return pixels;
+  loop_->testOptions.beforeFlip = [&pixels] { pixels = ReadDrawScreen(kScreenWidth, kScreenHeight); };
+  Step(1);
+  loop_->testOptions.beforeFlip = nullptr;
+  return pixels;
+}
+
+bool GameDriver::StepAndSaveScreenshot(const std::string& path) {
+  const std::vector<uint32_t> pixels = StepAndReadScreen();
+  if (pixels.empty()) return false;
+  return WriteScreenPng(path, pixels, kScreenWidth, kScreenHeight);
+}
+
+std::vector<uint32_t> ReadDrawScreen(int width, int height) {
+  std::vector<uint32_t> out;
+  const RECT whole = {0, 0, width, height};
+  BASEIMAGE image = {};
+  if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
+  out.reserve(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int r = 0;
+      int g = 0;
+      int b = 0;
+      GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
+      out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+    }
+  }
+  ReleaseBackBufferLockSurface();
+  return out;
+}
+
+bool WriteScreenPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  if (pixels.size() != static_cast<size_t>(width) * height) return false;
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.rows.reserve(pixels.size() * 3);
+  for (uint32_t p : pixels) {
+    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
+    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
+    spec.rows.push_back(static_cast<uint8_t>(p));
+  }
+  const std::vector<uint8_t> png = EncodePng(spec);
+  if (png.empty()) return false;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && written;
+}
