@@ -48,7 +48,7 @@ bool FrameLoop::Begin() { return ProcessMessage() == 0; }
 
 bool FrameLoop::Step() {
   if (ended_ || !RunFrame()) return false;
-  if (testOptions.pacing) WaitForFrameEnd(frameStart_);
+  if (testOptions.pacing) WaitForFrameEnd(frameStart_, testOptions.busyWait);
   return ProcessMessage() == 0;
 }
 

@@ -16,6 +16,8 @@ using SceneFactory = CScene* (*)(int id, int param);
 // defaults.
 struct FrameLoopTestOptions {
   bool pacing = true;
+  // Paces by spinning on the counter alone (for comparing the two waits).
+  bool busyWait = false;
   // Runs after the scene's Draw and the network exchange, before the flip,
   // while the frame is still on the back buffer.
   std::function<void()> beforeFlip;

@@ -1,12 +1,16 @@
 #include "application/framework/button.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "application/framework/asset_tables.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/sound_data.h"
 
 namespace {
 
@@ -69,10 +73,44 @@ class ButtonScene : public ProbeScene {
   std::vector<Flags> flags;
 };
 
+// A minute of silence in the hover and push sounds' places, so that a sound
+// the button started is still playing when the test looks, however slow the
+// machine.
+class LongSounds {
+ public:
+  LongSounds() : file_("/tmp/morvane_button_sound_" + std::to_string(getpid()) + ".wav") {
+    const Bytes wave = PcmWave(1, 8000, std::vector<int16_t>(8000 * 60, 0));
+    FILE* out = std::fopen(file_.c_str(), "wb");
+    if (out != nullptr) {
+      std::fwrite(wave.data(), 1, wave.size(), out);
+      std::fclose(out);
+    }
+    const std::string dosPath = "Z:" + file_;
+    std::string path;
+    for (char c : dosPath) path += c == '/' ? '\\' : c;
+    for (int i : {kSoundMouseOver, kSoundMousePush}) {
+      saved_[i] = SoundTable[i];
+      SoundTable[i] = LoadSoundMem(path.c_str(), 1, -1);
+    }
+  }
+  ~LongSounds() {
+    for (int i : {kSoundMouseOver, kSoundMousePush}) {
+      DeleteSoundMem(SoundTable[i]);
+      SoundTable[i] = saved_[i];
+    }
+    std::remove(file_.c_str());
+  }
+
+ private:
+  std::string file_;
+  int saved_[3] = {};
+};
+
 TEST_F(GameTest, ButtonsTurnInjectedInputIntoClicksHoldsRepeatsAndSounds) {
   auto* scene = new ButtonScene;
   driver_.Switch(scene);
   CButton& b = scene->button;
+  LongSounds sounds;
   const int overSound = SoundAt(kSoundMouseOver);
   const int pushSound = SoundAt(kSoundMousePush);
   ASSERT_GE(overSound, 0);
