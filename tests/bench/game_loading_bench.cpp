@@ -13,6 +13,11 @@
 // frame ("cpu_ms_per_frame") and the steadiness of the frame starts (mean
 // interval and its standard deviation, and the worst, in microseconds).
 // Goal: a fraction of the busy wait's CPU time with as steady a frame.
+//
+// The waits alone: frames that do nothing but wait, so that a loaded
+// machine's slow drawing does not hide them: the CPU time per frame and how
+// late each frame ends past its budget ("late_mean_us", "late_sd_us",
+// "late_worst_us").
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -155,6 +160,34 @@ void IdleTitle(benchmark::State& state, bool busyWait) {
   state.counters["interval_sd_us"] = std::sqrt(std::max(0.0, sumSquares / count - mean * mean));
   state.counters["interval_worst_us"] = worst;
 }
+
+void WaitOnly(benchmark::State& state, bool busyWait) {
+  GameDriver driver;
+  if (!driver.Start(kSceneDebugMenu)) {
+    state.SkipWithError(driver.error().c_str());
+    return;
+  }
+  double sum = 0, sumSquares = 0, worst = 0;
+  const double cpu0 = CpuSeconds();
+  for (auto _ : state) {
+    const int64_t start = GetNowHiPerformanceCount();
+    WaitForFrameEnd(start, busyWait);
+    const double late = static_cast<double>(GetNowHiPerformanceCount() - start - kFrameMicroseconds);
+    sum += late;
+    sumSquares += late * late;
+    worst = std::max(worst, late);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_frame"] = 1000 * (CpuSeconds() - cpu0) / n;
+  state.counters["late_mean_us"] = sum / n;
+  state.counters["late_sd_us"] = std::sqrt(std::max(0.0, sumSquares / n - (sum / n) * (sum / n)));
+  state.counters["late_worst_us"] = worst;
+}
+
+void BM_WaitOnlyBusy(benchmark::State& state) { WaitOnly(state, true); }
+void BM_WaitOnlySleepThenSpin(benchmark::State& state) { WaitOnly(state, false); }
+BENCHMARK(BM_WaitOnlyBusy)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaitOnlySleepThenSpin)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IdleTitleBusyWait(benchmark::State& state) { IdleTitle(state, true); }
 void BM_IdleTitleSleepThenSpin(benchmark::State& state) { IdleTitle(state, false); }
