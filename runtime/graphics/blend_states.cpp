@@ -17,6 +17,7 @@ namespace {
 constexpr DWORD kWhite = 0xFFFFFFFFu;
 constexpr DWORD kAlphaTestColorKeyRef = 16;
 constexpr int kTextureFactorRegister = 5;
+constexpr int kBaseFlagsRegister = 6;
 constexpr int kTransparencyKinds = 3;
 constexpr int kModulateCombos = 4;
 constexpr int kBlendKinds = 4;
@@ -135,7 +136,7 @@ const StageRow kStageRows[] = {
     {2, 0, Trans(0, 1), 1, {St(0, Sel(kTex | kNot), Mod(kTex, kDif))}},
     {2, 0, C(1, 0, kOpaque) | C(1, 1, kOpaque), 1, {St(0, Mod(kTex | kNot, kDif), Sel(kDif))}},
     {2, 0, Trans(1, 0), 1, {St(0, Mod(kTex | kNot, kDif), Sel(kTex))}},
-    {2, 0, Trans(1, 1), 1, {St(0, Mod(kTex | kNot, kDif), Mod(kTex | kNot, kDif))}},
+    {2, 0, Trans(1, 1), 1, {St(0, Mod(kTex | kNot, kDif), Mod(kTex, kDif))}},
     {2, 1, kAll, 3, {kFade0, kFade1, St(0, Mod(kCur | kNot, kDif), Mod(kCur, kDif))}},
     WIPE_ROWS(2, kInverse),
     {2, 3, kAll, 3,
@@ -188,6 +189,9 @@ struct BlendWork {
   int count;
   TEXTURESTAGERECORD stages[kMaxTextureStages];
   IDirect3DBaseTexture9* textures[kMaxTextureStages];
+  // The base pixel shader that stands for the stages, or null.
+  IDirect3DPixelShader9* baseShader;
+  float baseFlags[8];
 };
 
 struct BlendStateGlobals {
@@ -196,6 +200,8 @@ struct BlendStateGlobals {
   int storedShaderInUse;
   float factorFloats[4];
   int factorFloatsSet;
+  float baseFlags[8];
+  int baseFlagsSet;
   int whiteGraph = -1;
 };
 
@@ -211,8 +217,9 @@ IDirect3DBaseTexture9* TextureOfGraph(uintptr_t word, int convert) {
 }
 
 // The textures each stage sees when only the textures changed, or after a
-// description from the tables.
-void PlaceTextures(BlendWork* work, int alphaChannel) {
+// description from the tables. A base shader reads the drawn texture of a
+// border wipe from stage 1 whatever its transparency.
+void PlaceTextures(BlendWork* work, int alphaChannel, int baseShader) {
   IDirect3DBaseTexture9* draw = StateCache.drawTexture;
   IDirect3DBaseTexture9* blend = StateCache.blendTexture;
   for (IDirect3DBaseTexture9*& t : work->textures) t = nullptr;
@@ -228,7 +235,7 @@ void PlaceTextures(BlendWork* work, int alphaChannel) {
       break;
     case kBlendGraphBorderWipe:
       work->textures[0] = blend;
-      work->textures[alphaChannel ? 2 : 1] = draw;
+      work->textures[alphaChannel && !baseShader ? 2 : 1] = draw;
       break;
     default:
       work->textures[0] = draw;
@@ -308,6 +315,32 @@ void WriteFactorFloats(DWORD factor) {
   SetShaderConstantRange(GetShaderConstantCache(), kShaderConstantPixelFloat, 0, kTextureFactorRegister, f, 1, 1);
 }
 
+// The per-draw switches of the base shaders, pixel-shader constants 6 and 7
+// of the drawing code's set.
+void WriteBaseFlags(const float* flags) {
+  if (gBlend.baseFlagsSet && std::memcmp(flags, gBlend.baseFlags, sizeof(gBlend.baseFlags)) == 0) return;
+  std::memcpy(gBlend.baseFlags, flags, sizeof(gBlend.baseFlags));
+  gBlend.baseFlagsSet = 1;
+  SetShaderConstantRange(GetShaderConstantCache(), kShaderConstantPixelFloat, 0, kBaseFlagsRegister, flags, 2, 1);
+}
+
+// Chooses the base shader of a table description (none when base shaders
+// are not in use) and the switches it reads.
+void ChooseBaseShader(BlendWork* work, int blendKind, int type, int ignoreColor, int transparency, int alphaChannel,
+                      int colorModulate) {
+  work->baseShader = IsBaseShaderInUse() ? GetBasePixelShader(blendKind, type, ignoreColor) : nullptr;
+  if (work->baseShader == nullptr) return;
+  const int16_t stage1Op = work->count > 1 ? work->stages[1].alphaOp : static_cast<int16_t>(D3DTOP_MODULATE);
+  float* f = work->baseFlags;
+  f[0] = transparency == 0 ? 1.0f : 0.0f;
+  f[1] = alphaChannel ? 1.0f : 0.0f;
+  f[2] = work->stages[0].alphaOp == D3DTOP_SUBTRACT ? -1.0f : 1.0f;
+  f[3] = stage1Op == D3DTOP_MODULATE4X ? 4.0f : (stage1Op == D3DTOP_MODULATE2X ? 2.0f : 1.0f);
+  f[4] = colorModulate ? 1.0f : 0.0f;
+  f[5] = StateCache.specular == 1 ? 1.0f : 0.0f;
+  f[6] = f[7] = 0.0f;
+}
+
 void WriteBlendValue(D3DRENDERSTATETYPE state, int value) {
   if (value != kStateLeave) {
     SetRenderStateCached(state, static_cast<DWORD>(value));
@@ -351,7 +384,20 @@ void WriteDisabledStage(int stage) {
   SetTextureStageStateCached(stage, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
 }
 
-void WriteWork(BlendWork* work, int baseShaders, int shaderInUse) {
+void WriteWork(BlendWork* work, int shaderInUse) {
+  const int baseShaders = work->baseShader != nullptr && !shaderInUse;
+  if (!shaderInUse) {
+    if (baseShaders) {
+      SetPixelShaderCached(work->baseShader, 1);
+      WriteBaseFlags(work->baseFlags);
+      // The base shaders read the blend graphic's coordinates from set 0 and
+      // the drawn texture's from set 1 (or set 0 without a blend graphic).
+      SetTextureStageStateCached(0, D3DTSS_TEXCOORDINDEX, 0);
+      SetTextureStageStateCached(1, D3DTSS_TEXCOORDINDEX, 1);
+    } else if (IsBasePixelShaderSet()) {
+      SetPixelShaderCached(nullptr, 0);
+    }
+  }
   if (work->count != StateCache.stageCount) {
     StateCache.stageCount = work->count;
     StateCache.stagesInUse = work->count > kMinFilterSamplers ? work->count : kMinFilterSamplers;
@@ -460,7 +506,6 @@ void ReleaseWhiteGraph() { gBlend.whiteGraph = -1; }
 
 int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description, int shaderInUse) {
   if (!IsD3DDeviceValid()) return -1;
-  const int baseShaders = IsBaseShaderInUse();
   BlendWork work = {};
   work.alphaRef = work.alphaFunc = kStateLeave;
   work.srcBlend = work.destBlend = work.blendOp = kStateLeave;
@@ -483,7 +528,8 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
       work.stages[i] = description->stages[i];
       work.textures[i] = TextureOfGraph(description->stages[i].texture, convertHandles);
     }
-    WriteWork(&work, baseShaders, shaderInUse);
+    // A caller's own stages: no base shader stands for them.
+    WriteWork(&work, shaderInUse);
     return 0;
   }
 
@@ -491,7 +537,7 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
   const int colorKey = StateCache.hwColorKey == 1;
   if (!StateCache.blendStatesDirty) {
     if (!StateCache.texturesDirty) return -1;
-    PlaceTextures(&work, alphaChannel);
+    PlaceTextures(&work, alphaChannel, IsBasePixelShaderSet());
     for (int i = 0; i < kMaxTextureStages; ++i) {
       if (i == 0 || work.textures[i] != nullptr) SetStageTextureCached(i, work.textures[i]);
     }
@@ -524,7 +570,8 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
     TEXTURESTAGERECORD& s = work.stages[0];
     s = St(0, Sel(kDif), Sel(kDif));
     s.texCoordIndex = 0;
-    switch (mode == kBlendModeSubtract && !nativeSubtract ? 0 : row.stageKind) {
+    const int kind = mode == kBlendModeSubtract && !nativeSubtract ? 0 : row.stageKind;
+    switch (kind) {
       case 1:
         s.colorOp = D3DTOP_BLENDDIFFUSEALPHA;
         s.colorArg1 = kDif;
@@ -553,7 +600,8 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
     work.alphaTestEnable = 0;
     work.blendEnable = blendingOn ? 1 : 0;
     SetVertexBatchTextureCount(0);
-    WriteWork(&work, baseShaders, 0);
+    ChooseBaseShader(&work, -1, kind, 0, 0, 0, colorModulate);
+    WriteWork(&work, 0);
     return 0;
   }
 
@@ -577,9 +625,10 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
       work.destBlend = D3DBLEND_INVSRCALPHA;
     }
     work.blendEnable = alphaChannel || blendingOn ? 1 : 0;
-    PlaceTextures(&work, alphaChannel);
+    ChooseBaseShader(&work, 0, row.stageKind, ignoreColor, transparency, alphaChannel, colorModulate);
+    PlaceTextures(&work, alphaChannel, work.baseShader != nullptr);
     SetVertexBatchTextureCount(1);
-    WriteWork(&work, baseShaders, 0);
+    WriteWork(&work, 0);
     return 0;
   }
 
@@ -634,8 +683,9 @@ int ApplyBlendStates(int convertHandles, const USERBLENDDESCRIPTION* description
       work.textureFactor = kWhite;
     }
   }
-  PlaceTextures(&work, alphaChannel);
-  WriteWork(&work, baseShaders, 0);
+  ChooseBaseShader(&work, blendMode + 1, group, ignoreColor, transparency, alphaChannel, colorModulate);
+  PlaceTextures(&work, alphaChannel, work.baseShader != nullptr);
+  WriteWork(&work, 0);
   return 0;
 }
 

@@ -59,11 +59,9 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
       Direct3DDevice9_SetVertexShader(nullptr);
       ForgetCachedVertexShaderState();
     }
-    if (StateCache.pixelShaderSet && !IsBaseShaderInUse()) {
-      RenderVertexBuffer(0);
-      Direct3DDevice9_SetPixelShader(nullptr);
-      StateCache.pixelShaderSet = 0;
-    }
+    // A pixel shader of someone else's goes; the runtime's own base shader
+    // stays for the blend states to keep or change.
+    if (StateCache.pixelShaderSet && !IsBasePixelShaderSet()) SetPixelShaderCached(nullptr, 0);
   }
   if ((flags & kDrawLighting) && GetUseLighting()) {
     if (IsProgrammableShaderInUse()) {
@@ -113,6 +111,9 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
     SetIgnoreTextureColorCached(DrawSettings.ignoreTextureColor);
     SetHardwareBlendMode(DrawSettings.blendMode, colorKey, alphaChannel);
     SetAlphaTestCached(DrawSettings.alphaTestFunc, DrawSettings.alphaTestRef);
+    // With base shaders the base pixel shader must be in place again after
+    // a draw that put another one there.
+    if (IsBaseShaderInUse() && !IsBasePixelShaderSet()) StateCache.blendStatesDirty = 1;
     if (StateCache.blendStatesDirty || StateCache.texturesDirty) ApplyBlendStates(0, nullptr, 0);
   }
 

@@ -181,6 +181,8 @@ int SetDepthBiasCached(int bias) { return WriteRenderState(&StateCache.depthBias
 int SetShadeModeCached(int mode) { return WriteRenderState(&StateCache.shadeMode, D3DRS_SHADEMODE, static_cast<DWORD>(mode)); }
 int SetLightingCached(int flag) { return WriteRenderState(&StateCache.lighting, D3DRS_LIGHTING, static_cast<DWORD>(flag)); }
 int SetSpecularCached(int flag) {
+  // A base pixel shader adds the specular colour itself when told to.
+  if (StateCache.specular != static_cast<DWORD>(flag) && IsBaseShaderInUse()) StateCache.blendStatesDirty = 1;
   return WriteRenderState(&StateCache.specular, D3DRS_SPECULARENABLE, static_cast<DWORD>(flag), 0);
 }
 int SetDiffuseFromVertexCached(int flag) {

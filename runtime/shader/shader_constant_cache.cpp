@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/shader/shader_state.h"
 
@@ -23,7 +24,7 @@ bool ValidRange(int kind, int set, int start, int count) {
 
 // Sends registers to the device; they are already in the merged table.
 void WriteToDevice(ShaderConstantCache* cache, int kind, int start, int count) {
-  if (count <= 0 || !IsProgrammableShaderInUse()) return;
+  if (count <= 0 || !IsProgrammableShaderInUse() || !IsD3DDeviceValid()) return;
   const uint8_t* data = cache->merged[kind].data + start * kRegisterBytes[kind];
   switch (kind) {
     case kShaderConstantVertexFloat:

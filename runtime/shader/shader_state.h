@@ -1,49 +1,31 @@
-// Shaders: the programmable-shader state that the graphics core reads, the
-// shader, vertex-buffer and index-buffer handle records with their delete
-// callbacks, and the calls the graphics start, end and restore make.
+// Shaders and image filters: the programmable-shader state that the graphics
+// core reads, the built-in shader pack, the base shaders of 2-D drawing and
+// the vertex declarations of 3-D drawing, shader, vertex-buffer and
+// index-buffer handles, the shader-constant cache, and the image filters.
 //
-// Owns: the three handle managers (set up and ended by the graphics start and
-// end), the user shader selections and the base-shader switch. Calls below
-// it: the graphics core's Direct3D wrappers and call forwarding.
+// Owns: the three handle managers (set up and ended by the graphics start
+// and end), the expanded pack, the base shaders and declarations, the user
+// shader selections and the device's current shaders. Calls below it: the
+// graphics core's Direct3D wrappers and call forwarding, its draw-state
+// setters and graphic handles, the archive reader and the LZ decoder.
 //
-// The built-in shader pack is not carried yet: programmable shaders are used
-// only when the device offers shader model 2.0 and the pack is there, so with
-// no pack the graphics core always runs its fixed-function stages.
+// Programmable shaders are used when the device offers vertex and pixel
+// shader model 2.0 and the pack expands with every base shader in it;
+// otherwise the graphics core runs its fixed-function stages and the filters
+// their software roads.
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
 #include "runtime/core/handle_manager.h"
+#include "runtime/shader/buffer_handle.h"
+#include "runtime/shader/filter.h"
+#include "runtime/shader/shader_handle.h"
+#include "runtime/shader/shader_pack.h"
 
-constexpr int kMaxShaderHandles = 4096;
-constexpr int kMaxVertexBufferHandles = 16384;
-constexpr int kMaxIndexBufferHandles = 16384;
-
-// One shader handle.
-struct SHADERHANDLEDATA {
-  HANDLEINFO info;
-  int isVertex;          // 1 vertex shader, 0 pixel shader
-  void* code;            // the handle's own copy of the bytecode
-  IUnknown* shader;      // the Direct3D shader object
-  int constantCount;     // entries of the code's constant table
-  void* constantTable;   // first constant-table entry inside the code copy
-};
-
-// One vertex-buffer or index-buffer handle.
-struct BUFFERHANDLEDATA {
-  HANDLEINFO info;
-  DWORD format;       // vertex format, or the index format
-  int elementSize;    // bytes per vertex or per index
-  int elementCount;
-  void* systemCopy;   // elementSize x elementCount bytes, survives device loss
-  IDirect3DResource9* buffer;  // the Direct3D buffer, null while the device is lost
-};
-
-extern HANDLEMANAGE ShaderHandleManage;
-extern HANDLEMANAGE VertexBufferHandleManage;
-extern HANDLEMANAGE IndexBufferHandleManage;
-
-int TermShaderHandleCallback(HANDLEINFO* info);
-int TermBufferHandleCallback(HANDLEINFO* info);
+constexpr int kBaseDeclarationLayouts = 6;
+constexpr int kBaseDeclarationExtras = 9;  // 0 to 8 extra four-float coordinate sets
+constexpr int kBaseDeclarations = kBaseDeclarationLayouts * kBaseDeclarationExtras;
+constexpr int kFixedDeclarations = 2;
 
 // The device's shader capabilities, set by the device set-up: each 1 when
 // that shader kind reaches version 2.0.
@@ -51,30 +33,55 @@ void SetShaderCapabilityFlags(int vertexShader20, int pixelShader20);
 int IsProgrammableShaderInUse();
 // The base pixel shaders of 2-D drawing exist and are not switched off.
 int IsBaseShaderInUse();
+// 1 (the default) lets the base pixel shaders take the place of the
+// fixed-function stages while programmable shaders are in use; 0 keeps the
+// fixed-function stages for 2-D drawing.
+int SetUseBaseShaderFlag(int flag);
 
-// Decides whether programmable shaders are used and writes constant c0 of
-// set 0; 0.
+// Decides whether programmable shaders are used, creates the base shaders
+// and writes constant c0 of set 0; 0.
 int InitProgrammableShader();
+// Makes the vertex declarations again; 0.
 int CreateBaseShaderSet();
 int ReleaseVertexShaders();
 int ReleasePixelShaders();
-// 1 (also when nothing was expanded).
-int ReleaseShaderCode();
 // Chooses the base 3-D shader pair after a fog or light change.
 int UpdateLightingShaderIndex();
+
+// The base pixel shader for a 2-D draw: blend kind -1 for a draw without a
+// texture, else 0 none, 1 cross-fade, 2 border wipe, 3 alpha mask; type the
+// stage kind 0..3. Null when there is none.
+IDirect3DPixelShader9* GetBasePixelShader(int blendKind, int type, int ignoreColor);
+// A fixed vertex declaration (0 or 1) or one of the 54 of the base layouts.
+IDirect3DVertexDeclaration9* GetFixedVertexDeclaration(int index);
+IDirect3DVertexDeclaration9* GetBaseVertexDeclaration(int index);
+
+// The shaders on the device, through a cache: a change flushes the vertex
+// batch first. isBase marks the runtime's own base pixel shader.
+int SetPixelShaderCached(IDirect3DPixelShader9* shader, int isBase);
+int SetVertexShaderCached(IDirect3DVertexShader9* shader);
+// A pixel shader is on the device and it is a base shader.
+int IsBasePixelShaderSet();
 
 // The user shader selections (0 = none); the delete callback clears them.
 int GetUseVertexShaderHandle();
 int GetUsePixelShaderHandle();
 int SetUseVertexShader(int handle);
 int SetUsePixelShader(int handle);
+// Stage 0..15; graphic -1 for none. 0 or -1.
+int SetUseTextureToShader(int stage, int graph);
+int GetUseTextureToShader(int stage);
+// Put the handle's shader on the device (unless it is there); 0 or -1.
+int ApplyVertexShader(int handle);
+int ApplyPixelShader(int handle);
 
-// Copies vertices (indices) into the Direct3D buffer, when there is one, and
-// into the system-memory copy; -1 for a bad handle or range.
-int SetVertexBufferData(int start, const void* data, int count, int handle);
-int SetIndexBufferData(int start, const void* data, int count, int handle);
-
-// Applies an image filter to the whole graphic in place; -1 while the filter
-// framework is not carried (type 5, the inversion, is what the colour
-// self-test of the graphics start asks for).
-int GraphFilter(int graphHandle, int filterType, ...);
+// What a filter saves of the user shader state around its passes.
+constexpr int kShaderTextureStages = 16;
+struct USERSHADERSAVE {
+  int vertexShader;
+  int pixelShader;
+  int stageCount;
+  int textures[kShaderTextureStages];
+};
+void SaveUserShaderState(USERSHADERSAVE* save, int stageCount);
+void RestoreUserShaderState(const USERSHADERSAVE* save);

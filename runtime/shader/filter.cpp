@@ -1,0 +1,3 @@
+#include "runtime/shader/filter.h"
+
+int GraphFilter(int, int, ...) { return -1; }

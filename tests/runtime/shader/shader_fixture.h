@@ -1,0 +1,101 @@
+// A started runtime on a 256 x 192 back buffer with programmable shaders,
+// read-back of the screen and of graphics, and test pictures made in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9/d3d9_test_hooks.h"
+#include "runtime/core/core_api.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/screen_mode.h"
+#include "runtime/image/image_api.h"
+#include "runtime/shader/shader_pack.h"
+#include "runtime/shader/shader_state.h"
+#include "tests/runtime/core/core_test_support.h"
+#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/picture_encode.h"
+
+constexpr int kShaderScreenW = 256;
+constexpr int kShaderScreenH = 192;
+
+// 0xAARRGGBB pixels of a picture, row by row.
+struct TestPicture {
+  int width;
+  int height;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[y * width + x]; }
+};
+
+inline std::vector<uint8_t> PictureAsPng(const TestPicture& picture, bool alpha) {
+  PngSpec spec;
+  spec.width = picture.width;
+  spec.height = picture.height;
+  spec.colorType = alpha ? 6 : 2;
+  for (uint32_t p : picture.pixels) {
+    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
+    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
+    spec.rows.push_back(static_cast<uint8_t>(p));
+    if (alpha) spec.rows.push_back(static_cast<uint8_t>(p >> 24));
+  }
+  return EncodePng(spec);
+}
+
+class ShaderRuntimeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
+    SetOutputLogFileFlag(1);
+    SetLogDirectory(directory_.DosPath().c_str());
+    ChangeWindowMode(1);
+    BeforeStart();
+    ASSERT_EQ(0, SetGraphMode(kShaderScreenW, kShaderScreenH, 32, 60));
+    ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
+    ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
+    SetBackgroundColor(100, 150, 200);
+    SetTransColor(255, 0, 255);
+    ClearDrawScreen(nullptr);
+  }
+  void TearDown() override {
+    LibraryEnd();
+    SetShaderPackForTest(nullptr);
+    PlatformD3d9ResetFaults();
+    SetGraphMode(640, 480, 16, 60);
+    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
+  }
+  // Runs before the runtime starts.
+  virtual void BeforeStart() {}
+
+  bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
+
+  // A graphic's (or with -1 the back buffer's) pixels as 0xAARRGGBB.
+  std::vector<uint32_t> Read(int graph, int width, int height) {
+    std::vector<uint32_t> out;
+    const RECT whole = {0, 0, width, height};
+    BASEIMAGE image = {};
+    if (CreateBackBufferLockSurfaces(&whole, &image, graph, 1, 0) != 0) return out;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        int r = 0, g = 0, b = 0, a = 0;
+        GetPixelBaseImage(&image, x, y, &r, &g, &b, &a);
+        out.push_back((static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
+                      (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+      }
+    }
+    ReleaseBackBufferLockSurface();
+    return out;
+  }
+  std::vector<uint32_t> Screen() { return Read(-1, kShaderScreenW, kShaderScreenH); }
+
+  int Picture(const TestPicture& picture, bool alpha) {
+    const std::vector<uint8_t> png = PictureAsPng(picture, alpha);
+    return CreateGraphFromMem(png.data(), static_cast<int>(png.size()), nullptr, 0);
+  }
+
+  ScratchDirectory directory_;
+};
