@@ -183,11 +183,13 @@ int TransferSoftware(GRAPHHANDLEDATA* record, const TransferSource& source, RECT
     destX += record->imageX;
     destY += record->imageY;
   }
-  const COLORDATA* format = image->Base->ColorData;
-  Convert(image->Base->PixelBlock, image->Base->Pitch, format, source, destX, destY, src, orig->transColor,
-          transToAlpha);
-  image->Base->PremulValid = 0;
-  image->Base->RunTableValid = 0;
+  // The software renderer's transfer also fills a palette image's palette
+  // and renews the image's draw aids.
+  if (BltBaseImageToMemImgKeyed(&source.rgb, source.hasAlpha ? &source.alpha : nullptr, image, src.left, src.top,
+                                src.right - src.left, src.bottom - src.top, destX, destY, transToAlpha,
+                                orig->transColor) < 0) {
+    return -1;
+  }
   if (image->Base->UsePalette && orig->request.palette) {
     const COLORDATA* screen = GetMemImgColorData(image->Base->Format, 0, 0);
     const uint32_t key = GetColorValue(screen, (orig->transColor >> 16) & 0xFF, (orig->transColor >> 8) & 0xFF,

@@ -1,5 +1,6 @@
 #include "runtime/softrender/memimg.h"
 
+#include <climits>
 #include <cstring>
 
 #include "runtime/core/debug_alloc.h"
@@ -12,8 +13,7 @@ constexpr int kPitchAlign = 16;
 
 // Index format x 4 + alpha x 2 + palette for formats 0 and 1; formats 2 and
 // 3 take one record each after them.
-COLORDATA gDescriptors[10];
-bool gDescriptorBuilt[10];
+constexpr int kDescriptorCount = 10;
 
 int DescriptorIndex(int format, int useAlpha, int usePalette) {
   if (format >= 2) return 8 + (format - 2);
@@ -48,6 +48,26 @@ void BuildDescriptor(COLORDATA* out, int format, int useAlpha, int usePalette) {
   CreateColorData(out, bits, red, green, blue, alpha);
 }
 
+// All ten built together on the first request, by whichever thread asks
+// first (a loading worker may), and kept for the life of the process.
+const COLORDATA* Descriptors() {
+  static const struct Table {
+    COLORDATA records[kDescriptorCount];
+    Table() : records() {
+      for (int format = 0; format < 2; ++format) {
+        for (int alpha = 0; alpha < 2; ++alpha) {
+          for (int palette = 0; palette < 2; ++palette) {
+            BuildDescriptor(&records[DescriptorIndex(format, alpha, palette)], format, alpha, palette);
+          }
+        }
+      }
+      BuildDescriptor(&records[DescriptorIndex(2, 0, 0)], 2, 0, 0);
+      BuildDescriptor(&records[DescriptorIndex(3, 0, 0)], 3, 0, 0);
+    }
+  } table;
+  return table.records;
+}
+
 int BytesPerPixel(int format, int usePalette, int useAlpha) {
   if (usePalette) return 1;
   switch (format) {
@@ -66,25 +86,31 @@ int BytesPerPixel(int format, int usePalette, int useAlpha) {
 
 const COLORDATA* GetMemImgColorData(int format, int useAlpha, int usePalette) {
   if (static_cast<unsigned>(format) >= kMemImgFormatCount) return nullptr;
-  const int index = DescriptorIndex(format, useAlpha, usePalette);
-  if (!gDescriptorBuilt[index]) {
-    BuildDescriptor(&gDescriptors[index], format, useAlpha, usePalette);
-    gDescriptorBuilt[index] = true;
-  }
-  return &gDescriptors[index];
+  return &Descriptors()[DescriptorIndex(format, useAlpha, usePalette)];
 }
 
 int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t transColor, int format, int usePalette,
                  int useAlpha, int drawAids, void* userPixels) {
   if (image->ValidTag == kMemImgValidTag) return -1;
+  // Sizes the draws can address: no negative sizes, rows at least as long as
+  // their pixels, and blocks the allocator can give.
+  if (static_cast<unsigned>(format) >= kMemImgFormatCount || width < 0 || height < 0 || pitch < -1) return -1;
+  int palette = usePalette ? 1 : 0;
+  int alpha = palette ? 0 : (useAlpha ? 1 : 0);
+  if (format == 2 || format == 3) palette = alpha = 0;
+  const int bytes = BytesPerPixel(format, palette, alpha);
+  const int64_t row = pitch != -1 ? pitch : static_cast<int64_t>(bytes) * width;
+  if (row < static_cast<int64_t>(bytes) * width || row + kPitchAlign > INT32_MAX) return -1;
+  const int64_t rounded = pitch != -1 ? pitch : (row + kPitchAlign - 1) & ~static_cast<int64_t>(kPitchAlign - 1);
+  if (rounded * height > static_cast<int64_t>(kMemMaxUserSize) ||
+      static_cast<int64_t>(width + kMemImgRunRowExtra) * height > static_cast<int64_t>(kMemMaxUserSize)) {
+    return -1;
+  }
   if (image->Base == nullptr) {
     image->Base = static_cast<MEMIMGBASE*>(MemCalloc(sizeof(MEMIMGBASE)));
     if (image->Base == nullptr) return -1;
   }
   MEMIMGBASE* base = image->Base;
-  int palette = usePalette ? 1 : 0;
-  int alpha = palette ? 0 : (useAlpha ? 1 : 0);
-  if (format == 2 || format == 3) palette = alpha = 0;
   base->Width = width;
   base->Height = height;
   base->RefCount = 1;
@@ -94,34 +120,31 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
   base->UseAlpha = alpha;
   base->PremulValid = 0;
   base->RunTableValid = 0;
+  // Blocks left by an earlier failed creation are obtained anew.
+  if (base->Palette != nullptr) MemFree(base->Palette);
+  base->Palette = nullptr;
+  base->PaletteCopy = nullptr;
   if (palette) {
-    // A block left by an earlier failed creation is obtained anew.
-    if (base->Palette != nullptr) MemFree(base->Palette);
     base->Palette = static_cast<uint8_t*>(MemCalloc(kMemImgPaletteBlockSize));
     if (base->Palette == nullptr) return -1;
     base->PaletteCopy = base->Palette + kMemImgPaletteBlockSize / 2;
-  } else {
-    base->Palette = nullptr;
-    base->PaletteCopy = nullptr;
   }
-  const int bytes = BytesPerPixel(format, palette, alpha);
-  const int64_t row = pitch != -1 ? pitch : static_cast<int64_t>(bytes) * width;
   int64_t power = 1;
   int shift = 0;
   while (power < row) {
     power <<= 1;
     ++shift;
   }
-  base->Pitch = pitch != -1 ? pitch : static_cast<int32_t>((static_cast<int64_t>(bytes) * width + kPitchAlign - 1) &
-                                                           ~static_cast<int64_t>(kPitchAlign - 1));
+  base->Pitch = static_cast<int32_t>(rounded);
   base->PitchShift = base->Pitch == power ? shift : -1;
   base->ColorData = GetMemImgColorData(format, alpha, palette);
-  const size_t blockSize = static_cast<size_t>(base->Pitch) * static_cast<size_t>(height > 0 ? height : 0);
+  const size_t blockSize = static_cast<size_t>(base->Pitch) * static_cast<size_t>(height);
+  if (base->PixelBlock != nullptr && !base->UserPixels) MemFree(base->PixelBlock);
+  base->PixelBlock = nullptr;
   if (userPixels != nullptr) {
     base->PixelBlock = static_cast<uint8_t*>(userPixels);
     base->UserPixels = 1;
   } else {
-    if (base->PixelBlock != nullptr && !base->UserPixels) MemFree(base->PixelBlock);
     base->UserPixels = 0;
     base->PixelBlock = static_cast<uint8_t*>(MemAlloc(blockSize));
     if (base->PixelBlock == nullptr) return -1;
@@ -132,7 +155,7 @@ int CreateMemImg(MEMIMG* image, int width, int height, int pitch, uint32_t trans
   }
   if (format != 2 && base->RunTable == nullptr && drawAids) {
     base->RunTable = static_cast<uint8_t*>(
-        MemAlloc(static_cast<size_t>(width + kMemImgRunRowExtra) * static_cast<size_t>(height > 0 ? height : 0)));
+        MemAlloc(static_cast<size_t>(width + kMemImgRunRowExtra) * static_cast<size_t>(height)));
     if (base->RunTable == nullptr) return -1;
   }
   image->ValidTag = kMemImgValidTag;
@@ -150,7 +173,11 @@ int InitMemImg(MEMIMG* image, int width, int height, int format) {
 }
 
 void DeriveMemImg(MEMIMG* dest, const MEMIMG* source, int x, int y, int width, int height) {
-  if (x < 0 || y < 0 || x + width > source->Width || y + height > source->Height) return;
+  if (source->Base == nullptr || source->Base->ColorData == nullptr || width < 0 || height < 0) return;
+  if (x < 0 || y < 0 || static_cast<int64_t>(x) + width > source->Width ||
+      static_cast<int64_t>(y) + height > source->Height) {
+    return;
+  }
   dest->Width = width;
   dest->Height = height;
   dest->ValidTag = kMemImgValidTag;
@@ -181,6 +208,7 @@ void ReleaseMemImg(MEMIMG* image) {
 }
 
 void FillMemImgRect(MEMIMG* image, const RECT* rect, uint32_t color) {
+  if (!CheckValidMemImg(image) || image->Base->ColorData == nullptr) return;
   RECT area = {0, 0, image->Width, image->Height};
   if (rect != nullptr) {
     RECT clipped = *rect;
@@ -212,8 +240,34 @@ void FillMemImgRect(MEMIMG* image, const RECT* rect, uint32_t color) {
 }
 
 int BltMemImg(MEMIMG* dest, const MEMIMG* source, const RECT* sourceRect, int destX, int destY) {
-  const RECT whole = {0, 0, source->Width, source->Height};
+  if (!CheckValidMemImg(dest) || !CheckValidMemImg(source)) return -1;
+  // The caller keeps both rectangles inside the images; what lies outside
+  // is cut off here, the rest lands where it would have.
+  const RECT asked = sourceRect != nullptr ? *sourceRect : RECT{0, 0, source->Width, source->Height};
+  int64_t left = asked.left;
+  int64_t top = asked.top;
+  int64_t right = asked.right;
+  int64_t bottom = asked.bottom;
+  int64_t x = destX;
+  int64_t y = destY;
+  auto cut = [](int64_t* low, int64_t* high, int64_t* to, int64_t limit, int64_t destLimit) {
+    if (*low < 0) {
+      *to -= *low;
+      *low = 0;
+    }
+    if (*to < 0) {
+      *low -= *to;
+      *to = 0;
+    }
+    if (*high > limit) *high = limit;
+    if (*high - *low > destLimit - *to) *high = *low + destLimit - *to;
+  };
+  cut(&left, &right, &x, source->Width, dest->Width);
+  cut(&top, &bottom, &y, source->Height, dest->Height);
+  if (right <= left || bottom <= top) return -1;
+  const RECT rect = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right),
+                     static_cast<LONG>(bottom)};
   return ConvertPixelFormatBlt(dest->Pixels, dest->Base->Pitch, dest->Base->ColorData, source->Pixels,
-                               source->Base->Pitch, source->Base->ColorData, nullptr, 0, nullptr, destX, destY,
-                               sourceRect != nullptr ? sourceRect : &whole, 0, 0, 0, kDitherNone, 0, 0, 0, 0);
+                               source->Base->Pitch, source->Base->ColorData, nullptr, 0, nullptr, static_cast<int>(x),
+                               static_cast<int>(y), &rect, 0, 0, 0, kDitherNone, 0, 0, 0, 0);
 }

@@ -221,74 +221,9 @@ void Plot(MEMIMG* dest, const Clip& c, int x, int y, const ShapePen& pen) {
 
 }  // namespace
 
-int DrawMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, int trans, const MEMIMG*) {
-  if (!Usable(dest) || !Usable(src)) return 0;
-  const Clip c = ClipOf(dest);
-  TexelWriter writer(dest, src, trans);
-  for (int sy = 0; sy < src->Height; ++sy) {
-    const int dy = y + sy;
-    if (dy < c.top || dy >= c.bottom) continue;
-    for (int sx = 0; sx < src->Width; ++sx) {
-      const int dx = x + sx;
-      if (dx >= c.left && dx < c.right) writer.Put(dx, dy, sx, sy);
-    }
-  }
-  return 0;
-}
-
-int DrawExtendMemImg(MEMIMG* dest, const MEMIMG* src, const RECT* rect, int trans, const MEMIMG*) {
-  if (!Usable(dest) || !Usable(src) || rect->left == rect->right || rect->top == rect->bottom) return 0;
-  const Clip c = ClipOf(dest);
-  TexelWriter writer(dest, src, trans);
-  const int left = rect->left < rect->right ? rect->left : rect->right;
-  const int right = rect->left < rect->right ? rect->right : rect->left;
-  const int top = rect->top < rect->bottom ? rect->top : rect->bottom;
-  const int bottom = rect->top < rect->bottom ? rect->bottom : rect->top;
-  const int64_t width = right - left;
-  const int64_t height = bottom - top;
-  for (int dy = top < c.top ? c.top : top; dy < bottom && dy < c.bottom; ++dy) {
-    int64_t sy = (dy - top) * src->Height / height;
-    if (rect->top > rect->bottom) sy = src->Height - 1 - sy;
-    for (int dx = left < c.left ? c.left : left; dx < right && dx < c.right; ++dx) {
-      int64_t sx = (dx - left) * src->Width / width;
-      if (rect->left > rect->right) sx = src->Width - 1 - sx;
-      writer.Put(dx, dy, static_cast<int>(sx), static_cast<int>(sy));
-    }
-  }
-  return 0;
-}
-
-int DrawRotateMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, float angle, float scale, int trans, int turn,
-                     const MEMIMG*) {
-  if (!Usable(dest) || !Usable(src) || scale == 0.0f) return 0;
-  const Clip c = ClipOf(dest);
-  TexelWriter writer(dest, src, trans);
-  const double cosA = std::cos(angle);
-  const double sinA = std::sin(angle);
-  const double halfW = src->Width / 2.0;
-  const double halfH = src->Height / 2.0;
-  const double reach = std::sqrt(halfW * halfW + halfH * halfH) * std::fabs(scale) + 1.0;
-  // Each destination pixel centre maps back into the source.
-  for (int dy = static_cast<int>(y - reach); dy <= static_cast<int>(y + reach); ++dy) {
-    if (dy < c.top || dy >= c.bottom) continue;
-    for (int dx = static_cast<int>(x - reach); dx <= static_cast<int>(x + reach); ++dx) {
-      if (dx < c.left || dx >= c.right) continue;
-      const double ox = dx + 0.5 - x;
-      const double oy = dy + 0.5 - y;
-      double sx = (ox * cosA + oy * sinA) / scale;
-      const double sy = (-ox * sinA + oy * cosA) / scale + halfH;
-      if (turn) sx = -sx;
-      sx += halfW;
-      if (sx < 0.0 || sy < 0.0 || sx >= src->Width || sy >= src->Height) continue;
-      writer.Put(dx, dy, static_cast<int>(sx), static_cast<int>(sy));
-    }
-  }
-  return 0;
-}
-
-int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3][4], int trans, const MEMIMG*,
-                      uint32_t color) {
-  if (!Usable(dest) || (src != nullptr && !Usable(src))) return 0;
+void DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3][4], int trans, const MEMIMG*,
+                       uint32_t color) {
+  if (!Usable(dest) || (src != nullptr && !Usable(src))) return;
   const Clip c = ClipOf(dest);
   const double x0 = vertices[0][0];
   const double y0 = vertices[0][1];
@@ -297,7 +232,7 @@ int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3]
   const double x2 = vertices[2][0];
   const double y2 = vertices[2][1];
   const double area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
-  if (area == 0.0) return 0;
+  if (area == 0.0) return;
   int minX = static_cast<int>(std::floor(std::fmin(x0, std::fmin(x1, x2))));
   int maxX = static_cast<int>(std::ceil(std::fmax(x0, std::fmax(x1, x2))));
   int minY = static_cast<int>(std::floor(std::fmin(y0, std::fmin(y1, y2))));
@@ -330,11 +265,10 @@ int DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3]
       if (sx >= 0 && sy >= 0 && sx < src->Width && sy < src->Height) writer->Put(x, y, sx, sy);
     }
   }
-  return 0;
 }
 
-int DrawFillBoxMemImg(MEMIMG* dest, const RECT* rect, uint32_t color) {
-  if (!Usable(dest)) return 0;
+void DrawFillBoxMemImg(MEMIMG* dest, const RECT* rect, uint32_t color) {
+  if (!Usable(dest)) return;
   const Clip c = ClipOf(dest);
   const ShapePen pen(dest, color);
   for (int y = rect->top < c.top ? c.top : rect->top; y < rect->bottom && y < c.bottom; ++y) {
@@ -342,11 +276,10 @@ int DrawFillBoxMemImg(MEMIMG* dest, const RECT* rect, uint32_t color) {
       pen.Put(dest, x, y);
     }
   }
-  return 0;
 }
 
-int DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count) {
-  if (!Usable(dest)) return 0;
+void DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count) {
+  if (!Usable(dest)) return;
   const Clip c = ClipOf(dest);
   for (int i = 0; i < count; ++i) {
     const int32_t* l = lines + i * kLineWords;
@@ -374,14 +307,13 @@ int DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count) {
       }
     }
   }
-  return 0;
 }
 
-int DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t colorValue, int fill) {
-  if (!Usable(dest)) return 0;
+void DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t colorValue, int fill) {
+  if (!Usable(dest)) return;
   rx = std::abs(rx);
   ry = std::abs(ry);
-  if (rx == 0 || ry == 0) return 0;
+  if (rx == 0 || ry == 0) return;
   const Clip c = ClipOf(dest);
   const ShapePen color(dest, colorValue);
   // Per row the half width of the ellipse; the outline joins neighbouring
@@ -407,5 +339,4 @@ int DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t colorV
     }
     previous = half;
   }
-  return 0;
 }

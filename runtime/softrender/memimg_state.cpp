@@ -3,6 +3,7 @@
 #include <cstring>
 
 MEMIMGSTATE MemImgState;
+int MmxUsable = 1;
 
 int SetMemImgDefaultFormat(int format) {
   MemImgState.DefaultFormat = format;
@@ -45,6 +46,9 @@ int InitMemImgTables() {
 }
 
 void MakeMemImgCurveTable(int borderParam, int borderRange) {
+  // Both come clamped from the graphics core; a range of -1 would divide by 0.
+  borderParam = borderParam < 0 ? 0 : (borderParam > 255 ? 255 : borderParam);
+  borderRange = borderRange < 0 ? 0 : (borderRange > 255 ? 255 : borderRange);
   const int offset = 256 - ((65536 / (borderRange + 1) + 256) * borderParam) / 256;
   for (int i = 0; i < kMemImgScaleSize; ++i) {
     int value = i * 256 / (borderRange + 1) + offset;

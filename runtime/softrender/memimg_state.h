@@ -28,6 +28,13 @@ struct MEMIMGSTATE {
 
 extern MEMIMGSTATE MemImgState;
 
+// 1 when the blits use the processor's packed-byte saturating forms (the
+// per-byte add and subtract at parameter 255), 0 for the packed-word forms.
+// The two give different results at the bit level. Every x86-64 processor has
+// the instructions, so it is 1 from the start; tests set it to 0 to see the
+// other result set.
+extern int MmxUsable;
+
 int SetMemImgDefaultFormat(int format);
 // rect: left, top, right, bottom, stored as given.
 int SetMemImgDrawArea(const int32_t* rect);
