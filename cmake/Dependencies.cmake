@@ -23,3 +23,5 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 # Tests only: the Ogg Vorbis encoder (libvorbis-dev), so that Ogg Vorbis
 # decoding is tested on data the tests make themselves.
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
+# Benchmarks only: pixman, the yardstick of the software renderer's blits.
+pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/graphics/math3d.h"
+#include "runtime/softrender/blend_vector.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/image_walk.h"
 #include "runtime/softrender/memimg_draw.h"
@@ -30,7 +31,13 @@ struct ClippedLoop {
       const uint8_t* sp = srow;
       uint8_t* dp = drow;
       const uint8_t* bp = brow;
-      for (int x = 0; x < wk.width; ++x) {
+      int x = 0;
+      if constexpr (kVectorLoop<K>) {
+        x = VectorRow<K>(c, sp, dp, wk.width);
+        sp += x * kSourceStride<K>;
+        dp += x * (K.bits / 8);
+      }
+      for (; x < wk.width; ++x) {
         Pixel<K>(c, sp, dp, bp);
         sp += kSourceStride<K>;
         dp += K.bits / 8;
@@ -105,6 +112,15 @@ void CopyRows(const ImageWalk& wk, const BlendContext& c) {
     EachPixel<Bits, Src, false>(wk, c, [](uint32_t, uint32_t s) { return s; });
   } else {
     const size_t bytes = static_cast<size_t>(wk.width) * (Bits / 8);
+    // Rows of one image may overlap when it is drawn onto itself.
+    const auto s0 = reinterpret_cast<uintptr_t>(wk.src);
+    const auto d0 = reinterpret_cast<uintptr_t>(wk.dst);
+    const bool apart = d0 + static_cast<uintptr_t>(wk.height) * static_cast<uintptr_t>(wk.dstPitch) <= s0 ||
+                       s0 + static_cast<uintptr_t>(wk.height) * static_cast<uintptr_t>(wk.srcPitch) <= d0;
+    if (apart) {
+      CopyRect(wk.dst, wk.dstPitch, wk.src, wk.srcPitch, bytes, wk.height);
+      return;
+    }
     for (int y = 0; y < wk.height; ++y) {
       std::memmove(wk.dst + static_cast<ptrdiff_t>(y) * wk.dstPitch, wk.src + static_cast<ptrdiff_t>(y) * wk.srcPitch,
                    bytes);

@@ -2,6 +2,7 @@
 // run table is drawn by stepping over its transparent runs in one move and
 // drawing its opaque and translucent runs with the general rules. It has none
 // of the clipped path's special forms.
+#include "runtime/softrender/blend_vector.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/image_walk.h"
 
@@ -15,9 +16,27 @@ constexpr uint32_t kKindSkip = 0;
 constexpr uint32_t kKindTranslucent = 2;
 constexpr uint32_t kKindRowEnd = 3;
 
+// The key whose loop draws a run: an alpha source's opaque run is drawn as a
+// direct source's pixels (the rule without the alpha factor), its
+// translucent run as an alpha source's without the trans flag.
+template <LoopKey K, bool A>
+constexpr LoopKey RunKey() {
+  LoopKey k = K;
+  k.trans = false;
+  if (K.source == Source::kAlpha && !A) k.source = Source::kDirect;
+  return k;
+}
+
 template <LoopKey K, bool A>
 inline void RunPixels(const BlendContext& c, const uint8_t*& sp, uint8_t*& dp, const uint8_t*& bp, int count) {
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+  constexpr LoopKey kRun = RunKey<K, A>();
+  if constexpr (kVectorLoop<kRun>) {
+    i = VectorRow<kRun>(c, sp, dp, count);
+    sp += i * kSourceStride<K>;
+    dp += i * (K.bits / 8);
+  }
+  for (; i < count; ++i) {
     const uint32_t cell = ReadCell<K>(sp);
     uint32_t w = 0;
     if constexpr (K.blend) w = c.curve[*bp];
