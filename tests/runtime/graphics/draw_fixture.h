@@ -46,6 +46,26 @@ inline std::vector<uint8_t> TestPicturePng() {
   return EncodePng(spec);
 }
 
+// The top-left width x height pixels of the draw screen as 0xRRGGBB, row by
+// row; empty when the screen cannot be read.
+inline std::vector<uint32_t> ReadDrawScreen(int width, int height) {
+  std::vector<uint32_t> out;
+  const RECT whole = {0, 0, width, height};
+  BASEIMAGE image = {};
+  if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      int r = 0;
+      int g = 0;
+      int b = 0;
+      GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
+      out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+    }
+  }
+  ReleaseBackBufferLockSurface();
+  return out;
+}
+
 class DrawFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,23 +90,7 @@ class DrawFixture : public ::testing::Test {
   }
 
   // The draw screen as 0xRRGGBB, row by row.
-  std::vector<uint32_t> Screen() {
-    std::vector<uint32_t> out;
-    const RECT whole = {0, 0, kScreenW, kScreenH};
-    BASEIMAGE image = {};
-    if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
-    for (int y = 0; y < kScreenH; ++y) {
-      for (int x = 0; x < kScreenW; ++x) {
-        int r = 0;
-        int g = 0;
-        int b = 0;
-        GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
-        out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
-      }
-    }
-    ReleaseBackBufferLockSurface();
-    return out;
-  }
+  std::vector<uint32_t> Screen() { return ReadDrawScreen(kScreenW, kScreenH); }
   uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
 
   int LoadTestPicture() {
