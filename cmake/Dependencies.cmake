@@ -15,6 +15,9 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theora)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+# FFmpeg carries the platform's DirectShow movie source (demuxing, decoding,
+# pixel conversion).
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 # An MP3 encoder: the asset generator encodes the game's music with it, and
 # the tests make their own MP3 data with it.
 pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
@@ -25,3 +28,5 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-ft)
 pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc vorbis)
 # Benchmarks only: pixman, the yardstick of the software renderer's blits.
 pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+# Tests only: the Theora encoder, so that movies are made at test time.
+pkg_check_modules(THEORAENC REQUIRED IMPORTED_TARGET theoraenc)

@@ -15,3 +15,4 @@
 #include "runtime/sound/sound_api.h"
 #include "runtime/font/font_api.h"
 #include "runtime/input/input_api.h"
+#include "runtime/movie/movie_api.h"

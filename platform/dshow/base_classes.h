@@ -607,3 +607,78 @@ HRESULT CreateMediaTypeEnumerator(CBasePin* pin, IEnumMediaTypes** types);
 // A WCHAR string copied into task memory (QueryId, QueryVendorInfo).
 LPWSTR CopyWideToTaskMemory(const std::u16string& text);
 std::u16string WideString(LPCWSTR text);
+
+class CBaseRenderer;
+
+// The one input pin of a renderer: it hands types, samples, ends of stream
+// and flushes to its filter.
+class CRendererInputPin : public CBaseInputPin {
+ public:
+  CRendererInputPin(CBaseRenderer* renderer, CCritSec* lock, HRESULT* result, LPCWSTR pinName);
+
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT SetMediaType(const CMediaType* type) override;
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
+  HRESULT STDMETHODCALLTYPE EndOfStream() override;
+  HRESULT STDMETHODCALLTYPE BeginFlush() override;
+  HRESULT STDMETHODCALLTYPE EndFlush() override;
+
+ protected:
+  CBaseRenderer* m_pRenderer;
+};
+
+// A filter that takes samples on one input and shows each at its
+// presentation time on the graph's clock (at once when the graph has no
+// clock or the sample no time). Paused, it shows the first sample it gets
+// and holds the stream until it runs; at the end of the stream it reports
+// EC_COMPLETE once it runs. Derived renderers say which types they take and
+// how a sample is shown; DoRenderSample runs on the streaming thread.
+class CBaseRenderer : public CBaseFilter {
+ public:
+  CBaseRenderer(REFCLSID clsid, const char* name, LPUNKNOWN outer, HRESULT* result);
+  ~CBaseRenderer() override;
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override;
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE Pause() override;
+  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+
+  virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
+  virtual HRESULT SetMediaType(const CMediaType*) { return S_OK; }
+  virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
+  // The first sample that arrives while paused; renderers that show
+  // pictures show it.
+  virtual void OnReceiveFirstSample(IMediaSample*) {}
+
+  HRESULT Receive(IMediaSample* sample);
+  HRESULT EndOfStream();
+  HRESULT BeginFlush();
+  HRESULT EndFlush();
+
+ protected:
+  // Waits until the sample's time has come, the filter stops, or a flush
+  // begins; true when the sample is to be shown.
+  bool WaitForPresentation(IMediaSample* sample);
+  // The clock's time, or -1 without a clock.
+  REFERENCE_TIME ClockTime();
+
+  CCritSec m_InterfaceLock;  // the filter's state and connections
+  std::mutex m_waitLock;     // the streaming thread's waits
+  std::condition_variable m_stateChanged;
+  CRendererInputPin* m_pInputPin = nullptr;  // owned
+  // Under m_waitLock: what the streaming thread sees of the state.
+  FILTER_STATE m_waitState = State_Stopped;
+  REFERENCE_TIME m_waitStart = 0;
+  bool m_bFlushing = false;
+  bool m_bEOS = false;
+  bool m_bFirstShown = false;
+};
+
+// A renderer of pictures: the first sample received while paused is shown
+// at once, so a paused graph shows its picture.
+class CBaseVideoRenderer : public CBaseRenderer {
+ public:
+  CBaseVideoRenderer(REFCLSID clsid, const char* name, LPUNKNOWN outer, HRESULT* result);
+  void OnReceiveFirstSample(IMediaSample* sample) override { DoRenderSample(sample); }
+};

@@ -1,17 +1,25 @@
 // DirectShow: the interfaces, media types and result codes of filter graphs,
-// as the runtime's MP3 decoding graph uses them.
+// as the runtime's MP3 decoding graph and its movie graph use them.
 //
 // The graph manager (CLSID_FilterGraph), the null renderer
-// (CLSID_NullRenderer) and an MPEG audio decoder filter
-// (CLSID_Mp3DecoderFilter, over libmpg123) come from CoCreateInstance; the
-// base classes that filters of the caller's own are built on are in
-// base_classes.h. Identifiers are the layer's own values.
+// (CLSID_NullRenderer), an MPEG audio decoder filter (CLSID_Mp3DecoderFilter,
+// over libmpg123) and a movie file source (CLSID_MediaFileSource, over
+// FFmpeg: demuxing and decoding to video frames and PCM) come from
+// CoCreateInstance; the base classes that filters of the caller's own are
+// built on, renderers among them, are in base_classes.h. Identifiers are
+// the layer's own values, except the four-character video subtypes, which
+// carry their code in the usual pattern.
 #pragma once
 
 #include "platform/base/wave_format.h"
 #include "platform/base/wintypes.h"
 
 using REFERENCE_TIME = LONGLONG;
+
+constexpr DWORD MAKEFOURCC_DSHOW(char a, char b, char c, char d) {
+  return static_cast<DWORD>(static_cast<uint8_t>(a)) | (static_cast<DWORD>(static_cast<uint8_t>(b)) << 8) |
+         (static_cast<DWORD>(static_cast<uint8_t>(c)) << 16) | (static_cast<DWORD>(static_cast<uint8_t>(d)) << 24);
+}
 using OAEVENT = LONG_PTR;
 using OAFilterState = LONG;
 
@@ -22,6 +30,24 @@ inline constexpr GUID MEDIASUBTYPE_MPEG1Audio = {0x67F0E03F, 0x1DA8, 0x44FA, {0x
 inline constexpr GUID MEDIASUBTYPE_MP3 = {0x38159234, 0xF321, 0x4ABE, {0xB6, 0x62, 0xB3, 0x03, 0xED, 0x8E, 0x5E, 0x48}};
 inline constexpr GUID MEDIASUBTYPE_PCM = {0x52AEF4B1, 0x94B4, 0x451E, {0x89, 0x84, 0xA7, 0x86, 0xA4, 0x4B, 0x83, 0x0E}};
 inline constexpr GUID FORMAT_WaveFormatEx = {0x5141AFA1, 0x2DF6, 0x4CDE, {0xBD, 0x42, 0x2E, 0x3D, 0x4C, 0xA6, 0x35, 0xE2}};
+inline constexpr GUID MEDIATYPE_Video = {0x46F7C9EA, 0xB38C, 0xF45A, {0x7A, 0xD9, 0x8A, 0x70, 0xA6, 0x03, 0xE9, 0xE1}};
+inline constexpr GUID FORMAT_VideoInfo = {0x12EE52D2, 0x3247, 0x7961, {0x49, 0x35, 0xB6, 0x75, 0xF5, 0x01, 0x08, 0x41}};
+inline constexpr GUID MEDIASUBTYPE_RGB24 = {0x8A20D9BF, 0xD302, 0x88E7, {0x41, 0x20, 0xAC, 0x15, 0x10, 0xBC, 0x09, 0xC5}};
+inline constexpr GUID MEDIASUBTYPE_RGB32 = {0xD58AF959, 0x5F53, 0xF301, {0x40, 0xBE, 0xE3, 0x85, 0x55, 0x43, 0xDB, 0x2B}};
+// A video subtype named by its four-character code.
+constexpr GUID FourCCSubtype(char a, char b, char c, char d) {
+  return GUID{MAKEFOURCC_DSHOW(a, b, c, d), 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+inline constexpr GUID MEDIASUBTYPE_YV12 = FourCCSubtype('Y', 'V', '1', '2');
+inline constexpr GUID MEDIASUBTYPE_NV12 = FourCCSubtype('N', 'V', '1', '2');
+inline constexpr GUID MEDIASUBTYPE_NV11 = FourCCSubtype('N', 'V', '1', '1');
+inline constexpr GUID MEDIASUBTYPE_YUY2 = FourCCSubtype('Y', 'U', 'Y', '2');
+inline constexpr GUID MEDIASUBTYPE_UYVY = FourCCSubtype('U', 'Y', 'V', 'Y');
+inline constexpr GUID MEDIASUBTYPE_YVYU = FourCCSubtype('Y', 'V', 'Y', 'U');
+inline constexpr GUID TIME_FORMAT_MEDIA_TIME = {0xA3377235, 0xEAF5, 0xC04F, {0xBA, 0xD0, 0x23, 0x41, 0x12, 0x43, 0x27, 0xD2}};
+inline constexpr GUID CLSID_MediaFileSource = {0x9C5D1EDB, 0x1427, 0xC9D4, {0xA7, 0x7B, 0xF5, 0x31, 0x92, 0xB0, 0x07, 0xDA}};
+inline constexpr GUID IID_IMediaSeeking = {0x3F725D53, 0x2EEF, 0x070E, {0x67, 0x24, 0x90, 0xE5, 0xD0, 0x9B, 0x0B, 0xF1}};
+inline constexpr GUID IID_IBasicAudio = {0xD2437577, 0x7DBD, 0x48A3, {0x3D, 0x65, 0x7B, 0x91, 0xE8, 0xE0, 0xE2, 0x37}};
 inline constexpr GUID FORMAT_None = {0x15C77D3F, 0x5FEE, 0x424F, {0xA4, 0x6E, 0x66, 0x0E, 0xE7, 0xF9, 0x73, 0x87}};
 inline constexpr GUID CLSID_FilterGraph = {0xBFCBE48B, 0xA204, 0x4319, {0xAB, 0x73, 0xCE, 0x73, 0xEF, 0xA9, 0x8C, 0xDF}};
 inline constexpr GUID CLSID_NullRenderer = {0xD42300A8, 0xDA6A, 0x4FE4, {0x84, 0x4C, 0xD8, 0x79, 0x5C, 0xB7, 0xFC, 0xE6}};
@@ -94,6 +120,31 @@ struct AM_MEDIA_TYPE {
   IUnknown* pUnk;
   ULONG cbFormat;
   BYTE* pbFormat;  // CoTaskMemAlloc'ed, cbFormat bytes
+};
+
+// The bitmap header of a video format block.
+struct VIDEOBITMAPHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;  // negative: rows top-down
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+};
+
+// The format block of FORMAT_VideoInfo.
+struct VIDEOINFOHEADER {
+  RECT rcSource;
+  RECT rcTarget;
+  DWORD dwBitRate;
+  DWORD dwBitErrorRate;
+  REFERENCE_TIME AvgTimePerFrame;
+  VIDEOBITMAPHEADER bmiHeader;
 };
 
 struct ALLOCATOR_PROPERTIES {
@@ -345,4 +396,37 @@ struct IMediaEventSink : IUnknown {
 
  protected:
   ~IMediaEventSink() = default;
+};
+
+// Seeking flags of SetPositions.
+constexpr DWORD AM_SEEKING_NoPositioning = 0;
+constexpr DWORD AM_SEEKING_AbsolutePositioning = 1;
+constexpr DWORD AM_SEEKING_RelativePositioning = 2;
+constexpr DWORD AM_SEEKING_PositioningBitsMask = 3;
+
+// Positions in 100-ns units of media time. A graph answers with the stream
+// time it has played; a source answers with its duration and seeks.
+struct IMediaSeeking : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* capabilities) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                                 DWORD stopFlags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) = 0;
+
+ protected:
+  ~IMediaSeeking() = default;
+};
+
+// Volume (hundredths of a decibel, 0 loudest) and balance of a graph's
+// sound.
+struct IBasicAudio : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE put_Volume(LONG volume) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Volume(LONG* volume) = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_Balance(LONG balance) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Balance(LONG* balance) = 0;
+
+ protected:
+  ~IBasicAudio() = default;
 };

@@ -29,6 +29,7 @@
 #include "runtime/model/model_system.h"
 #include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg_state.h"
+#include "runtime/movie/movie_manager.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int ReleaseAllDeviceResources() {
   ForEachRecord(GraphHandleManage, [](HANDLEINFO* info) {
     auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
     if (record->orig != nullptr && !record->orig->request.software) ReleaseGraphOrigTextures(record->orig);
+    if (record->movieHandle != -1) SetMovieSurfaceLost(record->movieHandle);
   });
   ForEachRecord(VertexBufferHandleManage, [](HANDLEINFO* info) {
     auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);

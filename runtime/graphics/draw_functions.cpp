@@ -25,6 +25,7 @@
 #include "runtime/graphics/sub_blend.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/softrender/memimg_state.h"
+#include "runtime/movie/movie_manager.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ bool PrepareGraphDraw(int handle, GraphDraw* d) {
   }
   d->hardware = !d->graph->orig->request.software;
   GraphicsWaitWindowActive();
+  if (d->graph->movieHandle != -1) UpdateMovieFrame(d->graph->movieHandle);
   return true;
 }
 

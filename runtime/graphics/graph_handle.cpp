@@ -15,6 +15,7 @@
 #include "runtime/graphics/graph_restore.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
+#include "runtime/movie/movie_manager.h"
 
 HANDLEMANAGE GraphHandleManage;
 
@@ -57,7 +58,7 @@ void InitGraphCallback(HANDLEINFO* info) { reinterpret_cast<GRAPHHANDLEDATA*>(in
 
 int DeleteGraphCallback(HANDLEINFO* info) {
   auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
-  // Movies are not carried yet, so a graphic never holds one to close.
+  if (record->movieHandle != -1) CloseMovieHandle(record->movieHandle);
   record->movieHandle = -1;
   if (GetDrawScreen() == info->handle) SetDrawScreen(kDrawScreenFront);
   if (DrawArea.blendGraph == info->handle) SelectBlendGraph(-1, 0, 0, 0);

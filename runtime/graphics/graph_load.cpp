@@ -11,6 +11,7 @@
 #include "runtime/graphics/device_forward.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graph_handle.h"
+#include "runtime/graphics/graph_movie.h"
 #include "runtime/graphics/graph_restore.h"
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/graphics_api.h"
@@ -79,13 +80,6 @@ int SetRestoreFromLoad(const LOADGRAPHPARAM& p, int graph, int acceptPending) {
                                p.memAlphaImageSize, p.rgbImage, p.alphaImage, p.mirror, -1, acceptPending);
 }
 
-// A picture that the loaders do not know may be a movie.
-int LoadMovieIntoGraph(const LOADGRAPHPARAM& p) {
-  // Movies are played by the movie area, which does not open files yet.
-  ErrorLogFmtAdd(SJIS("右記のグラフィックファイルのロードに失敗しました：%s"), p.fileName);
-  return -1;
-}
-
 // A handle that a task made and failed to fill goes on the main thread: its
 // delete callback releases device objects and may select another screen.
 void DeleteGraphOnMainThread(int graph, int onWorker) {
@@ -103,7 +97,8 @@ int LoadGraphBody(LOADGRAPHPARAM* p, int onWorker) {
       STREAMHANDLE file = FileFuncOpen(p->fileName, 0, 1, 0);
       if (file != 0) {
         FileFuncClose(file);
-        result = LoadMovieIntoGraph(*p);
+        // A file that the picture loaders do not take may be a movie.
+        result = LoadMovieIntoGraph(*p, onWorker);
       } else {
         ErrorLogFmtAdd(SJIS("画像ファイル %s がありません"), p->fileName);
       }
