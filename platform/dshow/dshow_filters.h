@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/dshow/dshow.h"
 
@@ -12,3 +13,9 @@ struct DSHOW_FILTER_ENTRY {
 };
 
 const DSHOW_FILTER_ENTRY* DshowGraphFilters(size_t* count);
+
+// A movie file source over the file at the Linux path: an output pin for its
+// first video stream and one for its first audio stream that can be decoded.
+// VFW_E_INVALID_FILE_FORMAT when it holds neither, or is no movie of the
+// formats taken.
+HRESULT CreateMediaFileSource(const std::string& linuxPath, IBaseFilter** filter);

@@ -9,6 +9,14 @@
 // graph runs, every filter with connected inputs and no outputs is a renderer
 // that must report EC_COMPLETE; once all have, WaitForCompletion returns
 // EC_COMPLETE. EC_ERRORABORT and EC_USERABORT end the wait at once.
+//
+// Files: RenderFile adds the movie file source and renders its pins, and
+// gives the graph a clock (a steady system clock) unless it has one; with a
+// clock, renderers show samples at their times, and the graph's position
+// (IMediaSeeking) is the stream time played since the segment start, held
+// while paused and at most the source's duration. Seeking pauses a running
+// graph, has the source start a new segment, and runs it on. IBasicAudio
+// keeps volume and balance for a graph whose sound has no device.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +28,8 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "platform/kernel/codepage.h"
+#include "platform/kernel/path_namespace.h"
 #include "platform/dshow/base_classes.h"
 #include "platform/dshow/dshow_filters.h"
 #include "platform/dshow/interface_enumerator.h"
@@ -83,6 +93,37 @@ IBaseFilter* FilterOf(IPin* pin) {
 
 using FilterEnumerator = InterfaceEnumerator<IEnumFilters, IBaseFilter, IID_IEnumFilters>;
 
+// A steady clock in 100-ns units.
+class SystemClock final : public IReferenceClock {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IReferenceClock) {
+      *object = static_cast<IReferenceClock*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* time) override {
+    if (time == nullptr) return E_POINTER;
+    *time = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count() /
+            100;
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
 struct GraphEvent {
   LONG code;
   LONG_PTR param1;
@@ -90,7 +131,7 @@ struct GraphEvent {
 };
 
 class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMediaEvent, public IMediaFilter,
-                          public IMediaEventSink {
+                          public IMediaEventSink, public IMediaSeeking, public IBasicAudio {
  public:
   ~FilterGraph() {
     StopGraph();
@@ -108,6 +149,7 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
       e.filter->Release();
     }
     if (clock_ != nullptr) clock_->Release();
+    if (seekingSource_ != nullptr) seekingSource_->Release();
   }
 
   // IUnknown
@@ -123,6 +165,10 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
       *object = static_cast<IMediaFilter*>(this);
     } else if (iid == IID_IMediaEventSink) {
       *object = static_cast<IMediaEventSink*>(this);
+    } else if (iid == IID_IMediaSeeking) {
+      *object = static_cast<IMediaSeeking*>(this);
+    } else if (iid == IID_IBasicAudio) {
+      *object = static_cast<IBasicAudio*>(this);
     } else {
       *object = nullptr;
       return E_NOINTERFACE;
@@ -238,7 +284,43 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     return RenderPin(out, 0);
   }
 
-  HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR) override {
+    if (file == nullptr) return E_POINTER;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (state_ != State_Stopped) return VFW_E_NOT_STOPPED;
+    const PLATFORM_PATH path = PlatformResolveUtf8Path(PlatformUtf16ToUtf8(WideString(file)));
+    if (path.error != 0) return VFW_E_NOT_FOUND;
+    IBaseFilter* source = nullptr;
+    HRESULT hr = CreateMediaFileSource(path.linuxPath, &source);
+    if (FAILED(hr)) return hr;
+    hr = AddFilter(source, reinterpret_cast<LPCWSTR>(u"Movie Source"));
+    if (FAILED(hr)) {
+      source->Release();
+      return hr;
+    }
+    // Every pin that renders counts; none rendering fails the whole.
+    std::vector<IPin*> outputs = PinsOf(source, PINDIR_OUTPUT);
+    int rendered = 0;
+    for (IPin* pin : outputs) rendered += SUCCEEDED(RenderPin(pin, 0)) ? 1 : 0;
+    ReleaseAll(outputs);
+    if (rendered == 0) {
+      RemoveFilter(source);
+      source->Release();
+      return VFW_E_CANNOT_RENDER;
+    }
+    if (seekingSource_ != nullptr) seekingSource_->Release();
+    seekingSource_ = nullptr;
+    source->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seekingSource_));
+    source->Release();
+    if (clock_ == nullptr) {
+      auto* clock = new (std::nothrow) SystemClock();
+      if (clock != nullptr) {
+        SetSyncSource(clock);
+        clock->Release();
+      }
+    }
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** filter) override {
     if (filter != nullptr) *filter = nullptr;
     return E_NOTIMPL;
@@ -252,6 +334,7 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
 
   HRESULT STDMETHODCALLTYPE Pause() override {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (state_ == State_Running) pausedAt_ = StreamTime();
     for (IBaseFilter* filter : DownstreamFirst()) {
       HRESULT hr = filter->Pause();
       if (FAILED(hr)) return hr;
@@ -326,6 +409,74 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     std::lock_guard<std::recursive_mutex> guard(lock_);
     *clock = clock_;
     if (clock_ != nullptr) clock_->AddRef();
+    return S_OK;
+  }
+
+  // IMediaSeeking
+  HRESULT STDMETHODCALLTYPE GetCapabilities(DWORD* capabilities) override {
+    if (capabilities == nullptr) return E_POINTER;
+    *capabilities = seekingSource_ != nullptr ? 1 : 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDuration(LONGLONG* duration) override {
+    if (duration == nullptr) return E_POINTER;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    *duration = 0;
+    return seekingSource_ != nullptr ? seekingSource_->GetDuration(duration) : E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetStopPosition(LONGLONG* stop) override { return GetDuration(stop); }
+  HRESULT STDMETHODCALLTYPE GetCurrentPosition(LONGLONG* current) override {
+    if (current == nullptr) return E_POINTER;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    LONGLONG duration = 0;
+    if (seekingSource_ != nullptr) seekingSource_->GetDuration(&duration);
+    LONGLONG position = segmentStart_ + (state_ == State_Running ? StreamTime() : pausedAt_);
+    if (seekingSource_ != nullptr && position > duration) position = duration;
+    *current = position;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPositions(LONGLONG* current, LONGLONG* stop) override {
+    if (current != nullptr) GetCurrentPosition(current);
+    if (stop != nullptr) GetStopPosition(stop);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop,
+                                         DWORD stopFlags) override {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (seekingSource_ == nullptr) return E_NOTIMPL;
+    if ((currentFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_AbsolutePositioning) return S_OK;
+    if (current == nullptr) return E_POINTER;
+    const bool running = state_ == State_Running;
+    if (running) Pause();
+    HRESULT hr = seekingSource_->SetPositions(current, currentFlags, stop, stopFlags);
+    if (FAILED(hr)) return hr;
+    LONGLONG duration = 0;
+    seekingSource_->GetDuration(&duration);
+    segmentStart_ = std::clamp<LONGLONG>(*current, 0, duration);
+    pausedAt_ = 0;
+    if (running) return RunGraph(0);
+    return S_OK;
+  }
+
+  // IBasicAudio
+  HRESULT STDMETHODCALLTYPE put_Volume(LONG volume) override {
+    if (volume > 0 || volume < -10000) return E_INVALIDARG;
+    volume_ = volume;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Volume(LONG* volume) override {
+    if (volume == nullptr) return E_POINTER;
+    *volume = volume_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Balance(LONG balance) override {
+    if (balance > 10000 || balance < -10000) return E_INVALIDARG;
+    balance_ = balance;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Balance(LONG* balance) override {
+    if (balance == nullptr) return E_POINTER;
+    *balance = balance_;
     return S_OK;
   }
 
@@ -435,6 +586,9 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
         return hr;
       }
     }
+    // With a clock, stream time goes on from where it was paused.
+    if (start == 0 && clock_ != nullptr && SUCCEEDED(clock_->GetTime(&start))) start -= pausedAt_;
+    runStart_ = start;
     // Running counts as started before the filters run, so that a renderer
     // that completes at once is waited for correctly.
     state_ = State_Running;
@@ -458,6 +612,14 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     }
     for (Entry& e : filters_) e.filter->Stop();
     state_ = State_Stopped;
+    pausedAt_ = 0;
+  }
+
+  // Stream time since the run began; 0 without a clock.
+  REFERENCE_TIME StreamTime() {
+    REFERENCE_TIME now = 0;
+    if (clock_ == nullptr || FAILED(clock_->GetTime(&now))) return 0;
+    return std::max<REFERENCE_TIME>(0, now - runStart_);
   }
 
   // Connects `out` to `in`, directly or through one of the layer's decoders.
@@ -583,6 +745,12 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
   std::vector<Entry> filters_;
   std::atomic<FILTER_STATE> state_{State_Stopped};
   IReferenceClock* clock_ = nullptr;
+  IMediaSeeking* seekingSource_ = nullptr;  // the file source's, after RenderFile
+  REFERENCE_TIME runStart_ = 0;             // clock time of stream time 0
+  REFERENCE_TIME pausedAt_ = 0;             // stream time held while not running
+  LONGLONG segmentStart_ = 0;
+  LONG volume_ = 0;
+  LONG balance_ = 0;
 
   std::mutex eventLock_;  // events and completion; filters report from their threads
   std::condition_variable eventReady_;

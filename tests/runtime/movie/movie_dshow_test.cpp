@@ -1,0 +1,240 @@
+// Movies that the Theora decoder refuses, played through the DirectShow
+// graph and the runtime's renderer: other containers made here with FFmpeg,
+// played to their end and round, a file inside an archive through a private
+// temporary copy, a sound-only file, and files nothing can render.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "runtime/core/text_encoding.h"
+#include "runtime/file/archive_layer.h"
+#include "runtime/graphics/graph_handle.h"
+#include "runtime/movie/movie_manager.h"
+#include "runtime/movie/movie_renderer.h"
+#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/movie_encode.h"
+#include "tests/support/sound_data.h"
+#include "tools/archiver/archive_writer.h"
+
+namespace {
+
+constexpr int kGreyTolerance = 4;
+using Clock = std::chrono::steady_clock;
+
+class MovieDshowTest : public DrawFixture {
+ protected:
+  std::string Make(const std::string& name, const MovieSpec& spec, const std::string& container) {
+    const std::string failure = EncodeFfmpegMovie(spec, container, (directory_.path() / name).string());
+    EXPECT_EQ("", failure);
+    return directory_.DosPath() + "\\" + name;
+  }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(directory_.path() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return directory_.DosPath() + "\\" + name;
+  }
+  int MovieOf(int graph) {
+    GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+    return record != nullptr ? record->movieHandle : -1;
+  }
+  int DrawnGrey(int graph, int x = 4, int y = 4) {
+    ClearDrawScreen(nullptr);
+    EXPECT_EQ(0, DrawGraph(0, 0, graph, 0));
+    return static_cast<int>((At(Screen(), x, y) >> 8) & 0xFF);
+  }
+  // Draws until done() or ten seconds have passed; the grey of each
+  // drawing goes to seen when it differs from the one before.
+  template <typename Done>
+  bool DrawUntil(int graph, int frames, std::vector<int>* seen, Done done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      const int frame = MovieFrameOfGrey(DrawnGrey(graph), frames);
+      if (seen->empty() || seen->back() != frame) seen->push_back(frame);
+      if (done()) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(MovieDshowTest, AnotherContainerPlaysToItsEndThroughTheRenderer) {
+  for (const char* container : {"matroska", "avi"}) {
+    SCOPED_TRACE(container);
+    MovieSpec spec;
+    spec.width = 16;
+    spec.height = 12;
+    spec.frames = 10;
+    spec.fpsNumerator = 25;
+    const std::string path = Make(std::string("clip.") + container, spec, container);
+    const int graph = LoadGraph(path.c_str());
+    ASSERT_GE(graph, 0) << directory_.ReadLog();
+    int w = 0;
+    int h = 0;
+    GetGraphSize(graph, &w, &h);
+    EXPECT_EQ(16, w);
+    EXPECT_EQ(12, h);
+    const int movie = MovieOf(graph);
+    MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(0, m->theoraFlag);
+    // Ten frames of 40 ms; a container may leave out the last one's length.
+    EXPECT_GE(m->stopPosition, 360 * 10000);
+    EXPECT_LE(m->stopPosition, 400 * 10000);
+    ASSERT_EQ(0, PlayMovie(movie, kMoviePlayBackground));
+    std::vector<int> seen;
+    ASSERT_TRUE(DrawUntil(graph, 10, &seen, [&] { return m->stopped == 1; })) << "the end test stops it";
+    EXPECT_EQ(0, m->playRequested);
+    // The last frame is on show once the renderer has it.
+    DrawUntil(graph, 10, &seen, [&] { return seen.back() == 9; });
+    EXPECT_EQ(9, seen.back());
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+    EXPECT_GE(seen.size(), 2u) << "frames shown as they came";
+    EXPECT_EQ(0, DeleteGraph(graph));
+  }
+}
+
+TEST_F(MovieDshowTest, ALoopingMovieIsSetBackAndRunAgain) {
+  MovieSpec spec;
+  spec.frames = 6;
+  spec.fpsNumerator = 30;
+  const std::string path = Make("loop.mkv", spec, "matroska");
+  const int graph = LoadGraph(path.c_str());
+  ASSERT_GE(graph, 0) << directory_.ReadLog();
+  const int movie = MovieOf(graph);
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  ASSERT_EQ(0, PlayMovie(movie, kMoviePlayLoop));
+  std::vector<int> seen;
+  int wraps = 0;
+  EXPECT_TRUE(DrawUntil(graph, 6, &seen, [&] {
+    wraps = 0;
+    for (size_t i = 1; i < seen.size(); ++i) wraps += seen[i] < seen[i - 1] ? 1 : 0;
+    return wraps >= 2;
+  }));
+  EXPECT_EQ(0, m->stopped);
+  // Paused and resumed by the system like any movie.
+  ASSERT_EQ(0, PauseAllMovies());
+  EXPECT_EQ(1, m->stopped);
+  ASSERT_EQ(0, ResumeAllMovies());
+  EXPECT_EQ(0, m->stopped);
+  EXPECT_EQ(0, DeleteGraph(graph));
+}
+
+TEST_F(MovieDshowTest, OddSizesArriveAsRgb32) {
+  MovieSpec spec;
+  spec.width = 5;
+  spec.height = 3;
+  spec.frames = 3;
+  const std::string path = Make("odd.mkv", spec, "matroska");
+  int w = 0;
+  int h = 0;
+  const int movie = OpenMovieFile(nullptr, path.c_str(), &w, &h, 0, 0);
+  ASSERT_GE(movie, 0) << directory_.ReadLog();
+  EXPECT_EQ(5, w);
+  EXPECT_EQ(3, h);
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  EXPECT_EQ(kMovieFormatRGB32, m->renderer->formatCode);
+  EXPECT_EQ(20, m->renderer->pitch);
+  EXPECT_EQ(0, CloseMovieHandle(movie));
+}
+
+TEST_F(MovieDshowTest, AnArchiveMemberPlaysFromAPrivateTemporaryCopy) {
+  MovieSpec spec;
+  spec.frames = 4;
+  const std::filesystem::path made = directory_.path() / "made.mkv";
+  ASSERT_EQ("", EncodeFfmpegMovie(spec, "matroska", made.string()));
+  std::ifstream in(made, std::ios::binary);
+  archiver::Member member;
+  member.path = "intro.mkv";
+  member.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  archiver::Member broken;
+  broken.path = "broken.mkv";
+  broken.data = std::vector<uint8_t>(member.data.begin(), member.data.begin() + 40);
+  archiver::Options options;
+  options.keyString = "MovieKey";
+  std::vector<uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(archiver::BuildArchive({member, broken}, options, &archive, &error)) << error;
+  Write("movies.dat", archive);
+  SetUseArchiveFlag(1);
+  SetArchiveExtension("dat");
+  SetArchiveKey("MovieKey");
+
+  const std::string inArchive = directory_.DosPath() + "\\movies\\intro.mkv";
+  const int movie = OpenMovieFile(nullptr, inArchive.c_str(), nullptr, nullptr, 0, 0);
+  ASSERT_GE(movie, 0) << directory_.ReadLog();
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  ASSERT_EQ(1, m->temporaryCopy);
+  std::string copy = std::filesystem::path(std::u16string(m->path)).string();
+  ASSERT_EQ("Z:", copy.substr(0, 2));
+  copy = copy.substr(2);
+  for (char& c : copy) c = c == '\\' ? '/' : c;
+  ASSERT_TRUE(std::filesystem::exists(copy));
+  EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::status(copy).permissions());
+  EXPECT_EQ(member.data.size(), std::filesystem::file_size(copy));
+  EXPECT_EQ(0, CloseMovieHandle(movie));
+  EXPECT_FALSE(std::filesystem::exists(copy)) << "removed with the movie";
+
+  // A copy that does not render either goes at once.
+  const size_t before = std::distance(std::filesystem::directory_iterator(std::filesystem::path(copy).parent_path()),
+                                      std::filesystem::directory_iterator());
+  const std::string brokenPath = directory_.DosPath() + "\\movies\\broken.mkv";
+  EXPECT_EQ(-1, OpenMovieFile(nullptr, brokenPath.c_str(), nullptr, nullptr, 0, 0));
+  EXPECT_TRUE(Logged("broken.mkv"));
+  EXPECT_EQ(before, static_cast<size_t>(std::distance(
+                        std::filesystem::directory_iterator(std::filesystem::path(copy).parent_path()),
+                        std::filesystem::directory_iterator())));
+  CloseUnusedArchives();
+  SetArchiveKey(nullptr);
+  SetArchiveExtension(nullptr);
+}
+
+TEST_F(MovieDshowTest, ASoundOnlyFileOpensWithoutAPicture) {
+  std::vector<int16_t> tone(11025, 2000);
+  const std::string path = Write("voice.ogg", EncodeOggVorbis(tone, 22050, 1));
+  int w = -1;
+  int h = -1;
+  const int movie = OpenMovieFile(nullptr, path.c_str(), &w, &h, 0, 0);
+  ASSERT_GE(movie, 0) << directory_.ReadLog();
+  EXPECT_EQ(0, w);
+  EXPECT_EQ(0, h);
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  EXPECT_EQ(0, m->theoraFlag);
+  static int calls = 0;
+  SetMovieFrameCallback(
+      movie, [](MOVIEHANDLEDATA*, int) { return ++calls; }, 0);
+  ASSERT_EQ(0, PlayMovie(movie, 1));
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (m->stopped == 0 && Clock::now() < deadline) {
+    UpdateMovieFrame(movie);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(1, m->stopped);
+  EXPECT_EQ(0, calls);
+  EXPECT_EQ(0, CloseMovieHandle(movie));
+}
+
+TEST_F(MovieDshowTest, FilesNothingRendersFailWithTheirMessage) {
+  std::vector<uint8_t> garbage(4096);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+  MovieSpec spec;
+  const std::string good = Make("whole.mkv", spec, "matroska");
+  std::ifstream in(directory_.path() / "whole.mkv", std::ios::binary);
+  std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"noise.mkv", garbage},
+      {"cut.mkv", std::vector<uint8_t>(whole.begin(), whole.begin() + 30)},
+      {"nothing.avi", {}},
+  };
+  for (const auto& [name, bytes] : files) {
+    const std::string path = Write(name, bytes);
+    EXPECT_EQ(-1, OpenMovieFile(nullptr, path.c_str(), nullptr, nullptr, 0, 0)) << name;
+    EXPECT_TRUE(Logged((std::string(SJIS("ファイル:")) + path).c_str())) << name;
+  }
+  EXPECT_EQ(0, MovieHandleManage.count);
+  EXPECT_EQ(-1, OpenMovieFile(nullptr, (directory_.DosPath() + "\\missing.mkv").c_str(), nullptr, nullptr, 0, 0));
+}
+
+}  // namespace
