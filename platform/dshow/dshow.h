@@ -13,6 +13,7 @@
 
 #include "platform/base/wave_format.h"
 #include "platform/base/wintypes.h"
+#include "platform/gdi/dib.h"
 
 using REFERENCE_TIME = LONGLONG;
 
@@ -122,21 +123,6 @@ struct AM_MEDIA_TYPE {
   BYTE* pbFormat;  // CoTaskMemAlloc'ed, cbFormat bytes
 };
 
-// The bitmap header of a video format block.
-struct VIDEOBITMAPHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // negative: rows top-down
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-};
-
 // The format block of FORMAT_VideoInfo.
 struct VIDEOINFOHEADER {
   RECT rcSource;
@@ -144,7 +130,7 @@ struct VIDEOINFOHEADER {
   DWORD dwBitRate;
   DWORD dwBitErrorRate;
   REFERENCE_TIME AvgTimePerFrame;
-  VIDEOBITMAPHEADER bmiHeader;
+  BITMAPINFOHEADER bmiHeader;  // a negative height: rows top-down
 };
 
 struct ALLOCATOR_PROPERTIES {

@@ -250,7 +250,7 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
     info.rcTarget = info.rcSource;
     const AVRational rate = av_guess_frame_rate(format_, format_->streams[videoStream_], nullptr);
     if (rate.num > 0 && rate.den > 0) info.AvgTimePerFrame = av_rescale(kUnitsPerSecond, rate.den, rate.num);
-    info.bmiHeader.biSize = sizeof(VIDEOBITMAPHEADER);
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = w;
     info.bmiHeader.biPlanes = 1;
     LONG bytes = 0;

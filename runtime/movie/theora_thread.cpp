@@ -17,7 +17,8 @@ bool NextPacket(THEORADECODER* d) {
       ogg_stream_pagein(&d->stream, &d->page);
       continue;
     }
-    if (ReadTheoraData(d, kTheoraReadBytes) == 0 && d->functions.Eof(d->file)) return false;
+    // Nothing more to read is the end, whether the file says so or fails.
+    if (ReadTheoraData(d, kTheoraReadBytes) == 0) return false;
     if (d->exitRequest.load()) return false;
   }
   return true;

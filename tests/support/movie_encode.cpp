@@ -136,7 +136,25 @@ std::vector<uint8_t> EncodeTheoraMovie(const MovieSpec& spec) {
   std::vector<uint8_t> u(static_cast<size_t>(cw) * ch, 128);
   std::vector<uint8_t> v(static_cast<size_t>(cw) * ch, 128);
   for (int f = 0; f < spec.frames; ++f) {
-    std::memset(y.data(), MovieFrameLuma(f), y.size());
+    if (spec.textured) {
+      // Gradients that move from frame to frame, with noise: pictures that
+      // cost a decoder what camera pictures do.
+      uint32_t noise = 2463534242u + static_cast<uint32_t>(f);
+      for (size_t row = 0; row < info.frame_height; ++row) {
+        for (size_t x = 0; x < info.frame_width; ++x) {
+          noise ^= noise << 13;
+          noise ^= noise >> 17;
+          noise ^= noise << 5;
+          y[row * info.frame_width + x] = static_cast<uint8_t>(16 + ((x + row * 2 + f * 3) % 200) + (noise & 7));
+        }
+      }
+      for (size_t i = 0; i < u.size(); ++i) {
+        u[i] = static_cast<uint8_t>(96 + (i + f) % 64);
+        v[i] = static_cast<uint8_t>(160 - (i / 3 + f) % 64);
+      }
+    } else {
+      std::memset(y.data(), MovieFrameLuma(f), y.size());
+    }
     th_ycbcr_buffer buffer;
     buffer[0] = {static_cast<int>(info.frame_width), static_cast<int>(info.frame_height),
                  static_cast<int>(info.frame_width), y.data()};

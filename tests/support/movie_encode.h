@@ -17,6 +17,7 @@ struct MovieSpec {
   int keyInterval = 64;      // frames between forced key frames
   int chroma = 0;            // 0 = 4:2:0, 2 = 4:2:2, 3 = 4:4:4
   int audioSeconds100 = 0;   // hundredths of a second of 440 Hz tone; 0 = no sound
+  bool textured = false;     // Theora only: moving gradients with noise instead of flat frames
 };
 
 // The luma of frame i (studio range, steps wide enough to survive the codec).

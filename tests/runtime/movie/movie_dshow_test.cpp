@@ -14,7 +14,7 @@
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/movie_renderer.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/runtime/movie/movie_fixture.h"
 #include "tests/support/movie_encode.h"
 #include "tests/support/sound_data.h"
 #include "tools/archiver/archive_writer.h"
@@ -22,28 +22,12 @@
 namespace {
 
 constexpr int kGreyTolerance = 4;
-using Clock = std::chrono::steady_clock;
-
-class MovieDshowTest : public DrawFixture {
+class MovieDshowTest : public MovieFixture {
  protected:
   std::string Make(const std::string& name, const MovieSpec& spec, const std::string& container) {
     const std::string failure = EncodeFfmpegMovie(spec, container, (directory_.path() / name).string());
     EXPECT_EQ("", failure);
     return directory_.DosPath() + "\\" + name;
-  }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(directory_.path() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return directory_.DosPath() + "\\" + name;
-  }
-  int MovieOf(int graph) {
-    GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
-    return record != nullptr ? record->movieHandle : -1;
-  }
-  int DrawnGrey(int graph, int x = 4, int y = 4) {
-    ClearDrawScreen(nullptr);
-    EXPECT_EQ(0, DrawGraph(0, 0, graph, 0));
-    return static_cast<int>((At(Screen(), x, y) >> 8) & 0xFF);
   }
   // Draws until done() or ten seconds have passed; the grey of each
   // drawing goes to seen when it differs from the one before.

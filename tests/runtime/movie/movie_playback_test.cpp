@@ -12,33 +12,14 @@
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/theora_decoder.h"
 #include "runtime/sound/sound_api.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/runtime/movie/movie_fixture.h"
 #include "tests/support/movie_encode.h"
 
 namespace {
 
 constexpr int kGreyTolerance = 4;
-using Clock = std::chrono::steady_clock;
-
-class MoviePlaybackTest : public DrawFixture {
+class MoviePlaybackTest : public MovieFixture {
  protected:
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(directory_.path() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return directory_.DosPath() + "\\" + name;
-  }
-  int MovieOf(int graph) {
-    GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
-    return record != nullptr ? record->movieHandle : -1;
-  }
-  // Draws the graphic (which brings the movie up to date) and reads the
-  // grey at its centre.
-  int DrawnGrey(int graph) {
-    ClearDrawScreen(nullptr);
-    EXPECT_EQ(0, DrawGraph(0, 0, graph, 0));
-    const std::vector<uint32_t> s = Screen();
-    return static_cast<int>((At(s, 8, 8) >> 8) & 0xFF);
-  }
   // Updates the movie until done() or ten seconds have passed.
   template <typename Done>
   bool UpdateUntil(int movie, Done done) {
@@ -89,19 +70,19 @@ TEST_F(MoviePlaybackTest, ATheoraMovieLoadedAsAGraphicPlaysToItsEnd) {
   EXPECT_EQ(1, m->theoraFlag);
   EXPECT_EQ(-1, m->sound);
   EXPECT_EQ(1, m->stopped);
-  EXPECT_NEAR(MovieFrameGrey(0), DrawnGrey(graph), kGreyTolerance);
+  EXPECT_NEAR(MovieFrameGrey(0), DrawnGrey(graph, 8, 8), kGreyTolerance);
 
   ASSERT_EQ(0, PlayMovie(movie, kMoviePlayBackground));
   std::vector<int> seen;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (m->stopped == 0 && Clock::now() < deadline) {
-    const int frame = MovieFrameOfGrey(DrawnGrey(graph), 12);
+    const int frame = MovieFrameOfGrey(DrawnGrey(graph, 8, 8), 12);
     if (seen.empty() || seen.back() != frame) seen.push_back(frame);
   }
   ASSERT_EQ(1, m->stopped) << "the movie ended";
   EXPECT_EQ(0, m->playRequested);
   EXPECT_EQ(11, GetTheoraCurrentFrame(m->decoder));
-  EXPECT_NEAR(MovieFrameGrey(11), DrawnGrey(graph), kGreyTolerance);
+  EXPECT_NEAR(MovieFrameGrey(11), DrawnGrey(graph, 8, 8), kGreyTolerance);
   SaveScreen("movie_last_frame.png");
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << "frames only go forward";
   EXPECT_EQ(11, seen.back());
@@ -132,7 +113,7 @@ TEST_F(MoviePlaybackTest, ALoopingMovieWrapsAndNeverStops) {
   }));
   EXPECT_EQ(0, m->stopped);
   const int frame = GetTheoraCurrentFrame(m->decoder);
-  EXPECT_NEAR(MovieFrameGrey(frame), DrawnGrey(graph), 2 * kGreyTolerance + 12) << "a frame of the loop is shown";
+  EXPECT_NEAR(MovieFrameGrey(frame), DrawnGrey(graph, 8, 8), 2 * kGreyTolerance + 12) << "a frame of the loop is shown";
 }
 
 TEST_F(MoviePlaybackTest, PlayAndPauseFollowThePlayStateRules) {
