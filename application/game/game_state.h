@@ -78,5 +78,9 @@ struct GameState {
   int highestTotal = 0;
   bool afterMusicStarted = false;
 
+  // Commands from a record that were out of their domain or could not be
+  // carried out.
+  int refusedCommands = 0;
+
   std::vector<int> sounds;
 };
