@@ -1,0 +1,1403 @@
+#include "application/game/game_session.h"
+
+#include <algorithm>
+
+#include "application/game/awards.h"
+#include "application/game/buy_rules.h"
+#include "application/game/cpu_player.h"
+#include "application/game/exchange.h"
+#include "application/game/placement.h"
+#include "application/game/production.h"
+#include "application/game/seven.h"
+#include "application/game/spell_cards.h"
+#include "application/game/turn_order.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr int kBannerStep = 20;
+constexpr int kBannerStop = 100;
+constexpr int kResultBannerStep = 50;
+constexpr int kResultBannerStop = -750;
+// Frames a CPU room owner leaves each result screen up, where a human
+// owner would click.
+constexpr int kCpuResultFrames = 180;
+
+enum PointKind { kCornerPoint, kEdgePoint, kCellPoint };
+
+}  // namespace
+
+void GameSession::Start(const GameRulesSetup& setup, int mySeat, SeatStates* seatStates, SeatRecords* records) {
+  seatStates_ = seatStates;
+  records_ = records;
+  game = GameState{};
+  game.Start(setup, mySeat);
+  game.phase = kPhaseStart;
+  dice = DiceRoll{};
+  dice.Init();
+  cpuWait = kCpuStepFrames;
+  bannerX = -2500;
+  bannerY = 500;
+  boardRevealed = false;
+  Write(game.currentSeat, SeatCommand{});
+}
+
+bool GameSession::SeatIsMine(int seat) const {
+  const int state = SeatState(seat);
+  return state == kSeatLocalHuman || state == kSeatLocalCpu;
+}
+
+bool GameSession::SkillUsable() const {
+  return game.phase == kPhaseAction && Human(game.currentSeat) && game.currentSeat == game.mySeat &&
+         game.players[game.mySeat].skillGauge == kSkillGaugeFull;
+}
+
+void GameSession::Write(int seat, const SeatCommand& command) {
+  if (IsSeat(seat)) WriteSeatCommand(Record(seat).data(), command);
+}
+
+void GameSession::ClearAllCommands() {
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (SeatIsMine(seat)) ClearSeatCommand(Record(seat).data());
+  }
+}
+
+bool GameSession::Barrier() const {
+  const uint8_t mine = (*records_)[game.mySeat][2];
+  for (int seat = 0; seat < game.playerCount; ++seat) {
+    if (Remote(seat) && (*records_)[seat][2] != mine) return false;
+  }
+  return true;
+}
+
+bool GameSession::CpuReady() {
+  if (--cpuWait > 0) return false;
+  cpuWait = kCpuStepFrames;
+  return true;
+}
+
+bool GameSession::Decide(int seat, const SeatCommand& command) {
+  if (ApplySeatCommand(game, seat, command, false) == CommandResult::kRefused) {
+    // A human's click that missed: no command, no count.
+    --game.refusedCommands;
+    return false;
+  }
+  Write(seat, command);
+  return true;
+}
+
+void GameSession::Replay(int seat) {
+  const SeatCommand command = RecordCommand(seat);
+  ApplySeatCommand(game, seat, command, true);
+  if (command.code == kCmdPortBroken || command.code == kCmdBypassBroken) {
+    breakEffectRequested = true;
+    breakX = command.X();
+    breakY = command.Y();
+  }
+}
+
+void GameSession::AfterBarrier(int next) {
+  if (Barrier()) game.phase = next;
+}
+
+bool GameSession::PlacementPoint(HumanInput* human, int kind, int& x, int& y) {
+  const int seat = game.currentSeat;
+  if (Human(seat)) return human != nullptr && human->BoardClick(x, y);
+  if (!Cpu(seat) || !CpuReady()) return false;
+  const Board& b = game.board;
+  int index = -1;
+  switch (kind) {
+    case kCornerPoint:
+      index = CpuPickCorner(game);
+      if (index >= 0) {
+        x = b.corners[index].x;
+        y = b.corners[index].y;
+      }
+      break;
+    case kEdgePoint:
+      index = CpuPickEdge(game);
+      if (index >= 0) {
+        x = b.edges[index].x;
+        y = b.edges[index].y;
+      }
+      break;
+    default:
+      index = CpuPickProtagonistCell(game);
+      if (index >= 0) {
+        x = b.cells[index].x;
+        y = b.cells[index].y;
+      }
+      break;
+  }
+  if (index < 0) {
+    // Nothing to choose: the step is passed over instead of waiting forever.
+    x = -1;
+    y = -1;
+  }
+  return true;
+}
+
+void GameSession::Update(HumanInput* human) {
+  turnBandRequested = false;
+  magicCircleRequested = false;
+  fortunePaperRequested = false;
+  fortuneEffectRequested = -1;
+  breakEffectRequested = false;
+  music = GameMusic::kNone;
+  PerFrame();
+  game.UpdateTokens();
+  RunPhase(human);
+  ApplyAwards(game);
+  dice.controlled = game.presetDice.size() >= 2;
+}
+
+void GameSession::PerFrame() {
+  game.RefreshRates();
+  game.RecountBuildings();
+  for (PlayerStatus& p : game.players) {
+    const int total = p.PointTotal();
+    if (total > p.shownTotal) {
+      if (total > 2) game.sounds.push_back(kSoundVictoryPoint);
+      p.shownTotal = total;
+    }
+    p.handFlag = false;
+    p.handChoice = {-1, -1};
+    if (p.shownGauge < p.skillGauge) ++p.shownGauge;
+    if (p.shownGauge > p.skillGauge) --p.shownGauge;
+    p.currentSeat = game.currentSeat;
+  }
+}
+
+void GameSession::WatchRecords() {
+  if (game.phase != watchedPhase_) {
+    watchedPhase_ = game.phase;
+    recordSeen_.fill(false);
+  }
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (RecordPhase(seat) == game.phase) recordSeen_[seat] = true;
+  }
+}
+
+void GameSession::RunPhase(HumanInput* human) {
+  WatchRecords();
+  switch (game.phase) {
+    case kPhaseStart:
+      Write(game.currentSeat, SeatCommand{});
+      game.phase = kPhaseSetupBanner;
+      break;
+    case kPhaseSetupBanner:
+      Opening();
+      break;
+    case kPhaseSetupPowerSpot:
+      SetupPowerSpot(human);
+      break;
+    case kPhaseSetupTokens:
+      SetupTokens();
+      break;
+    case kPhaseSetupBypass:
+      SetupBypass(human);
+      break;
+    case kPhaseSetupNext:
+      SetupNext();
+      break;
+    case kPhaseTurnEnd:
+      EndOfTurn();
+      break;
+    case kPhaseRoll:
+      Roll(human);
+      break;
+    case kPhaseRollBarrier:
+      AfterBarrier(kPhaseRoll);
+      break;
+    case kPhaseSumShown:
+      SumShown(human);
+      break;
+    case kPhaseYield:
+      Yield();
+      break;
+    case kPhaseTokensLand:
+      if (game.TokensLanded()) game.phase = kPhaseBackToAction;
+      break;
+    case kPhaseBackToAction:
+      BackToAction();
+      break;
+    case kPhaseAction:
+      Action(human);
+      break;
+    case kPhaseCardChoice:
+      CardChoice(human);
+      break;
+    case kPhaseCardCutIn:
+      CardCutIn(human);
+      break;
+    case kPhaseCardEffect:
+    case kPhaseSkillEffect:
+      CardEffect();
+      break;
+    case kPhaseSkillCutIn:
+      SkillCutIn();
+      break;
+    case kPhaseBuy:
+      Buy(human);
+      break;
+    case kPhaseExchange:
+      Exchange(human);
+      break;
+    case kPhaseBuyBypass:
+    case kPhaseBuyPowerSpot:
+    case kPhaseBuyHighPowerSpot:
+      BuyPlacement(human, game.phase);
+      break;
+    case kPhaseBuyCard:
+      BuyCard();
+      break;
+    case kPhaseBuyCardDone:
+      AfterBarrier(kPhaseBackToAction);
+      break;
+    case kPhaseEndChosen:
+      AfterBarrier(kPhaseTurnEnd);
+      break;
+    case kPhaseSeven:
+      Seven();
+      break;
+    case kPhaseDiscard:
+      Discard(human, kPhaseDiscardNext);
+      break;
+    case kPhaseDiscardNext:
+      DiscardNext();
+      break;
+    case kPhaseMoveProtagonist:
+      MoveProtagonistStep(human);
+      break;
+    case kPhaseMoveDone:
+      MoveDone();
+      break;
+    case kPhaseChooseVictim:
+      ChooseVictim(human);
+      break;
+    case kPhaseChooseStolen:
+      ChooseStolen(human);
+      break;
+    case kPhaseStealDone:
+      AfterBarrier(kPhaseBackToAction);
+      break;
+    case kPhaseFortunePaper:
+      FortunePaper();
+      break;
+    case kPhaseFortuneYield:
+      FortuneYield();
+      break;
+    case kPhaseTrade:
+    case kPhaseTradeStep:
+    case kPhaseTradeDone:
+      Trade(human);
+      break;
+    case kPhasePlenty:
+      ElementPick(human, kCmdPlentyPick, kPhasePlentyStep);
+      break;
+    case kPhasePlentyStep:
+      CountedStep(kPhasePlenty);
+      break;
+    case kPhaseRoadBuilding:
+      RoadBuilding(human);
+      break;
+    case kPhaseRoadBuildingStep:
+      CountedStep(kPhaseRoadBuilding);
+      break;
+    case kPhaseMonopoly:
+      Monopoly(human);
+      break;
+    case kPhaseVictoryCard:
+      SimpleLocalEffect(kCmdVictoryPoint);
+      break;
+    case kPhaseCoverUp:
+    case kPhaseCoverUpAgain:
+      CoverUp(human);
+      break;
+    case kPhaseCoverUpStep:
+      CountedStep(kPhaseCoverUp);
+      break;
+    case kPhasePresetDice:
+      PresetDiceStep();
+      break;
+    case kPhaseEnergyGift:
+      EnergyGiftStep();
+      break;
+    case kPhaseEnergyGiftDone:
+    case kPhaseSamuraiDone:
+      AfterBarrier(kPhaseBackToAction);
+      break;
+    case kPhaseSamurai:
+      Samurai();
+      break;
+    case kPhaseSamuraiDiscard:
+      Discard(human, kPhaseSamuraiNext);
+      break;
+    case kPhaseSamuraiNext:
+      SamuraiNext();
+      break;
+    case kPhaseMiracle:
+      SimpleLocalEffect(kCmdMiracle);
+      break;
+    case kPhaseChangeElement:
+      ChangeElement(human);
+      break;
+    case kPhaseElementPanel:
+      BoardTarget(human, kCmdPanelElement);
+      break;
+    case kPhasePortBreak:
+      BoardTarget(human, kCmdPortBroken);
+      break;
+    case kPhaseRoadBreak:
+      BoardTarget(human, kCmdBypassBroken);
+      break;
+    case kPhaseCurse:
+      SimpleLocalEffect(kCmdCurse);
+      break;
+    case kPhaseChangeEnergy:
+      ChangeEnergy(human);
+      break;
+    case kPhaseChangeEnergyStep:
+      CountedStep(kPhaseChangeEnergy);
+      break;
+    case kPhaseResult:
+      Result();
+      break;
+    case kPhaseResultWinner:
+    case kPhaseResultScore:
+    case kPhaseResultDice:
+      ResultScreens(human);
+      break;
+    case kPhaseResultFade:
+      fadeOut = true;
+      break;
+    default:
+      // A phase this machine does not know (only a damaged record could
+      // lead here): back to the action choice.
+      game.phase = kPhaseBackToAction;
+      break;
+  }
+}
+
+// ---- Opening ----
+
+void GameSession::Opening() {
+  bannerX = std::min(bannerX + kBannerStep, kBannerStop);
+  if (bannerX < kBannerStop) return;
+  boardRevealed = true;
+  const int seat = game.currentSeat;
+  if (SeatIsMine(seat)) {
+    FindInitialPowerSpots(game);
+    if (Human(seat)) {
+      game.sounds.push_back(kSoundTurnBell);
+      turnBandRequested = true;
+    }
+  } else {
+    ClearCornerCandidates(game);
+  }
+  game.phase = kPhaseSetupPowerSpot;
+}
+
+void GameSession::SetupPowerSpot(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+  } else {
+    int x = 0;
+    int y = 0;
+    if (!PlacementPoint(human, kCornerPoint, x, y)) return;
+    if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(kCmdPowerSpot, x, y))) return;
+  }
+  const SeatCommand placed = RecordCommand(seat);
+  if (game.reverseOrder && placed.code == kCmdPowerSpot) {
+    GiveStartEnergy(game, seat, game.board.HitCorner(placed.X(), placed.Y()));
+  }
+  if (Remote(seat)) {
+    FollowRecord();
+  } else {
+    game.phase = kPhaseSetupTokens;
+  }
+}
+
+void GameSession::SetupTokens() {
+  if (!game.TokensLanded()) return;
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    ClearEdgeCandidates(game);
+    if (RecordLeft()) FollowRecord();
+    return;
+  }
+  if (!Barrier()) return;
+  if (game.reverseOrder) {
+    FindInitialBypasses(game, seat);
+  } else {
+    FindBypasses(game, seat);
+  }
+  game.phase = kPhaseSetupBypass;
+}
+
+void GameSession::SetupBypass(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  if (!PlacementPoint(human, kEdgePoint, x, y)) return;
+  if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(kCmdBypass, x, y))) return;
+  ClearEdgeCandidates(game);
+  game.phase = kPhaseSetupNext;
+}
+
+void GameSession::SetupNext() {
+  const int seat = game.currentSeat;
+  if (Remote(seat) ? !RecordLeft() : !Barrier()) return;
+  ClearAllCommands();
+  ClearCornerCandidates(game);
+  ClearEdgeCandidates(game);
+  const SetupStep step = NextSetupPlacer(seat, game.firstSeat, game.reverseOrder, game.playerCount);
+  game.currentSeat = step.seat;
+  if (step.setupDone) {
+    game.reverseOrder = false;
+    game.actionMode = 1;
+    dice.Init();
+    game.phase = kPhaseAction;
+    if (Human(game.currentSeat)) {
+      game.sounds.push_back(kSoundTurnBell);
+      turnBandRequested = true;
+    }
+    return;
+  }
+  game.reverseOrder = step.reverse;
+  if (SeatIsMine(game.currentSeat)) FindInitialPowerSpots(game);
+  if (Human(game.currentSeat)) turnBandRequested = true;
+  game.phase = kPhaseSetupPowerSpot;
+}
+
+// ---- The turn ----
+
+void GameSession::EndOfTurn() {
+  if (!Barrier()) return;
+  ClearAllCommands();
+  PlayerStatus& ending = game.players[game.currentSeat];
+  if (game.RuleOn(kRuleUseSkills) && ending.skillGauge != kSkillGaugeFull) {
+    const bool mine = game.currentSeat == game.mySeat;
+    ending.skillGauge = std::min(ending.skillGauge + kSkillGaugeStep, kSkillGaugeFull);
+    if (mine) game.sounds.push_back(ending.skillGauge == kSkillGaugeFull ? kSoundSkillGaugeFull : kSoundSkillGain);
+  }
+  ++game.turnCount;
+  game.currentSeat = NextTurnSeat(game.currentSeat, game.reverseOrder, game.playerCount);
+  game.actionMode = 1;
+  game.cardInUse = kCardNone;
+  cardsUsedThisTurn = 0;
+  dice.Init();
+  if (Human(game.currentSeat) && game.currentSeat == game.mySeat) {
+    game.sounds.push_back(kSoundTurnBell);
+    turnBandRequested = true;
+  }
+  game.phase = kPhaseAction;
+}
+
+void GameSession::Roll(HumanInput* human) {
+  game.actionMode = 2;
+  dice.Update();
+  if (dice.finished) {
+    int face1 = 0;
+    int face2 = 0;
+    if (NextPresetRoll(game.presetDice, face1, face2)) TrimPresetDice(game.presetDice, 1);
+    for (BoardCell& cell : game.board.cells) cell.highlight = cell.active && cell.chip == dice.sum;
+    game.phase = kPhaseSumShown;
+    return;
+  }
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    const SeatCommand command = RecordCommand(seat);
+    if (command.code == kCmdDice && dice.state == kDiceRolling) {
+      if (SeatCommandInDomain(command)) {
+        dice.UsePresetRoll(command.args[0], command.args[1], game.sounds);
+      } else {
+        ++game.refusedCommands;
+      }
+    }
+    if (command.code == kCmdDiceFinished && dice.state == kDiceShown) dice.Finish();
+    if (RecordLeft() && RecordPhase(seat) == kPhaseRollBarrier) game.phase = kPhaseRollBarrier;
+    return;
+  }
+  if (!Barrier()) return;
+  if (Human(seat)) {
+    if (human != nullptr && human->Proceed()) StopDice();
+  } else if (Cpu(seat) && CpuReady()) {
+    StopDice();
+  }
+}
+
+void GameSession::StopDice() {
+  const int seat = game.currentSeat;
+  if (dice.state == kDiceShown) {
+    dice.Finish();
+    Write(seat, SeatCommand::Make(kCmdDiceFinished));
+    game.phase = kPhaseRollBarrier;
+    return;
+  }
+  int face1 = 0;
+  int face2 = 0;
+  if (NextPresetRoll(game.presetDice, face1, face2)) {
+    if (!dice.UsePresetRoll(face1, face2, game.sounds)) return;
+  } else if (!dice.Stop(game.sounds)) {
+    return;
+  }
+  if (dice.BothStopped()) {
+    Write(seat, SeatCommand::Make(kCmdDice, {dice.dice[0].face, dice.dice[1].face}));
+    game.phase = kPhaseRollBarrier;
+  }
+}
+
+void GameSession::SumShown(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (RecordLeft() && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
+    return;
+  }
+  const bool go = Human(seat) ? (human != nullptr && human->Proceed()) : (Cpu(seat) && CpuReady());
+  if (!go) return;
+  Write(seat, SeatCommand::Make(kCmdSumSeen));
+  game.phase = kPhaseYield;
+}
+
+void GameSession::Yield() {
+  const int seat = game.currentSeat;
+  if (Remote(seat) ? !RecordLeft() : !Barrier()) return;
+  const int sum = dice.sum;
+  if (sum >= 0 && sum < kDiceSums) ++game.diceRecord[seat][sum];
+  const int hit = MarkProtagonistHit(game, sum);
+  if (hit >= 0 && sum != 7) {
+    magicCircleRequested = true;
+    game.sounds.push_back(kSoundMagicCircle);
+  }
+  if (sum == 7 && game.board.ProtagonistCell() >= 0) {
+    game.phase = kPhaseSeven;
+  } else if (game.protagonistKind == kProtagonistFortune) {
+    game.phase = kPhaseFortunePaper;
+  } else {
+    Produce(game, sum);
+    game.phase = kPhaseTokensLand;
+  }
+}
+
+void GameSession::BackToAction() {
+  if (!Barrier()) return;
+  ClearAllCommands();
+  for (int seat = 0; seat < game.playerCount; ++seat) game.players[seat].bypassLength = LongestBypass(game, seat);
+  game.phase = kPhaseAction;
+}
+
+void GameSession::Action(HumanInput* human) {
+  const VictoryCheck victory = CheckVictory(game);
+  if (victory.lateGameStarted) music = GameMusic::kLateGame;
+  if (victory.winner != kNoSeat) {
+    game.winner = victory.winner;
+    music = GameMusic::kStop;
+    game.phase = kPhaseResult;
+    return;
+  }
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    const SeatCommand command = RecordCommand(seat);
+    const int shown = RecordPhase(seat);
+    if (command.code == kCmdEndTurn) {
+      if (game.actionMode == 2) game.phase = kPhaseEndChosen;
+    } else if (command.code == kCmdSkillUsed && SeatCommandInDomain(command)) {
+      game.cardInUse = command.args[0];
+      skillSeat = seat;
+      skillCharacter = command.args[1];
+      skillFrames = 0;
+      game.players[seat].skillGauge = 0;
+      game.phase = kPhaseSkillCutIn;
+    } else if (command.code >= kCmdBuyBypass && command.code <= kCmdExchangeChosen) {
+      const int phases[] = {kPhaseBuyBypass, kPhaseBuyPowerSpot, kPhaseBuyHighPowerSpot, kPhaseBuyCard,
+                            kPhaseExchange};
+      game.phase = phases[command.code - kCmdBuyBypass];
+    } else if (shown == kPhaseRoll || shown == kPhaseBuy || shown == kPhaseCardChoice) {
+      game.phase = shown;
+    } else if (shown == kPhaseTrade) {
+      tradeView = TradeOffer{};
+      tradeClientState = 1;
+      game.phase = kPhaseTrade;
+    }
+    return;
+  }
+  if (Human(seat)) {
+    if (human == nullptr) return;
+    const PlayerStatus& p = game.players[seat];
+    const bool handAllowed = !p.hand.empty() && (game.RuleOn(kRuleSeveralCards) || cardsUsedThisTurn == 0);
+    if (seat == game.mySeat && handAllowed && human->OpenHand()) {
+      game.phase = kPhaseCardChoice;
+      return;
+    }
+    const int choice = human->ActionChoice(game.actionMode, SkillUsable());
+    const bool allowed = game.actionMode == 1 ? choice == 4
+                                              : (choice == 0 || choice == 2 || (choice == 3 && SkillUsable()) ||
+                                                 (choice == 1 && seat == game.mySeat));
+    if (choice >= 0 && allowed) ApplyActionChoice(choice);
+    return;
+  }
+  if (!Cpu(seat) || !CpuReady()) return;
+  Write(seat, SeatCommand{});
+  game.targetPlayer = 0;
+  game.cardInUse = kCardNone;
+  const CpuBuild build = CpuChooseBuild(game, seat);
+  switch (build.kind) {
+    case CpuBuild::kRoll:
+      ApplyActionChoice(4);
+      break;
+    case CpuBuild::kBuy:
+      ApplyBuyChoice(build.buyChoice);
+      break;
+    default:
+      ApplyActionChoice(2);
+      break;
+  }
+}
+
+void GameSession::ApplyActionChoice(int choice) {
+  const int seat = game.currentSeat;
+  switch (choice) {
+    case 0:
+      game.phase = kPhaseBuy;
+      break;
+    case 1:
+      tradeOffer = TradeOffer{};
+      game.phase = kPhaseTrade;
+      break;
+    case 2:
+      Write(seat, SeatCommand::Make(kCmdEndTurn));
+      game.phase = kPhaseEndChosen;
+      break;
+    case 3: {
+      const int character = game.Character(seat);
+      const int kind = SkillKindForCharacter(character);
+      game.cardInUse = kind;
+      Write(seat, SeatCommand::Make(kCmdSkillUsed, {kind, character}));
+      skillSeat = seat;
+      skillCharacter = character;
+      skillFrames = 0;
+      game.players[seat].skillGauge = 0;
+      game.phase = kPhaseSkillCutIn;
+      break;
+    }
+    case 4:
+      game.phase = kPhaseRoll;
+      break;
+    default:
+      break;
+  }
+}
+
+void GameSession::ApplyBuyChoice(int choice) {
+  const int seat = game.currentSeat;
+  switch (choice) {
+    case kBuyClose:
+      game.phase = kPhaseAction;
+      break;
+    case kBuyBypass:
+      FindBypasses(game, seat);
+      Write(seat, SeatCommand::Make(kCmdBuyBypass));
+      game.phase = kPhaseBuyBypass;
+      break;
+    case kBuyPowerSpot:
+      FindPowerSpots(game, seat);
+      Write(seat, SeatCommand::Make(kCmdBuyPowerSpot));
+      game.phase = kPhaseBuyPowerSpot;
+      break;
+    case kBuyHighPowerSpot:
+      FindHighPowerSpots(game, seat);
+      Write(seat, SeatCommand::Make(kCmdBuyHighPowerSpot));
+      game.phase = kPhaseBuyHighPowerSpot;
+      break;
+    case kBuySpellCard:
+      Write(seat, SeatCommand::Make(kCmdBuyCard));
+      game.phase = kPhaseBuyCard;
+      break;
+    default:
+      if (choice >= kBuyExchangeFirst && choice < kBuyChoiceCount) {
+        exchangeWanted = choice - kBuyExchangeFirst;
+        Write(seat, SeatCommand::Make(kCmdExchangeChosen));
+        game.phase = kPhaseExchange;
+      }
+      break;
+  }
+}
+
+void GameSession::Buy(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    const SeatCommand command = RecordCommand(seat);
+    if (!RecordLeft()) return;
+    if (command.code >= kCmdBuyBypass && command.code <= kCmdExchangeChosen) {
+      const int phases[] = {kPhaseBuyBypass, kPhaseBuyPowerSpot, kPhaseBuyHighPowerSpot, kPhaseBuyCard,
+                            kPhaseExchange};
+      game.phase = phases[command.code - kCmdBuyBypass];
+    } else if (RecordPhase(seat) == kPhaseAction) {
+      game.phase = kPhaseAction;
+    }
+    return;
+  }
+  if (!Human(seat) || human == nullptr) return;
+  PlayerStatus& p = game.players[seat];
+  std::array<bool, kBuyChoiceCount> enabled = BuyButtonsEnabled(p, game.deck.empty());
+  // Nothing to buy where nothing can be placed: the placement would wait for
+  // a click that can never land.
+  if (enabled[kBuyPowerSpot] && FindPowerSpots(game, seat) == 0) enabled[kBuyPowerSpot] = false;
+  if (enabled[kBuyHighPowerSpot] && FindHighPowerSpots(game, seat) == 0) enabled[kBuyHighPowerSpot] = false;
+  if (enabled[kBuyBypass] && FindBypasses(game, seat) == 0) enabled[kBuyBypass] = false;
+  ClearCornerCandidates(game);
+  ClearEdgeCandidates(game);
+  const int choice = human->BuyChoice(enabled);
+  if (choice < 0 || choice >= kBuyChoiceCount || !enabled[choice]) return;
+  if (choice >= kBuyBypass && choice <= kBuySpellCard) {
+    p.Pay(BuyCost(choice));
+    game.sounds.push_back(kSoundBuy);
+  }
+  ApplyBuyChoice(choice);
+}
+
+void GameSession::Exchange(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  PlayerStatus& p = game.players[seat];
+  int paid = -1;
+  if (Human(seat)) {
+    if (human == nullptr) return;
+    const auto payable = PayableElements(p, exchangeWanted);
+    paid = human->ExchangePayment(payable, exchangeWanted);
+    if (paid < 0 || (IsElement(paid) && !payable[paid])) return;
+  } else {
+    if (!Cpu(seat) || !CpuReady()) return;
+    paid = CpuExchangePayment(p, exchangeWanted);
+  }
+  if (IsElement(paid)) {
+    const int amount = p.EffectiveRate(paid);
+    Decide(seat, SeatCommand::Make(kCmdExchangeDone, {paid, amount, exchangeWanted}));
+  } else {
+    Write(seat, SeatCommand::Make(kCmdExchangeDone, {kCurseItem + 1}));
+  }
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::BuyPlacement(HumanInput* human, int phase) {
+  const int seat = game.currentSeat;
+  PlayerStatus& p = game.players[seat];
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    const Energies& cost = phase == kPhaseBuyBypass      ? kCostBypass
+                           : phase == kPhaseBuyPowerSpot ? kCostPowerSpot
+                                                         : kCostHighPowerSpot;
+    if (p.CanPay(cost)) p.Pay(cost);
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  const int kind = phase == kPhaseBuyBypass ? kEdgePoint : kCornerPoint;
+  const int code = phase == kPhaseBuyBypass ? kCmdBypass : phase == kPhaseBuyPowerSpot ? kCmdPowerSpot : kCmdHighPowerSpot;
+  int x = 0;
+  int y = 0;
+  if (!PlacementPoint(human, kind, x, y)) return;
+  if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(code, x, y))) return;
+  ClearCornerCandidates(game);
+  ClearEdgeCandidates(game);
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::BuyCard() {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    PlayerStatus& p = game.players[seat];
+    if (p.CanPay(kCostSpellCard)) p.Pay(kCostSpellCard);
+    DealCard(game, seat);
+    FollowRecord();
+    return;
+  }
+  if (!Barrier()) return;
+  DealCard(game, seat);
+  game.phase = kPhaseBuyCardDone;
+}
+
+// ---- Spell cards and skills ----
+
+void GameSession::CardChoice(HumanInput* human) {
+  const int seat = game.currentSeat;
+  PlayerStatus& p = game.players[seat];
+  if (Remote(seat)) {
+    const SeatCommand command = RecordCommand(seat);
+    if (command.code == kCmdCardUsed && RecordLeft()) {
+      if (!SeatCommandInDomain(command)) {
+        ++game.refusedCommands;
+        return;
+      }
+      const auto card = std::find(p.hand.begin(), p.hand.end(), command.args[0]);
+      if (card != p.hand.end()) p.hand.erase(card);
+      UseChosenCard(game, seat, command.args[0]);
+      cardCutInKind = command.args[0];
+      FollowRecord();
+    } else if (RecordLeft() && RecordPhase(seat) == kPhaseAction) {
+      game.phase = kPhaseAction;
+    }
+    return;
+  }
+  if (human == nullptr) return;
+  const int kind = human->HandChoice(p.hand);
+  if (kind == -2) {
+    game.phase = kPhaseAction;
+    return;
+  }
+  const auto card = std::find(p.hand.begin(), p.hand.end(), kind);
+  if (kind < 0 || card == p.hand.end()) return;
+  p.hand.erase(card);
+  ++cardsUsedThisTurn;
+  Write(seat, SeatCommand::Make(kCmdCardUsed, {kind, 0}));
+  game.phase = UseChosenCard(game, seat, kind);
+  cardCutInKind = kind;
+  game.sounds.push_back(kSoundCardUse);
+}
+
+void GameSession::CardCutIn(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (!Human(seat)) {
+    if (Remote(seat) && RecordLeft()) FollowRecord();
+    if (Cpu(seat)) game.phase = kPhaseCardEffect;
+    return;
+  }
+  if (Barrier() && human != nullptr && human->Proceed()) game.phase = kPhaseCardEffect;
+}
+
+void GameSession::CardEffect() {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    UseCard(game, game.cardInUse);
+    FollowRecord();
+    return;
+  }
+  if (!Barrier()) return;
+  cardCutInKind = -1;
+  game.phase = UseCard(game, game.cardInUse);
+  if (SeatIsMine(seat) && game.phase == kPhaseMoveProtagonist) FindProtagonistCells(game);
+}
+
+void GameSession::SkillCutIn() {
+  if (skillFrames == 0) {
+    game.sounds.push_back(kSoundSkillUse);
+    if (game.Character(skillSeat) == 4) game.sounds.push_back(kSoundSkillYdris);
+    if (game.Character(skillSeat) == 5) game.sounds.push_back(kSoundSkillVarda);
+  }
+  if (skillFrames < kSkillCutInFrames) ++skillFrames;
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (RecordLeft() && RecordCommand(seat).code == kCmdSkillDone) FollowRecord();
+    return;
+  }
+  if (!Barrier() || skillFrames < kSkillCutInFrames) return;
+  Write(seat, SeatCommand::Make(kCmdSkillDone));
+  game.phase = kPhaseSkillEffect;
+}
+
+// ---- The seven ----
+
+void GameSession::Seven() {
+  const int next = NextSevenDiscarder(game, 0);
+  if (next < 0) {
+    game.phase = kPhaseMoveProtagonist;
+    return;
+  }
+  game.targetPlayer = next;
+  discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
+  game.phase = kPhaseDiscard;
+}
+
+void GameSession::Discard(HumanInput* human, int nextPhase) {
+  const int seat = game.targetPlayer;
+  if (!IsSeat(seat)) {
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  if (Remote(seat)) {
+    const SeatCommand command = RecordCommand(seat);
+    if (RecordLeft(seat) && command.code == kCmdDiscardUnit) {
+      ApplySeatCommand(game, seat, command, true);
+      game.phase = nextPhase;
+    }
+    return;
+  }
+  if (!Barrier()) return;
+  PlayerStatus& p = game.players[seat];
+  int item = -1;
+  if (Human(seat)) {
+    if (human == nullptr) return;
+    item = human->DiscardChoice(seat, p.DiscardTotal() - discardKeep);
+    if (item < 0) return;
+  } else {
+    item = CpuDiscardChoice(p);
+  }
+  if (!Decide(seat, SeatCommand::Make(kCmdDiscardUnit, {item}))) return;
+  game.phase = nextPhase;
+}
+
+void GameSession::DiscardNext() {
+  if (!Barrier()) return;
+  const int seat = game.targetPlayer;
+  if (game.players[seat].DiscardTotal() > discardKeep) {
+    game.phase = kPhaseDiscard;
+    return;
+  }
+  if (SeatIsMine(seat)) Write(seat, SeatCommand::Make(kCmdDiscardDone));
+  const int next = NextSevenDiscarder(game, seat + 1);
+  if (next < 0) {
+    game.phase = kPhaseMoveProtagonist;
+    return;
+  }
+  game.targetPlayer = next;
+  discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
+  game.phase = kPhaseDiscard;
+}
+
+void GameSession::MoveProtagonistStep(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  FindProtagonistCells(game);
+  int x = 0;
+  int y = 0;
+  if (!PlacementPoint(human, kCellPoint, x, y)) return;
+  if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(kCmdProtagonist, x, y))) return;
+  ClearCellCandidates(game);
+  game.phase = kPhaseMoveDone;
+}
+
+void GameSession::MoveDone() {
+  const bool steal = !TheftVictims(game).empty() && TheftFollowsMove(game);
+  game.phase = steal ? kPhaseChooseVictim : kPhaseBackToAction;
+}
+
+void GameSession::ChooseVictim(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == kCmdTheft) Replay(seat);
+    stealVictim = RecordCommand(seat).args[0];
+    FollowRecord();
+    return;
+  }
+  if (NobodyElseHoldsEnergy(game)) {
+    Write(seat, SeatCommand::Make(kCmdTheft, {kNobody, kNoneByte}));
+    game.phase = kPhaseStealDone;
+    return;
+  }
+  int victim = kNobody;
+  if (Human(seat)) {
+    if (human == nullptr) return;
+    std::array<bool, kSeatCount> enabled{};
+    for (int v : TheftVictims(game)) enabled[v] = true;
+    victim = human->VictimChoice(enabled);
+    if (!IsSeat(victim) || !enabled[victim]) return;
+    if (game.RuleOn(kRuleEnergyOpen)) {
+      stealVictim = victim;
+      game.phase = kPhaseChooseStolen;
+      return;
+    }
+  } else {
+    if (!Cpu(seat) || !CpuReady()) return;
+    victim = CpuChooseVictim(game);
+  }
+  const int element = IsSeat(victim) ? RandomHeldElement(game.players[victim]) : -1;
+  const SeatCommand theft = SeatCommand::Make(kCmdTheft, {victim, element < 0 ? kNoneByte : element});
+  Decide(seat, theft);
+  game.phase = kPhaseStealDone;
+}
+
+void GameSession::ChooseStolen(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (human == nullptr || !IsSeat(stealVictim)) return;
+  std::array<bool, kElementCount> enabled{};
+  for (int e = 0; e < kElementCount; ++e) enabled[e] = game.players[stealVictim].energy[e] > 0;
+  const int element = human->ElementChoice(enabled, 1);
+  if (!IsElement(element) || !enabled[element]) return;
+  Decide(seat, SeatCommand::Make(kCmdTheft, {stealVictim, element}));
+  game.phase = kPhaseStealDone;
+}
+
+// ---- Fortune ----
+
+void GameSession::FortunePaper() {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+  } else {
+    const int fortune = DrawFortune();
+    Decide(seat, SeatCommand::Make(kCmdFortune, {fortune}));
+    game.phase = kPhaseFortuneYield;
+  }
+  if (game.protagonistHit) {
+    game.sounds.push_back(kSoundFortunePaper);
+    fortunePaperRequested = true;
+  }
+}
+
+void GameSession::FortuneYield() {
+  ProduceFortune(game, dice.sum, game.fortuneResult);
+  if (game.protagonistHit) fortuneEffectRequested = game.fortuneResult;
+  game.phase = kPhaseTokensLand;
+}
+
+// ---- Trade ----
+
+void GameSession::Trade(HumanInput* human) {
+  const int seat = game.currentSeat;
+  game.tradeFlag = game.phase != kPhaseTrade || game.tradeFlag;
+  if (!Human(seat) || seat != game.mySeat) {
+    // Another seat trades: this machine's own player may answer.
+    const int me = game.mySeat;
+    if (Human(me) && human != nullptr && game.phase == kPhaseTrade) {
+      const bool wish = tradeClientState == 2 && human->TradeWish(tradeView, true) &&
+                        ClientCanAccept(game.players[me], tradeView);
+      if (wish) tradeClientState = 50;
+      Write(me, tradeClientState == 50 ? SeatCommand::Make(kCmdTradeWish) : SeatCommand{});
+    }
+    if (!Remote(seat)) {
+      // A CPU never trades; close at once.
+      game.phase = kPhaseBackToAction;
+      return;
+    }
+    if (!RecordLeft()) return;
+    const SeatCommand command = RecordCommand(seat);
+    if (command.code == kCmdTradeButton && SeatCommandInDomain(command) && game.phase == kPhaseTrade) {
+      const int state = MirrorTradeButton(tradeView, command.args[0]);
+      if (state == 2) tradeClientState = 2;
+      if (state == 1) tradeClientState = 1;
+    }
+    if (command.code == kCmdTradeDone && SeatCommandInDomain(command) && game.phase != kPhaseTradeDone) {
+      TradeOffer offer;
+      offer.receive = tradeView.pay;
+      offer.pay = tradeView.receive;
+      if (!ApplyTrade(game.players[seat], game.players[command.args[0]], offer)) ++game.refusedCommands;
+    }
+    FollowRecord();
+    if (game.phase == kPhaseBackToAction) tradeClientState = 1;
+    return;
+  }
+  // This machine's human trades.
+  if (game.phase == kPhaseTradeStep) {
+    if (Barrier()) {
+      Write(seat, SeatCommand{});
+      game.phase = kPhaseTrade;
+    }
+    return;
+  }
+  if (game.phase == kPhaseTradeDone) {
+    AfterBarrier(kPhaseBackToAction);
+    return;
+  }
+  if (!Barrier() || human == nullptr) return;
+  std::array<bool, kSeatCount> wishing{};
+  for (int s = 0; s < game.playerCount; ++s) wishing[s] = s != seat && RecordCommand(s).code == kCmdTradeWish;
+  const int button = human->TradeStep(tradeOffer, wishing);
+  if (button < 0) return;
+  if (button == kTradeClose) {
+    Write(seat, SeatCommand::Make(kCmdTradeClosed));
+    game.phase = kPhaseTradeDone;
+    return;
+  }
+  if (button >= kTradePartnerFirst && button < kTradePartnerFirst + kSeatCount) {
+    const int partner = button - kTradePartnerFirst;
+    if (!wishing[partner]) return;
+    if (ApplyTrade(game.players[seat], game.players[partner], tradeOffer)) {
+      Write(seat, SeatCommand::Make(kCmdTradeDone, {partner}));
+      game.phase = kPhaseTradeDone;
+    }
+    return;
+  }
+  Write(seat, SeatCommand::Make(kCmdTradeButton, {button}));
+  game.phase = kPhaseTradeStep;
+}
+
+// ---- Card steps ----
+
+void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == pickCommand) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (human == nullptr || !Human(seat)) {
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  std::array<bool, kElementCount> all;
+  all.fill(true);
+  const int element = human->ElementChoice(all, game.targetPlayer);
+  if (!IsElement(element)) return;
+  Decide(seat, SeatCommand::Make(pickCommand, {element}));
+  game.phase = nextPhase;
+}
+
+void GameSession::CountedStep(int again) {
+  if (!Barrier()) return;
+  --game.targetPlayer;
+  if (game.targetPlayer > 0) {
+    game.phase = again;
+    return;
+  }
+  game.targetPlayer = 0;
+  ClearEdgeCandidates(game);
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::RoadBuilding(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == kCmdRoadBuildingBypass) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (FindBypasses(game, seat) == 0 || !Human(seat)) {
+    // No edge left to build on: the card ends instead of waiting forever.
+    Write(seat, SeatCommand::Make(kCmdRoadBuildingStep));
+    ClearEdgeCandidates(game);
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  if (human == nullptr || !human->BoardClick(x, y)) return;
+  if (!Decide(seat, SeatCommand::AtPosition(kCmdRoadBuildingBypass, x, y))) return;
+  game.phase = kPhaseRoadBuildingStep;
+}
+
+void GameSession::Monopoly(HumanInput* human) { ElementPick(human, kCmdMonopoly, kPhaseBackToAction); }
+
+void GameSession::SimpleLocalEffect(int command) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == command) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (!Barrier()) return;
+  SeatCommand decided = SeatCommand::Make(command);
+  if (command == kCmdMiracle) decided = SeatCommand::Make(command, {GetRandom(kDieFaces - 1) + 1});
+  Decide(seat, decided);
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::CoverUp(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == kCmdCoverUp) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (human == nullptr || !Human(seat)) {
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  int face1 = 1;
+  int face2 = 1;
+  if (!human->DiceChoice(face1, face2)) return;
+  Decide(seat, SeatCommand::Make(kCmdCoverUp, {face2, face1}));
+  game.phase = kPhaseCoverUpStep;
+}
+
+void GameSession::PresetDiceStep() {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    TrimPresetDice(game.presetDice, game.playerCountCopy);
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  TrimPresetDice(game.presetDice, game.playerCountCopy);
+  const std::vector<int> faces = PresetByCount(game);
+  SeatCommand command = SeatCommand::Make(kCmdPresetDice);
+  for (size_t k = 0; k < faces.size() && k < command.args.size(); ++k) command.args[k] = static_cast<uint8_t>(faces[k]);
+  Write(seat, command);
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::EnergyGiftStep() {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    Replay(seat);
+    FollowRecord();
+    return;
+  }
+  Decide(seat, SeatCommand::Make(kCmdEnergyGift, {GetRandom(kElementCount - 1)}));
+  game.phase = kPhaseEnergyGiftDone;
+}
+
+void GameSession::Samurai() {
+  const int next = NextSamuraiDiscarder(game, game.targetPlayer);
+  if (next < 0) {
+    game.phase = kPhaseSamuraiDone;
+    return;
+  }
+  game.targetPlayer = next;
+  discardKeep = kSamuraiKeep;
+  game.phase = kPhaseSamuraiDiscard;
+}
+
+void GameSession::SamuraiNext() {
+  if (!Barrier()) return;
+  const int seat = game.targetPlayer;
+  if (game.players[seat].DiscardTotal() > kSamuraiKeep) {
+    game.phase = kPhaseSamuraiDiscard;
+    return;
+  }
+  if (SeatIsMine(seat)) Write(seat, SeatCommand::Make(kCmdDiscardDone));
+  game.targetPlayer = seat + 1;
+  game.phase = kPhaseSamurai;
+}
+
+void GameSession::ChangeElement(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (RecordLeft()) FollowRecord();
+    return;
+  }
+  if (human == nullptr || !Human(seat)) {
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  std::array<bool, kElementCount> all;
+  all.fill(true);
+  const int element = human->ElementChoice(all, 1);
+  if (!IsElement(element)) return;
+  game.targetPlayer = element;
+  FindElementPanels(game, element);
+  game.phase = kPhaseElementPanel;
+}
+
+void GameSession::BoardTarget(HumanInput* human, int command) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == command) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  bool any = false;
+  if (command == kCmdPanelElement) {
+    for (const BoardCell& c : game.board.cells) any = any || (c.elementCandidate && c.active);
+  } else if (command == kCmdPortBroken) {
+    any = CountCornerCandidates(game) > 0;
+  } else {
+    any = CountEdgeCandidates(game) > 0;
+  }
+  if (!any || !Human(seat)) {
+    ClearCellCandidates(game);
+    ClearCornerCandidates(game);
+    ClearEdgeCandidates(game);
+    game.phase = kPhaseBackToAction;
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  if (human == nullptr || !human->BoardClick(x, y)) return;
+  SeatCommand decided = SeatCommand::AtPosition(command, x, y);
+  if (command == kCmdPanelElement) decided.extra = static_cast<uint8_t>(game.targetPlayer);
+  if (!Decide(seat, decided)) return;
+  if (command != kCmdPanelElement) {
+    breakEffectRequested = true;
+    breakX = x;
+    breakY = y;
+  }
+  game.phase = kPhaseBackToAction;
+}
+
+void GameSession::ChangeEnergy(HumanInput* human) {
+  const int seat = game.currentSeat;
+  if (Remote(seat)) {
+    if (!RecordLeft()) return;
+    if (RecordCommand(seat).code == kCmdChangeEnergyPick) Replay(seat);
+    FollowRecord();
+    return;
+  }
+  if (!Barrier()) return;
+  if (game.targetPlayer <= 0 || !Human(seat) || human == nullptr) {
+    Write(seat, SeatCommand::Make(kCmdChangeEnergyDone));
+    game.targetPlayer = 1;  // the step below ends the card
+    game.phase = kPhaseChangeEnergyStep;
+    return;
+  }
+  std::array<bool, kElementCount> all;
+  all.fill(true);
+  const int element = human->ElementChoice(all, game.targetPlayer);
+  if (!IsElement(element)) return;
+  Decide(seat, SeatCommand::Make(kCmdChangeEnergyPick, {element}));
+  game.phase = kPhaseChangeEnergyStep;
+}
+
+// ---- The result ----
+
+void GameSession::Result() {
+  if (!resultStarted_) {
+    // The result names the last seat at ten or more.
+    resultStarted_ = true;
+    const int last = LastSeatAtVictory(game);
+    if (last != kNoSeat) game.winner = last;
+    game.currentSeat = roomOwner;
+  }
+  bannerX = std::max(bannerX - kResultBannerStep, kResultBannerStop);
+  if (bannerX > kResultBannerStop) return;
+  game.sounds.push_back(kSoundClap);
+  music = GameMusic::kResult;
+  resultWait_ = 0;
+  game.phase = kPhaseResultWinner;
+}
+
+void GameSession::ResultScreens(HumanInput* human) {
+  const int owner = roomOwner;
+  if (Remote(owner)) {
+    if (RecordPhase(owner) > game.phase && RecordPhase(owner) <= kPhaseResultFade) game.phase = RecordPhase(owner);
+    return;
+  }
+  if (!Barrier()) return;
+  bool go = false;
+  if (Human(owner)) {
+    go = human != nullptr && human->Proceed();
+  } else {
+    // A CPU room owner leaves each screen up for a while.
+    go = ++resultWait_ >= kCpuResultFrames;
+  }
+  if (!go) return;
+  resultWait_ = 0;
+  ++game.phase;
+}

@@ -1,0 +1,171 @@
+// The turn state machine of the game scene without its drawing: the phases
+// from the opening placements through rolling, yield, building, cards,
+// skills, the seven, trade and fortunes to victory and the result screens.
+// Who decides in a phase depends on the seat's state: a human on this
+// machine answers through HumanInput, a CPU seat decides after its 30-frame
+// wait, and a seat played elsewhere is followed through the command and the
+// phase in its record, replayed with force. Steps that all machines share
+// wait at a barrier until every remote seat's record shows the same phase.
+// The game scene owns one, feeds it the mouse through its dialogs and draws
+// what it holds; the CPU-game runner under tests/ drives it alone.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "application/game/dice.h"
+#include "application/game/game_phases.h"
+#include "application/game/game_state.h"
+#include "application/game/human_input.h"
+#include "application/game/seat_commands.h"
+#include "application/game/seven.h"
+#include "application/game/trade.h"
+
+using SeatRecord = std::array<uint8_t, kRecordSize>;
+using SeatRecords = std::array<SeatRecord, kSeatCount>;
+using SeatStates = std::array<int, kSeatCount>;
+
+// Frames a CPU waits before each of its decisions.
+constexpr int kCpuStepFrames = 30;
+// Frames of the skill cut-in: one to start, 91 counting, one to finish.
+constexpr int kSkillCutInFrames = 93;
+
+// What the session asks the scene to show or play besides the sounds in
+// the game state.
+enum class GameMusic { kNone, kLateGame, kResult, kStop };
+
+class GameSession {
+ public:
+  // Starts a game: the set-up from the front end, this machine's seat, and
+  // the network-play globals (seat states and records), which the session
+  // reads every frame and writes the commands of its own seats into.
+  void Start(const GameRulesSetup& setup, int mySeat, SeatStates* seatStates, SeatRecords* records);
+
+  // One frame of the rules: rates, counts, tokens, the phase, the awards.
+  void Update(HumanInput* human);
+
+  bool SeatIsMine(int seat) const;
+  int SeatState(int seat) const { return IsSeat(seat) ? (*seatStates_)[seat] : kSeatUnset; }
+  bool SkillUsable() const;
+
+  GameState game;
+  DiceRoll dice;
+  int cpuWait = kCpuStepFrames;
+  int bannerX = -2500;
+  int bannerY = 500;
+  bool boardRevealed = false;
+  int roomOwner = 0;
+
+  // Requests for the scene, set in the frame they happen.
+  bool turnBandRequested = false;
+  bool magicCircleRequested = false;
+  bool fortunePaperRequested = false;
+  int fortuneEffectRequested = -1;
+  bool breakEffectRequested = false;
+  int breakX = 0;
+  int breakY = 0;
+  GameMusic music = GameMusic::kNone;
+  bool fadeOut = false;
+
+  // Dialog and cut-in state the scene draws.
+  int discardKeep = 0;
+  int stealVictim = kNobody;
+  int exchangeWanted = -1;
+  int skillFrames = 0;
+  int skillSeat = kNoSeat;
+  int skillCharacter = 0;
+  int cardCutInKind = -1;
+  TradeOffer tradeOffer;        // the trading player's offer
+  TradeOffer tradeView;         // this machine's view of another seat's offer
+  int tradeClientState = 1;     // 1 waiting, 2 offer shown, 50 wishing
+  int cardsUsedThisTurn = 0;
+
+ private:
+  SeatRecord& Record(int seat) { return (*records_)[seat]; }
+  int RecordPhase(int seat) const { return (*records_)[seat][2]; }
+  SeatCommand RecordCommand(int seat) const { return ReadSeatCommand((*records_)[seat].data()); }
+  void Write(int seat, const SeatCommand& command);
+  void ClearAllCommands();
+
+  bool Barrier() const;
+  bool CpuReady();
+  bool Remote(int seat) const { return IsRemoteSeatState(SeatState(seat)); }
+  bool Human(int seat) const { return SeatState(seat) == kSeatLocalHuman; }
+  bool Cpu(int seat) const { return SeatState(seat) == kSeatLocalCpu; }
+  // For a remote seat: true once its record has shown this machine's phase
+  // and then left it, so a record still showing the step before is never
+  // taken for the decision.
+  bool RecordLeft(int seat) const { return recordSeen_[seat] && RecordPhase(seat) != game.phase; }
+  bool RecordLeft() const { return RecordLeft(game.currentSeat); }
+  void WatchRecords();
+  void FollowRecord() { game.phase = RecordPhase(game.currentSeat); }
+
+  // Applies a decision of a seat played here (with the legality tests) and
+  // writes its command; false when it could not be made.
+  bool Decide(int seat, const SeatCommand& command);
+  // Replays the current seat's command with force.
+  void Replay(int seat);
+
+  void PerFrame();
+  void RunPhase(HumanInput* human);
+
+  void Opening();
+  void SetupPowerSpot(HumanInput* human);
+  void SetupTokens();
+  void SetupBypass(HumanInput* human);
+  void SetupNext();
+  void EndOfTurn();
+  void Roll(HumanInput* human);
+  void StopDice();
+  void SumShown(HumanInput* human);
+  void Yield();
+  void BackToAction();
+  void Action(HumanInput* human);
+  void ApplyActionChoice(int choice);
+  void ApplyBuyChoice(int choice);
+  void CardChoice(HumanInput* human);
+  void CardCutIn(HumanInput* human);
+  void CardEffect();
+  void SkillCutIn();
+  void Buy(HumanInput* human);
+  void Exchange(HumanInput* human);
+  void BuyPlacement(HumanInput* human, int paidCommand);
+  void BuyCard();
+  void Seven();
+  void Discard(HumanInput* human, int nextPhase);
+  void DiscardNext();
+  void MoveProtagonistStep(HumanInput* human);
+  void MoveDone();
+  void ChooseVictim(HumanInput* human);
+  void ChooseStolen(HumanInput* human);
+  void FortunePaper();
+  void FortuneYield();
+  void Trade(HumanInput* human);
+  void ElementPick(HumanInput* human, int pickCommand, int nextPhase);
+  void CountedStep(int again);
+  void RoadBuilding(HumanInput* human);
+  void Monopoly(HumanInput* human);
+  void SimpleLocalEffect(int command);
+  void CoverUp(HumanInput* human);
+  void PresetDiceStep();
+  void EnergyGiftStep();
+  void Samurai();
+  void SamuraiNext();
+  void ChangeElement(HumanInput* human);
+  void BoardTarget(HumanInput* human, int command);
+  void ChangeEnergy(HumanInput* human);
+  void Result();
+  void ResultScreens(HumanInput* human);
+  void AfterBarrier(int next);
+
+  // A position on the board clicked by a human or chosen by the CPU.
+  bool PlacementPoint(HumanInput* human, int kind, int& x, int& y);
+
+  SeatStates* seatStates_ = nullptr;
+  SeatRecords* records_ = nullptr;
+  int resultWait_ = 0;
+  int watchedPhase_ = -1;
+  std::array<bool, kSeatCount> recordSeen_{};
+  bool resultStarted_ = false;
+};

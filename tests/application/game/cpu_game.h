@@ -1,0 +1,41 @@
+// Runs whole games of the rules headless: every seat played by the CPU (or
+// as the caller sets the seats), the generator seeded, the frame loop's
+// once-a-frame stir of the generator kept, one line per finished turn and a
+// final line with a hash of the state. Used by the whole-game tests and the
+// CPU-game runner.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "application/game/game_session.h"
+
+struct CpuGameOptions {
+  uint32_t seed = 1;
+  long frameLimit = 400000;
+};
+
+struct CpuGameResult {
+  bool reachedResult = false;
+  int winner = kNoSeat;
+  int turns = 0;
+  long frames = 0;
+  uint64_t hash = 0;
+};
+
+// The standard board, the default rule switches, characters 1 to 4 and the
+// default deck of 25 cards shuffled by the setting scene's draw.
+GameRulesSetup DefaultCpuGameSetup();
+
+// A hash of everything that decides the game's further course.
+uint64_t HashGameState(const GameState& game);
+
+// One line for a finished turn and the final line.
+std::string TurnLine(const GameState& game, int turn, int seat, int die1, int die2);
+std::string FinalLine(const CpuGameResult& result);
+
+// Plays four CPU seats from the set-up until the first result screen or the
+// frame limit; `line` receives each output line.
+CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void(const std::string&)>& line);

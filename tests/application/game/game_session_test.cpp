@@ -1,0 +1,83 @@
+#include "application/game/game_session.h"
+
+#include <gtest/gtest.h>
+
+#include "application/game/placement.h"
+#include "runtime/runtime.h"
+#include "tests/application/game/cpu_game.h"
+
+namespace {
+
+TEST(GameSessionTest, FourCpuSeatsReachTheResultFromSeveralSeeds) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    std::vector<std::string> lines;
+    const CpuGameResult result = RunCpuGame({seed, 400000}, [&](const std::string& l) { lines.push_back(l); });
+    EXPECT_TRUE(result.reachedResult) << seed << ": " << lines.back();
+    EXPECT_TRUE(IsSeat(result.winner)) << seed;
+    EXPECT_GT(result.turns, 8) << seed;
+  }
+}
+
+TEST(GameSessionTest, OneSeedPlaysTheSameGame) {
+  std::vector<std::string> first;
+  std::vector<std::string> second;
+  RunCpuGame({5, 400000}, [&](const std::string& l) { first.push_back(l); });
+  RunCpuGame({5, 400000}, [&](const std::string& l) { second.push_back(l); });
+  EXPECT_EQ(first, second);
+  std::vector<std::string> other;
+  RunCpuGame({6, 400000}, [&](const std::string& l) { other.push_back(l); });
+  EXPECT_NE(first.back(), other.back());
+}
+
+}  // namespace
+
+namespace {
+
+// What the frame loop's record exchange does for one machine: stamps the
+// records of the seats it plays and hands them to the other machine.
+void ExchangeRecords(const GameSession& from, const SeatStates& fromStates, SeatRecords& fromRecords,
+                     SeatRecords& toRecords) {
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (fromStates[seat] != kSeatLocalCpu && fromStates[seat] != kSeatLocalHuman) continue;
+    SeatRecord& record = fromRecords[seat];
+    record[0] = static_cast<uint8_t>(seat);
+    record[1] = 4;
+    record[2] = static_cast<uint8_t>(from.game.phase);
+    record[4] = 3;
+    toRecords[seat] = record;
+  }
+}
+
+// Two machines of one network game: each plays two CPU seats and follows
+// the other two through their records. Both must end in the same state.
+TEST(GameSessionTest, TwoMachinesInLockstepReachTheSameState) {
+  for (uint32_t seed : {1u, 4u}) {
+    SeedRandom(seed);
+    const GameRulesSetup setup = DefaultCpuGameSetup();
+    SeatStates statesA = {kSeatLocalCpu, kSeatLocalCpu, kSeatRemoteCpu, kSeatRemoteCpu};
+    SeatStates statesB = {kSeatRemoteCpu, kSeatRemoteCpu, kSeatLocalCpu, kSeatLocalCpu};
+    SeatRecords recordsA{};
+    SeatRecords recordsB{};
+    GameSession a;
+    GameSession b;
+    a.Start(setup, 0, &statesA, &recordsA);
+    b.Start(setup, 2, &statesB, &recordsB);
+    long frame = 0;
+    for (; frame < 600000; ++frame) {
+      GetRandom(0);
+      a.Update(nullptr);
+      b.Update(nullptr);
+      ExchangeRecords(a, statesA, recordsA, recordsB);
+      ExchangeRecords(b, statesB, recordsB, recordsA);
+      if (a.game.phase >= kPhaseResultWinner && b.game.phase >= kPhaseResultWinner) break;
+    }
+    ASSERT_GE(a.game.phase, kPhaseResultWinner) << seed << " frame " << frame << " phase " << a.game.phase;
+    ASSERT_GE(b.game.phase, kPhaseResultWinner) << seed << " phase " << b.game.phase;
+    EXPECT_EQ(a.game.winner, b.game.winner) << seed;
+    EXPECT_EQ(HashGameState(a.game), HashGameState(b.game)) << seed;
+    EXPECT_EQ(a.game.refusedCommands, 0) << seed;
+    EXPECT_EQ(b.game.refusedCommands, 0) << seed;
+  }
+}
+
+}  // namespace
