@@ -409,6 +409,7 @@ void GameSession::SetupPowerSpot(HumanInput* human) {
     if (!PlacementPoint(human, kCornerPoint, x, y)) return;
     if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(kCmdPowerSpot, x, y))) return;
   }
+  ClearCornerCandidates(game);
   const SeatCommand placed = RecordCommand(seat);
   if (game.reverseOrder && placed.code == kCmdPowerSpot) {
     GiveStartEnergy(game, seat, game.board.HitCorner(placed.X(), placed.Y()));

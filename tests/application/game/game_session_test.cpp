@@ -81,3 +81,54 @@ TEST(GameSessionTest, TwoMachinesInLockstepReachTheSameState) {
 }
 
 }  // namespace
+
+#include "tests/application/game/scripted_human.h"
+
+namespace {
+
+struct HumanGame {
+  SeatStates states = {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
+  SeatRecords records{};
+  GameSession session;
+  long frames = 0;
+
+  void Play(uint32_t seed, int protagonistKind, long limit) {
+    SeedRandom(seed);
+    GameRulesSetup setup = DefaultCpuGameSetup();
+    setup.board.protagonistKind = protagonistKind;
+    session.Start(setup, 0, &states, &records);
+    ScriptedHuman human(session);
+    for (frames = 0; frames < limit && session.game.phase < kPhaseResultWinner; ++frames) {
+      GetRandom(0);
+      session.Update(&human);
+      session.game.sounds.clear();
+    }
+    asked = human.asked;
+  }
+  std::map<std::string, int> asked;
+};
+
+// One human on this machine and three CPU seats: the human's every path
+// (placing, rolling, buying, exchanging, cards, skills, discards, theft)
+// is taken, and the game finishes.
+TEST(GameSessionTest, OneHumanAndThreeCpusFinishAGame) {
+  int cards = 0;
+  for (int kind : {kProtagonistDouble, kProtagonistThief, kProtagonistFortune}) {
+    HumanGame game;
+    game.Play(21, kind, 600000);
+    EXPECT_GE(game.session.game.phase, kPhaseResultWinner) << kind << " frames " << game.frames;
+    EXPECT_EQ(game.session.game.refusedCommands, 0);
+    EXPECT_GT(game.asked["click"], 0);
+    EXPECT_GT(game.asked["buy"], 0);
+    cards += game.asked["card"];
+    EXPECT_GT(game.asked["skill"], 0) << kind;
+    // The result screens wait for the room owner's click.
+    const int phase = game.session.game.phase;
+    ScriptedHuman human(game.session);
+    for (int frame = 0; frame < 5; ++frame) game.session.Update(&human);
+    EXPECT_GT(game.session.game.phase, phase);
+  }
+  EXPECT_GT(cards, 0);
+}
+
+}  // namespace
