@@ -119,3 +119,26 @@ TEST(SpellCardsTest, SkillsOfTheSixCharacters) {
 }
 
 }  // namespace
+
+#include "application/game/spell_card_choice.h"
+
+namespace {
+
+TEST(SpellCardChoiceTest, KindsInOtherSlotsAreRefusedTheEmptyCardNever) {
+  std::array<int, kCardSlotCount> slots;
+  slots.fill(-1);
+  slots[3] = kCardMonopoly;
+  slots[4] = kCardNone;
+  slots[6] = kCardNone;
+  auto choosable = ChoosableCardKinds(slots, 5);
+  EXPECT_FALSE(choosable[kCardMonopoly]);
+  EXPECT_TRUE(choosable[kCardNone]);
+  EXPECT_TRUE(choosable[kCardKnight]);
+  choosable = ChoosableCardKinds(slots, 3);
+  EXPECT_TRUE(choosable[kCardMonopoly]);
+  int refused = 0;
+  for (bool ok : choosable) refused += ok ? 0 : 1;
+  EXPECT_EQ(refused, 0);
+}
+
+}  // namespace
