@@ -12,7 +12,6 @@
 
 #include "application/game/game_constants.h"
 
-constexpr int kBoardSide = 7;
 constexpr int kCellCount = 49;
 constexpr int kCornerCount = 98;
 constexpr int kEdgeCount = 147;

@@ -2,7 +2,10 @@
 // kinds, the sound effects the rules ask for and the phases of the turn.
 #pragma once
 
-constexpr int kSeatCount = 4;
+#include "application/framework/game_globals.h"
+#include "application/game/game_setup.h"
+#include "application/netplay/player_record.h"
+
 constexpr int kNoSeat = -1;
 
 // The five elements in the order 土 木 火 金 水 everywhere: energies, panel
@@ -24,10 +27,6 @@ constexpr int kPanelNoElement = 7;  // the protagonist's start panel
 constexpr int kPanelInert = 8;      // active, but opens no sites
 constexpr int kPanelBorder = 9;     // inactive
 
-// Port kinds: 0..4 an element port (2 for 1), 5 general (3 for 1), 9 none.
-constexpr int kPortGeneral = 5;
-constexpr int kPortNone = 9;
-
 // Building levels of a corner.
 constexpr int kLevelNone = 0;
 constexpr int kLevelPowerSpot = 1;
@@ -38,23 +37,7 @@ constexpr int kProtagonistDouble = 1;   // its panel yields double
 constexpr int kProtagonistThief = 2;    // its panel yields nothing; steals after a move
 constexpr int kProtagonistFortune = 3;  // its panel's yield is decided by a fortune
 
-// The rule switches of the set-up, by index.
-constexpr int kRuleEnergyOpen = 0;
-constexpr int kRuleUseSkills = 1;
-constexpr int kRuleCardAtOnce = 2;
-constexpr int kRuleSeveralCards = 3;
-constexpr int kRuleCount = 4;
-
-// Seat states: who plays a seat, seen from this machine.
-constexpr int kSeatUnset = 0;
-constexpr int kSeatLocalHuman = 1;
-constexpr int kSeatLocalCpu = 2;
-constexpr int kSeatRemoteHuman = 3;
-constexpr int kSeatRemoteCpu = 4;
-inline bool IsRemoteSeatState(int state) { return state == kSeatRemoteHuman || state == kSeatRemoteCpu; }
-
 // Sound effects by their index in the sound table.
-constexpr int kSoundMousePush = 2;
 constexpr int kSoundDiceShow = 3;
 constexpr int kSoundTurnBell = 4;
 constexpr int kSoundCardUse = 5;

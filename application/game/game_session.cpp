@@ -27,7 +27,7 @@ enum PointKind { kCornerPoint, kEdgePoint, kCellPoint };
 
 }  // namespace
 
-void GameSession::Start(const GameRulesSetup& setup, int mySeat, SeatStates* seatStates, SeatRecords* records) {
+void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records) {
   seatStates_ = seatStates;
   records_ = records;
   game = GameState{};
@@ -43,7 +43,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, SeatStates* sea
 }
 
 bool GameSession::SeatIsMine(int seat) const {
-  const int state = SeatState(seat);
+  const int state = StateOf(seat);
   return state == kSeatLocalHuman || state == kSeatLocalCpu;
 }
 
@@ -53,19 +53,19 @@ bool GameSession::SkillUsable() const {
 }
 
 void GameSession::Write(int seat, const SeatCommand& command) {
-  if (IsSeat(seat)) WriteSeatCommand(Record(seat).data(), command);
+  if (IsSeat(seat)) WriteSeatCommand(Record(seat), command);
 }
 
 void GameSession::ClearAllCommands() {
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (SeatIsMine(seat)) ClearSeatCommand(Record(seat).data());
+    if (SeatIsMine(seat)) ClearSeatCommand(Record(seat));
   }
 }
 
 bool GameSession::Barrier() const {
-  const uint8_t mine = (*records_)[game.mySeat][2];
+  const uint8_t mine = records_[game.mySeat].syncStep;
   for (int seat = 0; seat < game.playerCount; ++seat) {
-    if (Remote(seat) && (*records_)[seat][2] != mine) return false;
+    if (Remote(seat) && records_[seat].syncStep != mine) return false;
   }
   return true;
 }
@@ -635,7 +635,7 @@ void GameSession::Action(HumanInput* human) {
   if (Human(seat)) {
     if (human == nullptr) return;
     const PlayerStatus& p = game.players[seat];
-    const bool handAllowed = !p.hand.empty() && (game.RuleOn(kRuleSeveralCards) || cardsUsedThisTurn == 0);
+    const bool handAllowed = !p.hand.empty() && (game.RuleOn(kRuleSeveralSpellCards) || cardsUsedThisTurn == 0);
     if (seat == game.mySeat && handAllowed && human->OpenHand()) {
       game.phase = kPhaseCardChoice;
       return;

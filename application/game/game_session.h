@@ -22,9 +22,6 @@
 #include "application/game/seven.h"
 #include "application/game/trade.h"
 
-using SeatRecord = std::array<uint8_t, kRecordSize>;
-using SeatRecords = std::array<SeatRecord, kSeatCount>;
-using SeatStates = std::array<int, kSeatCount>;
 
 // Frames a CPU waits before each of its decisions.
 constexpr int kCpuStepFrames = 30;
@@ -40,13 +37,13 @@ class GameSession {
   // Starts a game: the set-up from the front end, this machine's seat, and
   // the network-play globals (seat states and records), which the session
   // reads every frame and writes the commands of its own seats into.
-  void Start(const GameRulesSetup& setup, int mySeat, SeatStates* seatStates, SeatRecords* records);
+  void Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records);
 
   // One frame of the rules: rates, counts, tokens, the phase, the awards.
   void Update(HumanInput* human);
 
   bool SeatIsMine(int seat) const;
-  int SeatState(int seat) const { return IsSeat(seat) ? (*seatStates_)[seat] : kSeatUnset; }
+  int StateOf(int seat) const { return IsSeat(seat) ? seatStates_[seat] : kSeatNotSet; }
   bool SkillUsable() const;
 
   GameState game;
@@ -82,17 +79,19 @@ class GameSession {
   int cardsUsedThisTurn = 0;
 
  private:
-  SeatRecord& Record(int seat) { return (*records_)[seat]; }
-  int RecordPhase(int seat) const { return (*records_)[seat][2]; }
-  SeatCommand RecordCommand(int seat) const { return ReadSeatCommand((*records_)[seat].data()); }
+  uint8_t* Record(int seat) { return reinterpret_cast<uint8_t*>(&records_[seat]); }
+  int RecordPhase(int seat) const { return records_[seat].syncStep; }
+  SeatCommand RecordCommand(int seat) const {
+    return ReadSeatCommand(reinterpret_cast<const uint8_t*>(&records_[seat]));
+  }
   void Write(int seat, const SeatCommand& command);
   void ClearAllCommands();
 
   bool Barrier() const;
   bool CpuReady();
-  bool Remote(int seat) const { return IsRemoteSeatState(SeatState(seat)); }
-  bool Human(int seat) const { return SeatState(seat) == kSeatLocalHuman; }
-  bool Cpu(int seat) const { return SeatState(seat) == kSeatLocalCpu; }
+  bool Remote(int seat) const { return IsRemoteSeat(StateOf(seat)); }
+  bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
+  bool Cpu(int seat) const { return StateOf(seat) == kSeatLocalCpu; }
   // For a remote seat: true once its record has shown this machine's phase
   // and then left it, so a record still showing the step before is never
   // taken for the decision.
@@ -162,8 +161,8 @@ class GameSession {
   // A position on the board clicked by a human or chosen by the CPU.
   bool PlacementPoint(HumanInput* human, int kind, int& x, int& y);
 
-  SeatStates* seatStates_ = nullptr;
-  SeatRecords* records_ = nullptr;
+  int* seatStates_ = nullptr;
+  PlayerRecord* records_ = nullptr;
   int resultWait_ = 0;
   int watchedPhase_ = -1;
   std::array<bool, kSeatCount> recordSeen_{};

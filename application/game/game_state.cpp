@@ -15,6 +15,22 @@ constexpr int kPanelPositions[kSeatCount][2] = {{0, 450}, {0, 0}, {624, 0}, {624
 
 }  // namespace
 
+GameRulesSetup GameRulesSetup::FromGameSetup(const GameSetupData& from, const std::vector<int>& deck) {
+  GameRulesSetup setup;
+  for (int i = 0; i < kCellCount; ++i) {
+    setup.board.kinds[i] = from.boardKinds[i];
+    setup.board.chips[i] = from.boardChips[i];
+  }
+  for (int c = 0; c < kCornerCount; ++c) setup.board.cornerPorts[c] = from.cornerPorts[c];
+  setup.board.protagonistKind = from.protagonistKind;
+  for (int r = 0; r < kRuleSwitchCount; ++r) setup.rules[r] = from.ruleSwitches[r] != 0;
+  for (int s = 0; s < kSeatCount; ++s) setup.characters[s] = from.seatCharacters[s];
+  setup.firstSeat = from.firstSeat;
+  setup.specialCardKind = from.specialCardKind;
+  setup.deck = deck;
+  return setup;
+}
+
 void GameState::Start(const GameRulesSetup& setup, int seat) {
   board.Layout(setup.board);
   rules = setup.rules;

@@ -16,8 +16,12 @@ constexpr int kDiceSums = 15;
 
 // The choices of the front end that the rules read.
 struct GameRulesSetup {
+  // The front end's set-up (the standard board after a mode select) with
+  // the deck the setting scene built.
+  static GameRulesSetup FromGameSetup(const GameSetupData& setup, const std::vector<int>& deck);
+
   BoardSetup board;
-  std::array<bool, kRuleCount> rules = {true, true, true, true};
+  std::array<bool, kRuleSwitchCount> rules = {true, true, true, true};
   std::array<int, kSeatCount> characters{};  // 1..6, 0 none
   int firstSeat = 0;
   int specialCardKind = 0;
@@ -49,7 +53,7 @@ struct GameState {
   std::array<PlayerStatus, kSeatCount> players;
   std::array<EnergyToken, kEnergyTokenCount> tokens{};
 
-  std::array<bool, kRuleCount> rules = {true, true, true, true};
+  std::array<bool, kRuleSwitchCount> rules = {true, true, true, true};
   std::array<int, kSeatCount> characters{};
   int protagonistKind = kProtagonistDouble;
   int specialCardKind = 0;

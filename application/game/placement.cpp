@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "application/framework/button.h"
+
 namespace {
 
 bool OwnedByOther(int owner, int seat) { return owner != kNoSeat && owner != seat; }

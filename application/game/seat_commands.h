@@ -14,10 +14,13 @@
 #include "application/game/trade.h"
 
 // Offsets of the command in a seat's 26-byte record.
-constexpr int kRecordSize = 26;
+constexpr int kRecordSize = kPlayerRecordSize;
 constexpr int kRecordCommand = 15;
 constexpr int kRecordArgs = 16;
 constexpr int kRecordExtra = 20;
+static_assert(offsetof(PlayerRecord, command) == kRecordCommand && offsetof(PlayerRecord, args) == kRecordArgs &&
+                  offsetof(PlayerRecord, arg5) == kRecordExtra,
+              "the command bytes of a seat's record");
 // The largest position a record carries (the mouse is clamped to it).
 constexpr int kMaxRecordX = 1034;
 constexpr int kMaxRecordY = 610;

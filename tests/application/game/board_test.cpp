@@ -50,6 +50,23 @@ TEST(BoardTest, StandardBoardOpensFiftyFourCornersAndSeventyTwoEdges) {
   EXPECT_EQ(board.cells[24].kind, kPanelNoElement);
 }
 
+// The front end's standard board against the transcription here, every
+// entry.
+TEST(BoardTest, StandardSetUpOfTheFrontEnd) {
+  const BoardSetup mine = StandardBoardForTest();
+  for (int i = 0; i < kCellCount; ++i) {
+    EXPECT_EQ(kStandardBoardKinds[i], mine.kinds[i]) << i;
+    EXPECT_EQ(kStandardBoardChips[i], mine.chips[i]) << i;
+  }
+  for (int c = 0; c < kCornerCount; ++c) EXPECT_EQ(kStandardCornerPorts[c], mine.cornerPorts[c]) << c;
+  ResetGameSetupToStandard();
+  const GameRulesSetup setup = GameRulesSetup::FromGameSetup(GameSetup, {1, 2});
+  EXPECT_EQ(setup.board.kinds, mine.kinds);
+  EXPECT_EQ(setup.board.protagonistKind, 1);
+  EXPECT_EQ(setup.deck, (std::vector<int>{1, 2}));
+  for (bool on : setup.rules) EXPECT_TRUE(on);
+}
+
 TEST(BoardTest, InertAndBorderCellsOpenNoSites) {
   BoardSetup setup = StandardBoardForTest();
   Board plain;

@@ -3,13 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "application/game/spell_card_deck.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/game_fixture.h"
 
 namespace {
-
-// The setting scene's default card slots: kind and count.
-constexpr std::array<std::array<int, 2>, 5> kDefaultSlots = {{{1, 14}, {2, 2}, {3, 2}, {4, 2}, {5, 5}}};
 
 struct Fnv {
   uint64_t value = 1469598103934665603ull;
@@ -26,22 +24,8 @@ struct Fnv {
 GameRulesSetup DefaultCpuGameSetup() {
   GameRulesSetup setup = StandardSetupForTest();
   setup.characters = {1, 2, 3, 4};
-  setup.specialCardKind = kDefaultSlots[0][0];
-  // Each card drawn with probability proportional to the count left.
-  std::array<int, kDefaultSlots.size()> left{};
-  int total = 0;
-  for (size_t s = 0; s < kDefaultSlots.size(); ++s) total += left[s] = kDefaultSlots[s][1];
-  for (; total > 0; --total) {
-    int r = GetRandom(total - 1);
-    for (size_t s = 0; s < left.size(); ++s) {
-      if (r < left[s]) {
-        --left[s];
-        setup.deck.push_back(kDefaultSlots[s][0]);
-        break;
-      }
-      r -= left[s];
-    }
-  }
+  setup.specialCardKind = 1;  // the knight, in the special slot
+  setup.deck = BuildDefaultSpellCardDeck();
   return setup;
 }
 
@@ -98,10 +82,10 @@ std::string FinalLine(const CpuGameResult& result) {
 
 CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void(const std::string&)>& line) {
   SeedRandom(options.seed);
-  SeatStates states = {kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
-  SeatRecords records{};
+  int states[kSeatCount] = {kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
+  PlayerRecord records[kSeatCount] = {};
   GameSession session;
-  session.Start(DefaultCpuGameSetup(), 0, &states, &records);
+  session.Start(DefaultCpuGameSetup(), 0, states, records);
   CpuGameResult result;
   int lastTurn = session.game.turnCount;
   int seat = session.game.currentSeat;

@@ -35,15 +35,15 @@ namespace {
 
 // What the frame loop's record exchange does for one machine: stamps the
 // records of the seats it plays and hands them to the other machine.
-void ExchangeRecords(const GameSession& from, const SeatStates& fromStates, SeatRecords& fromRecords,
-                     SeatRecords& toRecords) {
+void ExchangeRecords(const GameSession& from, const int* fromStates, PlayerRecord* fromRecords,
+                     PlayerRecord* toRecords) {
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (fromStates[seat] != kSeatLocalCpu && fromStates[seat] != kSeatLocalHuman) continue;
-    SeatRecord& record = fromRecords[seat];
-    record[0] = static_cast<uint8_t>(seat);
-    record[1] = 4;
-    record[2] = static_cast<uint8_t>(from.game.phase);
-    record[4] = 3;
+    if (!IsLocalSeat(fromStates[seat])) continue;
+    PlayerRecord& record = fromRecords[seat];
+    record.seat = static_cast<uint8_t>(seat);
+    record.sceneId = 4;
+    record.syncStep = static_cast<uint8_t>(from.game.phase);
+    record.kind = kRecordKind;
     toRecords[seat] = record;
   }
 }
@@ -54,14 +54,14 @@ TEST(GameSessionTest, TwoMachinesInLockstepReachTheSameState) {
   for (uint32_t seed : {1u, 4u}) {
     SeedRandom(seed);
     const GameRulesSetup setup = DefaultCpuGameSetup();
-    SeatStates statesA = {kSeatLocalCpu, kSeatLocalCpu, kSeatRemoteCpu, kSeatRemoteCpu};
-    SeatStates statesB = {kSeatRemoteCpu, kSeatRemoteCpu, kSeatLocalCpu, kSeatLocalCpu};
-    SeatRecords recordsA{};
-    SeatRecords recordsB{};
+    int statesA[kSeatCount] = {kSeatLocalCpu, kSeatLocalCpu, kSeatRemoteCpu, kSeatRemoteCpu};
+    int statesB[kSeatCount] = {kSeatRemoteCpu, kSeatRemoteCpu, kSeatLocalCpu, kSeatLocalCpu};
+    PlayerRecord recordsA[kSeatCount] = {};
+    PlayerRecord recordsB[kSeatCount] = {};
     GameSession a;
     GameSession b;
-    a.Start(setup, 0, &statesA, &recordsA);
-    b.Start(setup, 2, &statesB, &recordsB);
+    a.Start(setup, 0, statesA, recordsA);
+    b.Start(setup, 2, statesB, recordsB);
     long frame = 0;
     for (; frame < 600000; ++frame) {
       GetRandom(0);
@@ -87,8 +87,8 @@ TEST(GameSessionTest, TwoMachinesInLockstepReachTheSameState) {
 namespace {
 
 struct HumanGame {
-  SeatStates states = {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
-  SeatRecords records{};
+  int states[kSeatCount] = {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
+  PlayerRecord records[kSeatCount] = {};
   GameSession session;
   long frames = 0;
 
@@ -96,7 +96,7 @@ struct HumanGame {
     SeedRandom(seed);
     GameRulesSetup setup = DefaultCpuGameSetup();
     setup.board.protagonistKind = protagonistKind;
-    session.Start(setup, 0, &states, &records);
+    session.Start(setup, 0, states, records);
     ScriptedHuman human(session);
     for (frames = 0; frames < limit && session.game.phase < kPhaseResultWinner; ++frames) {
       GetRandom(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "application/framework/button.h"
 #include "tests/application/game/game_fixture.h"
 
 namespace {

@@ -1,0 +1,125 @@
+#include "application/game/status_panel.h"
+
+#include <cstdio>
+
+#include "application/framework/asset_tables.h"
+#include "application/framework/game_draw.h"
+#include "application/framework/game_globals.h"
+#include "application/framework/game_text.h"
+#include "application/netplay/player_record.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+constexpr int kPanelHeight = 150;
+constexpr int kPictureFrame = 274;        // + screen position
+constexpr int kPictureSeatColour = 278;   // + seat
+constexpr int kPicturePointBadge = 282;   // + seat
+constexpr int kPictureEnergy = 292;       // + element; 297 the curse
+constexpr int kPictureCurse = 297;
+constexpr int kPictureSpecialOn = 298;
+constexpr int kPictureRoadOn = 300;
+constexpr int kPictureTurnSign = 273;
+constexpr int kPicturePowerSpot = 217;    // + character
+constexpr int kPictureCard = 125;         // + kind
+constexpr int kPictureBigCard = 144;      // + kind
+constexpr int kPictureGaugeFrame = 302;
+constexpr int kPictureMeter = 303;
+constexpr int kPictureMeterFull = 304;
+
+// Item offsets from the panel's origin.
+constexpr int kColourDx = 20, kColourDy = 120;
+constexpr int kEnergyDx = 158, kEnergyDy = 124, kEnergyStep = 31, kCurseDx = 155;
+constexpr int kAwardDx = 158, kAwardDy = 70, kAwardStep = 100;
+constexpr int kBadgeDx = 35, kBadgeDy = 99;
+constexpr int kPointsDx = 38, kPointsDy = 95;
+constexpr int kTurnDx = 112, kTurnDy = 120;
+constexpr int kTotalDx = 363, kTotalDy = 128;
+constexpr int kNameDx = 120, kNameDy = 20;
+
+constexpr int kHandFirstX = 80;
+constexpr int kHandStep = 90;
+
+int PositionOf(const StatusPanelView& v) { return (v.seat - v.viewingSeat + kSeatCount) % kSeatCount; }
+
+// An integer in decimal in the given font, centred on (x, y).
+void DrawNumberIn(const FontPair& font, int value, int x, int y) {
+  char buffer[12];
+  char16_t text[12];
+  std::snprintf(buffer, sizeof(buffer), "%d", value);
+  int n = 0;
+  for (; buffer[n] != 0; ++n) text[n] = static_cast<char16_t>(buffer[n]);
+  text[n] = 0;
+  DrawTextCentered(font, x, y, text);
+}
+
+}  // namespace
+
+void StatusPanelOrigin(const PlayerStatus& player, int& x, int& y) {
+  x = player.panelX;
+  y = player.panelY;
+  if (y + kPanelHeight > kScreenHeight) y = kScreenHeight - kPanelHeight;
+}
+
+void DrawStatusPanel(const StatusPanelView& v) {
+  if (v.player == nullptr || !IsSeat(v.seat)) return;
+  const PlayerStatus& p = *v.player;
+  int x = 0;
+  int y = 0;
+  StatusPanelOrigin(p, x, y);
+  const int position = PositionOf(v);
+  DrawImage(ImageAt(kPictureSeatColour + v.seat), x + kColourDx, y + kColourDy, 1.0f);
+  DrawImage(ImageAt(kPictureFrame + position), x, y, 1.0f);
+  const FontPair edged = GameFontPair(kFontNormalEdged);
+  const bool showAmounts = position == 0 || v.energyOpen;
+  for (int e = 0; e <= kElementCount; ++e) {
+    const int ex = x + kEnergyDx + (e < kElementCount ? e * kEnergyStep : kCurseDx);
+    const int ey = y + kEnergyDy;
+    DrawImageEx(ImageAt(e < kElementCount ? kPictureEnergy + e : kPictureCurse), ex, ey, 1.0f, 1.0, 0.0);
+    if (showAmounts) DrawNumberIn(edged, e < kElementCount ? p.energy[e] : p.curseEnergy, ex, ey);
+  }
+  DrawImageEx(ImageAt(kPictureSpecialOn + (p.specialCardPoints > 0 ? 0 : 1)), x + kAwardDx, y + kAwardDy, 1.0f,
+              1.0, 0.0);
+  DrawNumberCentered(p.specialCount, x + kAwardDx + 30, y + kAwardDy);
+  DrawImageEx(ImageAt(kPictureRoadOn + (p.longestBypassPoints > 0 ? 0 : 1)), x + kAwardDx + kAwardStep,
+              y + kAwardDy, 1.0f, 1.0, 0.0);
+  DrawNumberCentered(p.bypassLength, x + kAwardDx + kAwardStep + 30, y + kAwardDy);
+  DrawImageEx(ImageAt(kPicturePointBadge + v.seat), x + kBadgeDx, y + kBadgeDy, 1.0f, 1.0, 0.0);
+  DrawNumberIn(GameFontPair(kFontTitle), p.PointTotal(), x + kPointsDx, y + kPointsDy);
+  if (v.seat == v.currentSeat) DrawImageEx(ImageAt(kPictureTurnSign), x + kTurnDx, y + kTurnDy, PulseFast, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPicturePowerSpot + v.character), x + kTurnDx, y + kTurnDy, 1.0f, 1.0, 0.0);
+  DrawNumberCentered(p.DiscardTotal(), x + kTotalDx, y + kTotalDy);
+  if (SeatRecords[v.seat].name[0] != 0) DrawNameOutlined(v.seat, x + kNameDx, y + kNameDy);
+}
+
+int HandCardX(int k) { return kHandFirstX + kHandStep * k; }
+
+int HandCardAt(int cards, int y, int mouseX, int mouseY) {
+  for (int k = cards - 1; k >= 0; --k) {
+    const int cx = HandCardX(k);
+    if (mouseX > cx - kHandCardHalfWidth && mouseX < cx + kHandCardHalfWidth && mouseY > y - kHandCardHalfHeight &&
+        mouseY < y + kHandCardHalfHeight) {
+      return k;
+    }
+  }
+  return -1;
+}
+
+void DrawHand(const PlayerStatus& player, int y) {
+  int mouseX = 0;
+  int mouseY = 0;
+  GetMousePoint(&mouseX, &mouseY);
+  const int cards = static_cast<int>(player.hand.size());
+  for (int k = 0; k < cards; ++k) DrawImageEx(ImageAt(kPictureCard + player.hand[k]), HandCardX(k), y, 1.0f, 1.0, 0.0);
+  const int over = HandCardAt(cards, y, mouseX, mouseY);
+  if (over >= 0) DrawImageEx(ImageAt(kPictureBigCard + player.hand[over]), 512, 200, 1.0f, 0.8, 0.0);
+}
+
+void DrawSkillGauge(int shownGauge) {
+  DrawImage(ImageAt(kPictureGaugeFrame), 6, 257, 1.0f);
+  if (shownGauge >= 100) {
+    DrawImage(ImageAt(kPictureMeterFull), 10, 263, 1.0f);
+  } else if (shownGauge > 0) {
+    DrawImageRect(ImageAt(kPictureMeter), 10, 463 - 2 * shownGauge, 0, 0, 12, 2 * shownGauge, 1.0f);
+  }
+}

@@ -1,0 +1,31 @@
+// A seat's status panel: the seat's frame and colour, its energies, award
+// signs, points and name, the turn sign; and the local player's hand of
+// spell cards and skill gauge.
+#pragma once
+
+#include "application/game/player_status.h"
+
+struct StatusPanelView {
+  const PlayerStatus* player = nullptr;
+  int seat = 0;
+  int viewingSeat = 0;
+  int currentSeat = 0;
+  int character = 0;
+  bool energyOpen = true;
+};
+
+// The panel's top-left corner on screen (the panel of the position at the
+// bottom right is lifted to fit the screen).
+void StatusPanelOrigin(const PlayerStatus& player, int& x, int& y);
+void DrawStatusPanel(const StatusPanelView& view);
+
+// The local player's hand: card k centred at (handX + 90k, y); the card
+// under the mouse, or -1.
+constexpr int kHandCardHalfWidth = 40;
+constexpr int kHandCardHalfHeight = 64;
+int HandCardX(int k);
+int HandCardAt(int cards, int y, int mouseX, int mouseY);
+void DrawHand(const PlayerStatus& player, int y);
+
+// The skill gauge beside the local player's panel.
+void DrawSkillGauge(int shownGauge);
