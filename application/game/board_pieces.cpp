@@ -3,6 +3,7 @@
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
+#include "application/game/draw_blend.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr int kSoundPanelFall = 16;
 
 bool RightHeld() { return InputSnapshot.MouseNow[1] != 0; }
 
-void Additive(int param) { SetDrawBlendMode(kBlendModeAdd, param); }
+void Additive(int param) { BeginBlend(kBlendModeAdd, param); }
 
 }  // namespace
 
@@ -129,7 +130,7 @@ void CHouse::Draw() {
     DrawImageEx(ImageAt(kPicturePort + port), x, y, static_cast<float>(100 - p) / 100.0f, p / 180.0 * 1.5, 0.0);
     Additive((100 - p) * 255 / 100);
     DrawImageEx(ImageAt(kPicturePort + port), x, y, 1.0f, p / 120.0 * 1.5, 0.0);
-    SetNormalBlend();
+    EndBlend();
     DrawImageEx(ImageAt(kPictureGem + port), x, y, 1.0f, 0.75, 0.0);
   }
   if (corner->level == kLevelNone || !IsSeat(corner->owner)) return;
@@ -185,5 +186,5 @@ void CPort::Draw() {
   DrawImageEx(tile, x, y + yOffset, 1.0f, 1.0, 0.0);
   Additive(static_cast<int>(PulseSlow * 255 * 0.5));
   DrawImageEx(tile, x, y + yOffset, 1.0f, 1.2, 0.0);
-  SetNormalBlend();
+  EndBlend();
 }

@@ -5,6 +5,7 @@
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
 #include "application/game/dialog_buttons.h"
+#include "application/game/draw_blend.h"
 #include "application/game/dice.h"
 #include "application/game/message_table.h"
 #include "application/netplay/player_record.h"
@@ -449,7 +450,7 @@ void CDialog_Setting_SelectSpellCard::Update() {
 void CDialog_Setting_SelectSpellCard::Draw() {
   SetDrawBlendMode(kBlendModeAlpha, 216);
   DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(kPictureBlack), 1);
-  SetNormalBlend();
+  EndBlend();
   for (CButton& b : cardButtons) b.Draw();
   DrawImageEx(ImageAt(kPicturePreviewFrame), 180, 300, 1.0f, 1.0, 0.0);
   PlayerRecord& owner = SeatRecords[IsSeat(ownerSeat) ? ownerSeat : 0];

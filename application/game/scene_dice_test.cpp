@@ -7,6 +7,7 @@
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
 #include "application/game/dialog_buttons.h"
+#include "application/game/draw_blend.h"
 #include "application/game/game_setup.h"
 #include "application/game/message_table.h"
 #include "application/game/spell_card_deck.h"
@@ -389,16 +390,16 @@ void CScene_DiceTest::DrawTokensAndEffects() {
   auto drawEffect = [](const ManualEffect& e, int blend) {
     if (!e.Running()) return;
     DrawImageExF(ImageAt(e.pictureIndex), e.posX, e.posY, e.opacity, e.scale, e.angle);
-    SetDrawBlendMode(blend, static_cast<int>(e.opacity * 255));
+    BeginBlend(blend, static_cast<int>(e.opacity * 255));
     DrawImageExF(ImageAt(e.pictureIndex), e.posX, e.posY, 1.0f, e.scale * 1.1, e.angle);
-    SetNormalBlend();
+    EndBlend();
   };
   drawEffect(magicCircle_, kBlendModeAdd);
   if (fortunePaper_.enabled && fortunePaper_.phase == 2) {
-    SetDrawBlendMode(kBlendModeAdd, 255);
+    BeginBlend(kBlendModeAdd, 255);
     DrawImageExF(ImageAt(266), fortunePaper_.posX, fortunePaper_.posY - fortunePaper_.Lift(), 1.0f, 1.0,
                  fortunePaper_.angle);
-    SetNormalBlend();
+    EndBlend();
   }
   for (const FortuneEffect& f : fortuneEffects_) {
     drawEffect(f.effect, f.blendSubtractive ? kBlendModeSubtract : kBlendModeAdd);
@@ -412,19 +413,19 @@ void CScene_DiceTest::DrawTokensAndEffects() {
     if (!token.enabled || token.state == EnergyToken::kWaiting || token.state == EnergyToken::kIdle) continue;
     const int gem = ImageAt(kPictureGem + (IsElement(token.element) ? token.element : 0));
     DrawImageExF(gem, token.posX, token.drawY, 1.0f, 1.0, 0.0);
-    SetDrawBlendMode(kBlendModeAdd, (100 - p) * 255 / 100);
+    BeginBlend(kBlendModeAdd, (100 - p) * 255 / 100);
     DrawImageExF(gem, token.posX, token.drawY, 1.0f, 1.0, 0.0);
-    SetNormalBlend();
+    EndBlend();
   }
   if (++spriteFrame_ >= static_cast<int>(kBombFrameCount * spriteFrameTime_)) {
     spriteFrame_ = 0;
     spriteX_ = 1124;
     spriteY_ = 700;
   }
-  SetDrawBlendMode(kBlendModeAdd, 255);
+  BeginBlend(kBlendModeAdd, 255);
   DrawImageEx(BombFrames[static_cast<int>(static_cast<float>(spriteFrame_) / spriteFrameTime_)], spriteX_, spriteY_,
               1.0f, 1.0, 0.0);
-  SetNormalBlend();
+  EndBlend();
 }
 
 void CScene_DiceTest::DrawPhaseDialog() {

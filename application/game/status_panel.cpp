@@ -55,41 +55,55 @@ void DrawNumberIn(const FontPair& font, int value, int x, int y) {
 
 }  // namespace
 
+// The other seats' panels are drawn smaller in the screen's corners, so the
+// board between them stays in sight; my own panel has its full size.
+constexpr float kOtherPanelScale = 0.64f;
+constexpr int kPanelWidth = 400;
+
+float PanelScale(int position) { return position == 0 ? 1.0f : kOtherPanelScale; }
+
 void StatusPanelOrigin(const PlayerStatus& player, int& x, int& y) {
+  const int position = (player.seatIndex - player.mySeat + kSeatCount) % kSeatCount;
+  const float s = PanelScale(position);
   x = player.panelX;
   y = player.panelY;
-  if (y + kPanelHeight > kScreenHeight) y = kScreenHeight - kPanelHeight;
+  const int width = static_cast<int>(kPanelWidth * s);
+  const int height = static_cast<int>(kPanelHeight * s);
+  if (x + width > kScreenWidth || x > 0) x = kScreenWidth - width;
+  if (y + height > kScreenHeight) y = kScreenHeight - height;
 }
 
 void DrawStatusPanel(const StatusPanelView& v) {
   if (v.player == nullptr || !IsSeat(v.seat)) return;
   const PlayerStatus& p = *v.player;
-  int x = 0;
-  int y = 0;
-  StatusPanelOrigin(p, x, y);
+  int ox = 0;
+  int oy = 0;
+  StatusPanelOrigin(p, ox, oy);
   const int position = PositionOf(v);
-  DrawImage(ImageAt(kPictureSeatColour + v.seat), x + kColourDx, y + kColourDy, 1.0f);
-  DrawImage(ImageAt(kPictureFrame + position), x, y, 1.0f);
+  const float s = PanelScale(position);
+  auto X = [&](int dx) { return ox + static_cast<int>(static_cast<float>(dx) * s); };
+  auto Y = [&](int dy) { return oy + static_cast<int>(static_cast<float>(dy) * s); };
+  DrawExtendGraph(X(kColourDx), Y(kColourDy), X(kColourDx + 40), Y(kColourDy + 28), ImageAt(kPictureSeatColour + v.seat), 1);
+  DrawExtendGraph(ox, oy, X(kPanelWidth), Y(kPanelHeight), ImageAt(kPictureFrame + position), 1);
   const FontPair edged = GameFontPair(kFontNormalEdged);
   const bool showAmounts = position == 0 || v.energyOpen;
   for (int e = 0; e <= kElementCount; ++e) {
-    const int ex = x + kEnergyDx + (e < kElementCount ? e * kEnergyStep : kCurseDx);
-    const int ey = y + kEnergyDy;
-    DrawImageEx(ImageAt(e < kElementCount ? kPictureEnergy + e : kPictureCurse), ex, ey, 1.0f, 1.0, 0.0);
+    const int ex = X(kEnergyDx + (e < kElementCount ? e * kEnergyStep : kCurseDx));
+    const int ey = Y(kEnergyDy);
+    DrawImageEx(ImageAt(e < kElementCount ? kPictureEnergy + e : kPictureCurse), ex, ey, 1.0f, s, 0.0);
     if (showAmounts) DrawNumberIn(edged, e < kElementCount ? p.energy[e] : p.curseEnergy, ex, ey);
   }
-  DrawImageEx(ImageAt(kPictureSpecialOn + (p.specialCardPoints > 0 ? 0 : 1)), x + kAwardDx, y + kAwardDy, 1.0f,
-              1.0, 0.0);
-  DrawNumberCentered(p.specialCount, x + kAwardDx + 30, y + kAwardDy);
-  DrawImageEx(ImageAt(kPictureRoadOn + (p.longestBypassPoints > 0 ? 0 : 1)), x + kAwardDx + kAwardStep,
-              y + kAwardDy, 1.0f, 1.0, 0.0);
-  DrawNumberCentered(p.bypassLength, x + kAwardDx + kAwardStep + 30, y + kAwardDy);
-  DrawImageEx(ImageAt(kPicturePointBadge + v.seat), x + kBadgeDx, y + kBadgeDy, 1.0f, 1.0, 0.0);
-  DrawNumberIn(GameFontPair(kFontTitle), p.PointTotal(), x + kPointsDx, y + kPointsDy);
-  if (v.seat == v.currentSeat) DrawImageEx(ImageAt(kPictureTurnSign), x + kTurnDx, y + kTurnDy, PulseFast, 1.0, 0.0);
-  DrawImageEx(ImageAt(kPicturePowerSpot + v.character), x + kTurnDx, y + kTurnDy, 1.0f, 1.0, 0.0);
-  DrawNumberCentered(p.DiscardTotal(), x + kTotalDx, y + kTotalDy);
-  if (SeatRecords[v.seat].name[0] != 0) DrawNameOutlined(v.seat, x + kNameDx, y + kNameDy);
+  DrawImageEx(ImageAt(kPictureSpecialOn + (p.specialCardPoints > 0 ? 0 : 1)), X(kAwardDx), Y(kAwardDy), 1.0f, s, 0.0);
+  DrawNumberCentered(p.specialCount, X(kAwardDx + 30), Y(kAwardDy));
+  DrawImageEx(ImageAt(kPictureRoadOn + (p.longestBypassPoints > 0 ? 0 : 1)), X(kAwardDx + kAwardStep), Y(kAwardDy),
+              1.0f, s, 0.0);
+  DrawNumberCentered(p.bypassLength, X(kAwardDx + kAwardStep + 30), Y(kAwardDy));
+  DrawImageEx(ImageAt(kPicturePointBadge + v.seat), X(kBadgeDx), Y(kBadgeDy), 1.0f, s, 0.0);
+  DrawNumberIn(GameFontPair(kFontTitle), p.PointTotal(), X(kPointsDx), Y(kPointsDy));
+  if (v.seat == v.currentSeat) DrawImageEx(ImageAt(kPictureTurnSign), X(kTurnDx), Y(kTurnDy), PulseFast, s, 0.0);
+  DrawImageEx(ImageAt(kPicturePowerSpot + v.character), X(kTurnDx), Y(kTurnDy), 1.0f, s, 0.0);
+  DrawNumberCentered(p.DiscardTotal(), X(kTotalDx), Y(kTotalDy));
+  if (SeatRecords[v.seat].name[0] != 0) DrawNameOutlined(v.seat, X(kNameDx), Y(kNameDy));
 }
 
 int HandCardX(int k) { return kHandFirstX + kHandStep * k; }
