@@ -1081,9 +1081,9 @@ void GameSession::Trade(HumanInput* human) {
     // Another seat trades: this machine's own player may answer.
     const int me = game.mySeat;
     if (Human(me) && human != nullptr && game.phase == kPhaseTrade) {
-      const bool wish = tradeClientState == 2 && human->TradeWish(tradeView, true) &&
+      const bool wish = human->TradeWish(tradeView, tradeClientState >= 2) &&
                         ClientCanAccept(game.players[me], tradeView);
-      if (wish) tradeClientState = 50;
+      if (wish && tradeClientState == 2) tradeClientState = 50;
       Write(me, tradeClientState == 50 ? SeatCommand::Make(kCmdTradeWish) : SeatCommand{});
     }
     if (!Remote(seat)) {

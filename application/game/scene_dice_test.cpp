@@ -78,7 +78,7 @@ constexpr PhaseText kMyTurnTexts[] = {
 constexpr PhaseText kOtherTurnTexts[] = {{14, 14, 116}, {29, 30, 125}, {31, 32, 127}, {38, 39, 130}, {54, 56, 138}};
 
 // The dialog kinds the session asks for.
-enum DialogKind { kAction, kBuy, kExchange, kDiscard, kVictim, kElement, kDice };
+enum DialogKind { kAction, kBuy, kExchange, kDiscard, kVictim, kElement, kDice, kTrade, kTradeClient };
 
 // Result screens: the columns of the seats and the rows of the records.
 constexpr int kColumnX = 361;
@@ -359,9 +359,37 @@ bool CScene_DiceTest::DiceChoice(int& face1, int& face2) {
   return true;
 }
 
-int CScene_DiceTest::TradeStep(TradeOffer&, const std::array<bool, kSeatCount>&) { return kTradeClose; }
+int CScene_DiceTest::TradeStep(TradeOffer& offer, const std::array<bool, kSeatCount>& wishing) {
+  if (Opening(kTrade)) {
+    tradeDialog_.characters = session.game.characters;
+    tradeDialog_.Init();
+  }
+  tradeDialog_.status = &session.game.players[session.game.currentSeat];
+  tradeDialog_.offer = &offer;
+  for (int s = 0; s < kSeatCount; ++s) {
+    // A partner's button lighting up rings the bell.
+    if (wishing[s] && !tradeDialog_.partnersWishing[s]) PlaySE(SoundAt(kSoundTurnBell));
+  }
+  tradeDialog_.partnersWishing = wishing;
+  tradeDialog_.Update();
+  if (tradeDialog_.finished) {
+    Closed();
+    return kTradeClose;
+  }
+  // The step phase between presses must not reopen the dialog.
+  dialogPhase_ = kPhaseTrade;
+  return tradeDialog_.resultId;
+}
 
-bool CScene_DiceTest::TradeWish(const TradeOffer&, bool) { return false; }
+bool CScene_DiceTest::TradeWish(const TradeOffer& view, bool offered) {
+  if (Opening(kTradeClient)) tradeClientDialog_.Init();
+  dialogPhase_ = kPhaseTrade;
+  tradeClientDialog_.status = &session.game.players[mySeat];
+  tradeClientDialog_.view = view;
+  tradeClientDialog_.offered = offered;
+  tradeClientDialog_.Update();
+  return tradeClientDialog_.state == 50;
+}
 
 // ---- Draw ----
 
@@ -444,6 +472,14 @@ void CScene_DiceTest::DrawPhaseDialog() {
     discardDialog_.Draw();
   }
   if (phase == kPhaseSamurai && targetHere) discardDialog_.DrawSheet();
+  if (phase >= kPhaseTrade && phase <= kPhaseTradeDone) {
+    if (mine) {
+      tradeDialog_.Draw();
+    } else if (SeatState[mySeat] == kSeatLocalHuman) {
+      tradeClientDialog_.Draw();
+    }
+    return;
+  }
   if (!mine) return;
   switch (phase) {
     case kPhaseAction:

@@ -13,6 +13,7 @@
 #include "application/framework/scene.h"
 #include "application/framework/window.h"
 #include "application/game/board_pieces.h"
+#include "application/game/dialog_trade.h"
 #include "application/game/dialogs.h"
 #include "application/game/game_session.h"
 #include "application/game/human_input.h"
@@ -67,6 +68,8 @@ class CScene_DiceTest : public CScene, public HumanInput {
   CDialog_SelectPlayer selectPlayerDialog_;
   CDialog_DiscardResource discardDialog_;
   CDialog_BuyResource exchangeDialog_;
+  CDialog_TradeResource tradeDialog_;
+  CDialog_TradeResourceClient tradeClientDialog_;
 
   std::array<CLand, kCellCount> cells_;
   std::array<CHouse, kCornerCount> corners_;
