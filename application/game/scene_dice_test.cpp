@@ -52,6 +52,10 @@ constexpr int kSlotDiceSum = 104;
 constexpr int kSlotDiceTotal = 105;
 constexpr int kSlotWaiting = 110;
 
+// Key codes of the developer's line.
+constexpr int kKeyPageUp = 0xC9;
+constexpr int kKeyPageDown = 0xD1;
+
 constexpr char kMusicGame[] = "bgm\\bgm_library.mp3";
 constexpr char kMusicLate[] = "bgm\\bgm_library_after.mp3";
 constexpr char kMusicResult[] = "bgm\\bgm_result.mp3";
@@ -601,4 +605,13 @@ void CScene_DiceTest::Draw() {
   if (SeatState[session.game.currentSeat] == kSeatLocalHuman) band_.Draw();
   if (session.game.phase >= kPhaseResult) DrawResult();
   NetDrawCursors(this);
+  // The developer's line: the phase, the current seat and the target, in
+  // the colour of the current seat's state.
+  if (InputSnapshot.MouseNow[1] && InputSnapshot.KeysNow[kKeyPageUp] && InputSnapshot.KeysNow[kKeyPageDown]) {
+    static const int kColours[5][3] = {{255, 255, 255}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}, {0, 255, 255}};
+    const int seatState = SeatState[session.game.currentSeat];
+    const int* c = kColours[seatState >= 1 && seatState <= 4 ? seatState : 0];
+    DrawFormatString(432, 20, GetColor(c[0], c[1], c[2]), "S[%d]M[%d]C[%d]", session.game.phase,
+                     session.game.currentSeat, session.game.targetPlayer);
+  }
 }
