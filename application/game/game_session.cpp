@@ -100,6 +100,15 @@ void GameSession::AfterBarrier(int next) {
   if (Barrier()) game.phase = next;
 }
 
+bool GameSession::FollowedRemote(int command) {
+  const int seat = game.currentSeat;
+  if (!Remote(seat)) return false;
+  if (!RecordLeft()) return true;
+  if (command < 0 || RecordCommand(seat).code == command) Replay(seat);
+  FollowRecord();
+  return true;
+}
+
 bool GameSession::PlacementPoint(HumanInput* human, int kind, int& x, int& y) {
   const int seat = game.currentSeat;
   if (Human(seat)) return human != nullptr && human->BoardClick(x, y);
@@ -440,12 +449,7 @@ void GameSession::SetupTokens() {
 
 void GameSession::SetupBypass(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote()) return;
   int x = 0;
   int y = 0;
   if (!PlacementPoint(human, kEdgePoint, x, y)) return;
@@ -769,12 +773,7 @@ void GameSession::Buy(HumanInput* human) {
 
 void GameSession::Exchange(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote()) return;
   PlayerStatus& p = game.players[seat];
   int paid = -1;
   if (Human(seat)) {
@@ -974,12 +973,7 @@ void GameSession::DiscardNext() {
 
 void GameSession::MoveProtagonistStep(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote()) return;
   FindProtagonistCells(game);
   int x = 0;
   int y = 0;
@@ -1032,12 +1026,7 @@ void GameSession::ChooseVictim(HumanInput* human) {
 
 void GameSession::ChooseStolen(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote()) return;
   if (human == nullptr || !IsSeat(stealVictim)) return;
   std::array<bool, kElementCount> enabled{};
   for (int e = 0; e < kElementCount; ++e) enabled[e] = game.players[stealVictim].energy[e] > 0;
@@ -1147,12 +1136,7 @@ void GameSession::Trade(HumanInput* human) {
 
 void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == pickCommand) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(pickCommand)) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1179,12 +1163,7 @@ void GameSession::CountedStep(int again) {
 
 void GameSession::RoadBuilding(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == kCmdRoadBuildingBypass) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(kCmdRoadBuildingBypass)) return;
   if (FindBypasses(game, seat) == 0 || !Human(seat)) {
     // No edge left to build on: the card ends instead of waiting forever.
     Write(seat, SeatCommand::Make(kCmdRoadBuildingStep));
@@ -1203,12 +1182,7 @@ void GameSession::Monopoly(HumanInput* human) { ElementPick(human, kCmdMonopoly,
 
 void GameSession::SimpleLocalEffect(int command) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == command) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(command)) return;
   if (!Barrier()) return;
   SeatCommand decided = SeatCommand::Make(command);
   if (command == kCmdMiracle) decided = SeatCommand::Make(command, {GetRandom(kDieFaces - 1) + 1});
@@ -1218,12 +1192,7 @@ void GameSession::SimpleLocalEffect(int command) {
 
 void GameSession::CoverUp(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == kCmdCoverUp) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(kCmdCoverUp)) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1254,12 +1223,7 @@ void GameSession::PresetDiceStep() {
 
 void GameSession::EnergyGiftStep() {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote()) return;
   Decide(seat, SeatCommand::Make(kCmdEnergyGift, {GetRandom(kElementCount - 1)}));
   game.phase = kPhaseEnergyGiftDone;
 }
@@ -1308,12 +1272,7 @@ void GameSession::ChangeElement(HumanInput* human) {
 
 void GameSession::BoardTarget(HumanInput* human, int command) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == command) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(command)) return;
   bool any = false;
   if (command == kCmdPanelElement) {
     for (const BoardCell& c : game.board.cells) any = any || (c.elementCandidate && c.active);
@@ -1345,12 +1304,7 @@ void GameSession::BoardTarget(HumanInput* human, int command) {
 
 void GameSession::ChangeEnergy(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
-    if (RecordCommand(seat).code == kCmdChangeEnergyPick) Replay(seat);
-    FollowRecord();
-    return;
-  }
+  if (FollowedRemote(kCmdChangeEnergyPick)) return;
   if (!Barrier()) return;
   if (game.targetPlayer <= 0 || !Human(seat) || human == nullptr) {
     Write(seat, SeatCommand::Make(kCmdChangeEnergyDone));

@@ -105,6 +105,10 @@ class GameSession {
   bool Decide(int seat, const SeatCommand& command);
   // Replays the current seat's command with force.
   void Replay(int seat);
+  // For a remote current seat: once its record has left the phase, replays
+  // its command (only a command of that code when one is given) and takes
+  // the record's phase. True whenever the current seat is remote.
+  bool FollowedRemote(int command = -1);
 
   void PerFrame();
   void RunPhase(HumanInput* human);
