@@ -78,8 +78,10 @@ bool GameSession::CpuReady() {
 
 bool GameSession::Decide(int seat, const SeatCommand& command) {
   if (ApplySeatCommand(game, seat, command, false) == CommandResult::kRefused) {
-    // A human's click that missed: no command, no count.
+    // A human's click that missed is no fault; a CPU's choice must never be
+    // refused.
     --game.refusedCommands;
+    if (Cpu(seat)) ++cpuRefusals;
     return false;
   }
   Write(seat, command);

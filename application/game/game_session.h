@@ -77,6 +77,8 @@ class GameSession {
   TradeOffer tradeView;         // this machine's view of another seat's offer
   int tradeClientState = 1;     // 1 waiting, 2 offer shown, 50 wishing
   int cardsUsedThisTurn = 0;
+  // Decisions of CPU seats that the legality tests refused (always 0).
+  int cpuRefusals = 0;
 
  private:
   uint8_t* Record(int seat) { return reinterpret_cast<uint8_t*>(&records_[seat]); }

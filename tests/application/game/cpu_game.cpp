@@ -113,6 +113,8 @@ CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void
   result.winner = result.reachedResult ? session.game.winner : kNoSeat;
   result.turns = session.game.turnCount;
   result.hash = HashGameState(session.game);
+  result.cpuRefusals = session.cpuRefusals;
+  result.refusedCommands = session.game.refusedCommands;
   line(FinalLine(result));
   return result;
 }

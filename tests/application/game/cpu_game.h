@@ -23,6 +23,8 @@ struct CpuGameResult {
   int turns = 0;
   long frames = 0;
   uint64_t hash = 0;
+  int cpuRefusals = 0;
+  int refusedCommands = 0;
 };
 
 // The standard board, the default rule switches, characters 1 to 4 and the

@@ -15,6 +15,9 @@ TEST(GameSessionTest, FourCpuSeatsReachTheResultFromSeveralSeeds) {
     EXPECT_TRUE(result.reachedResult) << seed << ": " << lines.back();
     EXPECT_TRUE(IsSeat(result.winner)) << seed;
     EXPECT_GT(result.turns, 8) << seed;
+    // Every placement and decision of the CPU passed the legality tests.
+    EXPECT_EQ(result.cpuRefusals, 0) << seed;
+    EXPECT_EQ(result.refusedCommands, 0) << seed;
   }
 }
 
