@@ -80,36 +80,26 @@ std::string FinalLine(const CpuGameResult& result) {
   return buffer;
 }
 
-CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void(const std::string&)>& line) {
-  SeedRandom(options.seed);
-  int states[kSeatCount] = {kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
-  PlayerRecord records[kSeatCount] = {};
-  GameSession session;
-  session.Start(DefaultCpuGameSetup(), 0, states, records);
-  CpuGameResult result;
-  int lastTurn = session.game.turnCount;
-  int seat = session.game.currentSeat;
-  int die1 = 0;
-  int die2 = 0;
-  for (result.frames = 0; result.frames < options.frameLimit; ++result.frames) {
-    GetRandom(0);  // the frame loop stirs the generator once a frame
-    session.Update(nullptr);
-    session.game.sounds.clear();
-    if (session.game.phase == kPhaseSumShown) {
-      die1 = session.dice.dice[0].face;
-      die2 = session.dice.dice[1].face;
-    }
-    if (session.game.turnCount != lastTurn) {
-      line(TurnLine(session.game, lastTurn, seat, die1, die2));
-      lastTurn = session.game.turnCount;
-      seat = session.game.currentSeat;
-    }
-    if (session.game.phase >= kPhaseResultWinner) {
-      result.reachedResult = true;
-      ++result.frames;
-      break;
-    }
+TurnLog::TurnLog(const GameSession& session)
+    : session_(session), lastTurn_(session.game.turnCount), seat_(session.game.currentSeat) {}
+
+void TurnLog::AfterFrame(const std::function<void(const std::string&)>& line) {
+  const GameState& game = session_.game;
+  if (game.phase == kPhaseSumShown) {
+    die1_ = session_.dice.dice[0].face;
+    die2_ = session_.dice.dice[1].face;
   }
+  if (game.turnCount != lastTurn_) {
+    line(TurnLine(game, lastTurn_, seat_, die1_, die2_));
+    lastTurn_ = game.turnCount;
+    seat_ = game.currentSeat;
+  }
+}
+
+CpuGameResult FinishCpuGame(const GameSession& session, long frames, const std::function<void(const std::string&)>& line) {
+  CpuGameResult result;
+  result.frames = frames;
+  result.reachedResult = session.game.phase >= kPhaseResultWinner;
   result.winner = result.reachedResult ? session.game.winner : kNoSeat;
   result.turns = session.game.turnCount;
   result.hash = HashGameState(session.game);
@@ -117,4 +107,22 @@ CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void
   result.refusedCommands = session.game.refusedCommands;
   line(FinalLine(result));
   return result;
+}
+
+CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void(const std::string&)>& line) {
+  SeedRandom(options.seed);
+  int states[kSeatCount] = {kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
+  PlayerRecord records[kSeatCount] = {};
+  GameSession session;
+  session.Start(DefaultCpuGameSetup(), 0, states, records);
+  TurnLog log(session);
+  long frames = 0;
+  while (frames < options.frameLimit && session.game.phase < kPhaseResultWinner) {
+    GetRandom(0);  // the frame loop stirs the generator once a frame
+    session.Update(nullptr);
+    session.game.sounds.clear();
+    ++frames;
+    log.AfterFrame(line);
+  }
+  return FinishCpuGame(session, frames, line);
 }

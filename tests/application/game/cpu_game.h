@@ -41,3 +41,28 @@ std::string FinalLine(const CpuGameResult& result);
 // Plays four CPU seats from the set-up until the first result screen or the
 // frame limit; `line` receives each output line.
 CpuGameResult RunCpuGame(const CpuGameOptions& options, const std::function<void(const std::string&)>& line);
+
+// The result and the final line of a game played so far.
+CpuGameResult FinishCpuGame(const GameSession& session, long frames,
+                            const std::function<void(const std::string&)>& line);
+
+// The same game through the game scene in the game's own frame loop, drawn
+// every frame, run by the game driver (which must have started). The same
+// seed plays the same game: drawing draws no random numbers.
+class GameDriver;
+CpuGameResult RunDrawnCpuGame(GameDriver& driver, const CpuGameOptions& options,
+                              const std::function<void(const std::string&)>& line);
+
+// Follows a game frame by frame and writes its turn lines (shared by both runs).
+class TurnLog {
+ public:
+  explicit TurnLog(const GameSession& session);
+  void AfterFrame(const std::function<void(const std::string&)>& line);
+
+ private:
+  const GameSession& session_;
+  int lastTurn_;
+  int seat_;
+  int die1_ = 0;
+  int die2_ = 0;
+};

@@ -6,17 +6,21 @@
 #include <string>
 
 #include "tests/application/game/cpu_game.h"
+#include "tests/driver/game_driver.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: cpu_game_runner [--seed N] [--frames N]\n"
+    "usage: cpu_game_runner [--seed N] [--frames N] [--draw]\n"
     "\n"
     "Plays one game with all four seats played by the CPU on the standard\n"
     "board, the default rule switches and the default deck of 25 cards, the\n"
     "random generator seeded with N (default 1), headless and without frame\n"
     "pacing, until the first result screen or the frame limit (default\n"
-    "400000 frames, about 111 minutes of play).\n"
+    "400000 frames, about 111 minutes of play). With --draw the game runs\n"
+    "through the game scene in the game's own frame loop and is drawn every\n"
+    "frame on a hidden screen (the game's archives must have been built);\n"
+    "the same seed plays the same game either way.\n"
     "\n"
     "Output, one line per finished turn:\n"
     "  turn T seat S dice A+B | s0 E,W,F,M,Wa cC pP | s1 ... | s3 ...\n"
@@ -29,7 +33,7 @@ constexpr char kUsage[] =
     "same lines.\n"
     "\n"
     "Exit status: 0 when a result screen was reached, 1 when the frame limit\n"
-    "came first, 2 on a bad command line.\n";
+    "came first, 2 on a bad command line or when the game did not start.\n";
 
 bool ParseNumber(const char* text, long& value) {
   char* end = nullptr;
@@ -41,6 +45,7 @@ bool ParseNumber(const char* text, long& value) {
 
 int main(int argc, char** argv) {
   CpuGameOptions options;
+  bool draw = false;
   for (int i = 1; i < argc; ++i) {
     long value = 0;
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -51,6 +56,8 @@ int main(int argc, char** argv) {
         value <= 0xFFFFFFFFL) {
       options.seed = static_cast<uint32_t>(value);
       ++i;
+    } else if (std::strcmp(argv[i], "--draw") == 0) {
+      draw = true;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--frames") == 0 && ParseNumber(argv[i + 1], value)) {
       options.frameLimit = value;
       ++i;
@@ -59,6 +66,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const CpuGameResult result = RunCpuGame(options, [](const std::string& line) { std::puts(line.c_str()); });
-  return result.reachedResult ? 0 : 1;
+  const auto print = [](const std::string& line) { std::puts(line.c_str()); };
+  if (!draw) return RunCpuGame(options, print).reachedResult ? 0 : 1;
+  GameDriver driver;
+  if (!driver.Start(kDriverLoadingScene)) {
+    std::fprintf(stderr, "cpu_game_runner: the game did not start: %s\n", driver.error().c_str());
+    return 2;
+  }
+  driver.Step(2);
+  return RunDrawnCpuGame(driver, options, print).reachedResult ? 0 : 1;
 }

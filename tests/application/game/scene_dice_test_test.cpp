@@ -8,6 +8,7 @@
 #include "application/game/game_setup.h"
 #include "application/game/scene_dice_test.h"
 #include "application/netplay/player_record.h"
+#include "tests/application/game/cpu_game.h"
 #include "tests/driver/game_test.h"
 
 namespace {
@@ -160,6 +161,17 @@ TEST_F(GameSceneTest, OneHumanAndThreeCpusFinishAGameByClicks) {
   EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_result.png")));
   // Three seats at ten on one frame: the result names the last of them.
   EXPECT_EQ(game.winner, 3);
+}
+
+// Drawing draws no random numbers: a CPU game through the drawn scene plays
+// as the headless run of the same seed.
+TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {
+  std::vector<std::string> drawn;
+  std::vector<std::string> headless;
+  RunDrawnCpuGame(driver_, {9, 1500}, [&](const std::string& l) { drawn.push_back(l); });
+  RunCpuGame({9, 1500}, [&](const std::string& l) { headless.push_back(l); });
+  EXPECT_EQ(drawn, headless);
+  EXPECT_GE(drawn.size(), 2u);
 }
 
 }  // namespace
