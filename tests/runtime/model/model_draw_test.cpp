@@ -8,39 +8,14 @@
 #include <fstream>
 
 #include "runtime/graphics/device_layer.h"
-#include "runtime/graphics/device_resources.h"
-#include "runtime/graphics/draw_screen.h"
-#include "runtime/image/image_api.h"
 #include "tests/runtime/model/model_fixture.h"
-#include "tests/support/picture_encode.h"
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-
-std::vector<uint32_t> BackBuffer() {
-  std::vector<uint32_t> out;
-  const RECT whole = {0, 0, kWidth, kHeight};
-  BASEIMAGE image = {};
-  if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      int r = 0;
-      int g = 0;
-      int b = 0;
-      GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
-      out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
-    }
-  }
-  ReleaseBackBufferLockSurface();
-  return out;
-}
-
 void SavePng(const std::vector<uint32_t>& pixels, const char* name) {
   PngSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
+  spec.width = kScreenW;
+  spec.height = kScreenH;
   for (uint32_t pixel : pixels) {
     spec.rows.push_back(static_cast<uint8_t>(pixel >> 16));
     spec.rows.push_back(static_cast<uint8_t>(pixel >> 8));
@@ -121,10 +96,10 @@ TEST_F(ModelDraw, TwoPartsOfOneBlockDrawFromTheirOwnStarts) {
   device->SetStreamSource(0, nullptr, 0, 0);
   device->SetIndices(nullptr);
 
-  const std::vector<uint32_t> screen = BackBuffer();
-  ASSERT_EQ(static_cast<size_t>(kWidth * kHeight), screen.size());
+  const std::vector<uint32_t> screen = Screen();
+  ASSERT_EQ(static_cast<size_t>(kScreenW * kScreenH), screen.size());
   SavePng(screen, "model_shared_buffer.png");
-  auto at = [&](int x, int y) { return screen[static_cast<size_t>(y) * kWidth + x]; };
+  auto at = [&](int x, int y) { return At(screen, x, y); };
   EXPECT_TRUE(Near(at(16, 24), 0xE04020)) << std::hex << at(16, 24);
   EXPECT_TRUE(Near(at(48, 30), 0x2060E0)) << std::hex << at(48, 30);
   EXPECT_TRUE(Near(at(1, 1), 0x000000)) << std::hex << at(1, 1);

@@ -24,8 +24,7 @@
 #include "runtime/model/model_buffers.h"
 #include "runtime/model/model_records.h"
 #include "runtime/model/model_system.h"
-#include "tests/runtime/core/core_test_support.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/runtime/graphics/draw_fixture.h"
 
 struct PartSpec {
   uint16_t type;
@@ -411,30 +410,22 @@ inline MODELDATA* InstanceRecord(int handle) {
 
 // --- The runtime ----------------------------------------------------------------
 
-class ModelTest : public ::testing::Test {
+// The drawing tests' runtime, with the device path pinned: each test says
+// what the device offers, whatever the stand-in reports.
+class ModelTest : public DrawFixture {
  protected:
   void SetUp() override {
-    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
-    ASSERT_EQ(0, SetGraphMode(64, 48, 32, 60));
-    ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
+    DrawFixture::SetUp();
     ASSERT_EQ(1, IsHardwareMode());
     ASSERT_EQ(1, ModelSystem.initialized);
-    // The stand-in offers no shaders; the tests say what the device offers.
     SetModelDevicePathForTest(1, 1);
     blocksBefore_ = MemLiveBlockCount();
   }
   void TearDown() override {
     SetModelDevicePathForTest(-1, -1);
-    LibraryEnd();
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
-    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
+    DrawFixture::TearDown();
   }
 
-  ScratchDirectory directory_;
   LoaderMemory loader_;
   int64_t blocksBefore_ = 0;
 };

@@ -57,29 +57,8 @@ TEST_F(ModelSystemStart, HardwareModeStartsBothKindsAndTheSineTable) {
   EXPECT_EQ(0, RestoreModelTextures());
 }
 
-class ModelSystemOff : public ::testing::Test {
- protected:
-  void SetUp() override {
-    PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
-    ASSERT_EQ(0, SetGraphMode(64, 48, 32, 60));
-    blocksBefore_ = MemLiveBlockCount();
-  }
-  void TearDown() override {
-    LibraryEnd();
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
-    PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
-  }
-
-  ScratchDirectory directory_;
-  LoaderMemory loader_;
-  int64_t blocksBefore_ = 0;
-};
-
-TEST_F(ModelSystemOff, SoftwareModeLeavesModelsOff) {
+TEST_F(ModelSystemStart, SoftwareModeLeavesModelsOff) {
+  LibraryEnd();
   PlatformD3d9FailDeviceCreations(16);
   ASSERT_EQ(0, LibraryInit());
   ASSERT_EQ(0, IsHardwareMode());
@@ -98,10 +77,11 @@ TEST_F(ModelSystemOff, SoftwareModeLeavesModelsOff) {
 // Each instance holds a reference to its base: the runtime's end deletes
 // the instances first, so that every base goes with its last reference and
 // nothing is left behind.
-TEST_F(ModelSystemOff, TheRuntimeEndDeletesEveryModel) {
+TEST_F(ModelSystemStart, TheRuntimeEndDeletesEveryModel) {
+  LibraryEnd();
+  const int64_t blocksBefore = MemLiveBlockCount();
   ASSERT_EQ(0, LibraryInit());
   ASSERT_EQ(1, ModelSystem.initialized);
-  SetModelDevicePathForTest(1, 1);
   const int first = MakeTestBase({{0, 0, 0, 3, 3, 0}, {1, 1, 2, 3, 3, 0}}, &loader_);
   const int second = MakeTestBase({{2, 0, 1, 4, 6, 0}}, &loader_);
   MakeTestInstance(first, &loader_);
@@ -112,11 +92,10 @@ TEST_F(ModelSystemOff, TheRuntimeEndDeletesEveryModel) {
   ModelSystem.workBuffer = MemAlloc(64);
   ModelSystem.workBufferSize = 64;
   EXPECT_EQ(0, LibraryEnd());
-  SetModelDevicePathForTest(-1, -1);
   EXPECT_EQ(0, ModelSystem.initialized);
   EXPECT_EQ(nullptr, ModelSystem.workBuffer);
   EXPECT_EQ(0, ModelBaseHandleManage.initialized);
-  EXPECT_EQ(blocksBefore_, MemLiveBlockCount());
+  EXPECT_EQ(blocksBefore, MemLiveBlockCount());
 }
 
 }  // namespace
