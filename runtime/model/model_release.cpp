@@ -27,7 +27,7 @@ MODELDATA* GetInstanceRecord(int handle) {
 int FrameCount(const MODELDATA* instance) { return instance->base != nullptr ? instance->base->frameCount : 0; }
 
 void ReleaseBaseTextures(MODELBASEDATA* base) {
-  for (int i = 0; i < base->textureCount; ++i) {
+  for (int i = 0; i < base->textureCount && base->textures != nullptr; ++i) {
     MODELBASETEXTURE& texture = base->textures[i];
     FreeOwnedBlock(texture.blockA, texture.ownsA);
     DeleteGraph(texture.graph);
@@ -41,7 +41,7 @@ void ReleaseBaseTextures(MODELBASEDATA* base) {
 }
 
 void ReleaseInstanceTextures(MODELDATA* instance) {
-  for (int i = 0; i < instance->base->textureCount; ++i) {
+  for (int i = 0; i < instance->base->textureCount && instance->textures != nullptr; ++i) {
     MODELINSTANCETEXTURE& texture = instance->textures[i];
     if (!texture.inUse) continue;
     FreeBlock(texture.block4);
