@@ -1,18 +1,19 @@
 // A model's shared buffers drawn through the device: two parts of one block,
 // each drawn from its first vertex and first index, land where their
 // positions put them in their diffuse colours. The back buffer is saved as
-// model_shared_buffer.png in the test's working directory.
+// model_shared_buffer.png with the scene tests' screenshots.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "runtime/graphics/device_layer.h"
 #include "tests/runtime/model/model_fixture.h"
 
 namespace {
 
-void SavePng(const std::vector<uint32_t>& pixels, const char* name) {
+void SaveScreenshot(const std::vector<uint32_t>& pixels, const std::string& name) {
   PngSpec spec;
   spec.width = kScreenW;
   spec.height = kScreenH;
@@ -22,8 +23,8 @@ void SavePng(const std::vector<uint32_t>& pixels, const char* name) {
     spec.rows.push_back(static_cast<uint8_t>(pixel));
   }
   const std::vector<uint8_t> png = EncodePng(spec);
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                              static_cast<std::streamsize>(png.size()));
+  std::ofstream out(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
 bool Near(uint32_t actual, uint32_t expected) {
@@ -98,7 +99,7 @@ TEST_F(ModelDraw, TwoPartsOfOneBlockDrawFromTheirOwnStarts) {
 
   const std::vector<uint32_t> screen = Screen();
   ASSERT_EQ(static_cast<size_t>(kScreenW * kScreenH), screen.size());
-  SavePng(screen, "model_shared_buffer.png");
+  SaveScreenshot(screen, "model_shared_buffer.png");
   auto at = [&](int x, int y) { return At(screen, x, y); };
   EXPECT_TRUE(Near(at(16, 24), 0xE04020)) << std::hex << at(16, 24);
   EXPECT_TRUE(Near(at(48, 30), 0x2060E0)) << std::hex << at(48, 30);
