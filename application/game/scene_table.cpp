@@ -1,5 +1,6 @@
 #include "application/game/scene_table.h"
 
+#include "application/game/scene_character_select.h"
 #include "application/game/scene_debug_menu.h"
 #include "application/game/scene_dice_test.h"
 #include "application/game/scene_mode_select.h"
@@ -14,6 +15,8 @@ CScene* CreateScene(int id, int param) {
       return new CScene_Title;
     case kSceneModeSelect:
       return new CScene_ModeSelect;
+    case kSceneCharacterSelect:
+      return new CScene_CharacterSelect;
     default:
       return new CScene_DebugMenu;
   }
