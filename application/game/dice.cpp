@@ -1,30 +1,57 @@
 #include "application/game/dice.h"
 
+#include "application/framework/asset_tables.h"
+#include "application/framework/game_draw.h"
 #include "application/game/game_constants.h"
 #include "runtime/runtime.h"
 
 namespace {
 
+constexpr int kPictureDie = 324;     // + face
+constexpr int kPictureDieLit = 330;  // + face, while the roll is controlled
+constexpr int kDiceX = 884;
+constexpr int kDiceStepX = 40;
+constexpr int kDiceY = 280;
+
 void PlaySumSound(int sum, std::vector<int>& sounds) { sounds.push_back(sum == 7 ? kSoundDice7 : kSoundDiceShow); }
 
 }  // namespace
 
-void DiceRoll::Init() {
-  finished = false;
+void CDice::Reset() {
+  x = y = 0;
+  enabled = 1;
+  face = 2;
+  stopped = false;
+  highlighted = false;
+}
+
+void CDice::Update() {
+  if (enabled && !stopped) face = GetRandom(kDieFaces - 1) + 1;
+}
+
+void CDice::Draw() {
+  if (!enabled) return;
+  DrawImage(ImageAt((highlighted ? kPictureDieLit : kPictureDie) + face), x, y, 1.0f);
+}
+
+void CDice_Manager::Init() {
+  finished = 0;
   state = kDiceSetUp;
   controlled = false;
 }
 
-bool DiceRoll::Update() {
+void CDice_Manager::Update() {
   switch (state) {
     case kDiceSetUp:
-      for (Die& die : dice) die = Die{};
+      for (int k = 0; k < 2; ++k) {
+        dice[k].Reset();
+        dice[k].x = kDiceX + kDiceStepX * k;
+        dice[k].y = kDiceY;
+      }
       state = kDiceRolling;
       break;
     case kDiceRolling:
-      for (Die& die : dice) {
-        if (!die.stopped) die.face = GetRandom(kDieFaces - 1) + 1;
-      }
+      for (CDice& die : dice) die.Update();
       break;
     case kDiceStopped:
       if (BothStopped()) state = kDiceShown;
@@ -33,26 +60,29 @@ bool DiceRoll::Update() {
       sum = Sum();
       break;
     case kDiceFinished:
-      finished = true;
+      finished = 1;
       break;
     default:
       break;
   }
-  for (Die& die : dice) die.highlighted = controlled;
-  return finished;
+  for (CDice& die : dice) die.highlighted = controlled;
 }
 
-bool DiceRoll::Stop(std::vector<int>& sounds) {
+void CDice_Manager::Draw() {
+  for (CDice& die : dice) die.Draw();
+}
+
+bool CDice_Manager::Stop(std::vector<int>& sounds) {
   if (state != kDiceRolling) return false;
-  for (Die& die : dice) die.stopped = true;
+  for (CDice& die : dice) die.stopped = true;
   PlaySumSound(Sum(), sounds);
   state = kDiceStopped;
   return true;
 }
 
-bool DiceRoll::UsePresetRoll(int face1, int face2, std::vector<int>& sounds) {
+bool CDice_Manager::UsePresetRoll(int face1, int face2, std::vector<int>& sounds) {
   if (state != kDiceRolling) return false;
-  for (Die& die : dice) die.stopped = true;
+  for (CDice& die : dice) die.stopped = true;
   if (face1 > 0) dice[0].face = face1;
   if (face2 > 0) dice[1].face = face2;
   PlaySumSound(Sum(), sounds);

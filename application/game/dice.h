@@ -1,11 +1,15 @@
-// Dice: two six-sided dice that show a new random face every frame until
-// the roll is stopped; the faces shown then are the roll. The preset dice
-// list fixes coming rolls: its end is its front, so a roll uses the last
-// entry for die 1 and the one before it for die 2.
+// Dice: two CDice that show a new random face every frame until the roll
+// is stopped; the faces shown then are the roll. CDice_Manager, a modal
+// part of the game scene, sets them up, rolls and stops them and tells the
+// sum. The preset dice list fixes coming rolls: its end is its front, so a
+// roll uses the last entry for die 1 and the one before it for die 2.
 #pragma once
 
 #include <array>
 #include <vector>
+
+#include "application/framework/object.h"
+#include "application/framework/scene.h"
 
 constexpr int kDieFaces = 6;
 
@@ -17,18 +21,30 @@ constexpr int kDiceShown = 5;
 constexpr int kDiceIdle = 6;
 constexpr int kDiceFinished = 7;
 
-struct Die {
+class CDice : public CObject {
+ public:
+  CDice() { CDice::Reset(); }
+  void Reset() override;
+  // A new random face each frame until stopped.
+  void Update() override;
+  // The face (the lit face while the roll is controlled) at its position.
+  void Draw() override;
+
   int face = 2;
   bool stopped = false;
   bool highlighted = false;
 };
 
-class DiceRoll {
+class CDice_Manager : public CScene {
  public:
-  void Init();
-  // One frame of the manager's state machine; true when finished.
-  bool Update();
-  // Stops both dice as they stand; plays the sum's sound. Only while rolling.
+  CDice_Manager() { CDice_Manager::Init(); }
+  void Init() override;
+  // One frame of the state machine; `finished` once the roll is over.
+  void Update() override;
+  void Draw() override;
+
+  // Stops both dice as they stand; the sum's sound goes to the list. Only
+  // while rolling.
   bool Stop(std::vector<int>& sounds);
   // Stops both dice with the given faces (a face of 0 or below keeps the
   // die's own). Only while rolling.
@@ -38,11 +54,9 @@ class DiceRoll {
   int Sum() const { return dice[0].face + dice[1].face; }
   bool BothStopped() const { return dice[0].stopped && dice[1].stopped; }
 
-  std::array<Die, 2> dice{};
-  int state = kDiceSetUp;
+  std::array<CDice, 2> dice;
   int sum = 0;
   bool controlled = false;
-  bool finished = false;
 };
 
 // Preset dice list operations.

@@ -33,8 +33,10 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
-  dice = DiceRoll{};
-  dice.Init();
+  diceManager = CDice_Manager{};
+  diceManager.Init();
+  skillEffect.Init();
+  spellCardEffect.Init();
   cpuWait = kCpuStepFrames;
   bannerX = -2500;
   bannerY = 500;
@@ -155,11 +157,13 @@ void GameSession::Update(HumanInput* human) {
   fortuneEffectRequested = -1;
   breakEffectRequested = false;
   music = GameMusic::kNone;
+  skillEffect.sounds = &game.sounds;
+  spellCardEffect.sounds = &game.sounds;
   PerFrame();
   game.UpdateTokens();
   RunPhase(human);
   ApplyAwards(game);
-  dice.controlled = game.presetDice.size() >= 2;
+  diceManager.controlled = game.presetDice.size() >= 2;
 }
 
 void GameSession::PerFrame() {
@@ -471,7 +475,7 @@ void GameSession::SetupNext() {
   if (step.setupDone) {
     game.reverseOrder = false;
     game.actionMode = 1;
-    dice.Init();
+    diceManager.Init();
     game.phase = kPhaseAction;
     if (Human(game.currentSeat)) {
       game.sounds.push_back(kSoundTurnBell);
@@ -501,7 +505,7 @@ void GameSession::EndOfTurn() {
   game.actionMode = 1;
   game.cardInUse = kCardNone;
   cardsUsedThisTurn = 0;
-  dice.Init();
+  diceManager.Init();
   if (Human(game.currentSeat) && game.currentSeat == game.mySeat) {
     game.sounds.push_back(kSoundTurnBell);
     turnBandRequested = true;
@@ -511,26 +515,26 @@ void GameSession::EndOfTurn() {
 
 void GameSession::Roll(HumanInput* human) {
   game.actionMode = 2;
-  dice.Update();
-  if (dice.finished) {
+  diceManager.Update();
+  if (diceManager.finished) {
     int face1 = 0;
     int face2 = 0;
     if (NextPresetRoll(game.presetDice, face1, face2)) TrimPresetDice(game.presetDice, 1);
-    for (BoardCell& cell : game.board.cells) cell.highlight = cell.active && cell.chip == dice.sum;
+    for (BoardCell& cell : game.board.cells) cell.highlight = cell.active && cell.chip == diceManager.sum;
     game.phase = kPhaseSumShown;
     return;
   }
   const int seat = game.currentSeat;
   if (Remote(seat)) {
     const SeatCommand command = RecordCommand(seat);
-    if (command.code == kCmdDice && dice.state == kDiceRolling) {
+    if (command.code == kCmdDice && diceManager.state == kDiceRolling) {
       if (SeatCommandInDomain(command)) {
-        dice.UsePresetRoll(command.args[0], command.args[1], game.sounds);
+        diceManager.UsePresetRoll(command.args[0], command.args[1], game.sounds);
       } else {
         ++game.refusedCommands;
       }
     }
-    if (command.code == kCmdDiceFinished && dice.state == kDiceShown) dice.Finish();
+    if (command.code == kCmdDiceFinished && diceManager.state == kDiceShown) diceManager.Finish();
     if (RecordLeft() && RecordPhase(seat) == kPhaseRollBarrier) game.phase = kPhaseRollBarrier;
     return;
   }
@@ -544,8 +548,8 @@ void GameSession::Roll(HumanInput* human) {
 
 void GameSession::StopDice() {
   const int seat = game.currentSeat;
-  if (dice.state == kDiceShown) {
-    dice.Finish();
+  if (diceManager.state == kDiceShown) {
+    diceManager.Finish();
     Write(seat, SeatCommand::Make(kCmdDiceFinished));
     game.phase = kPhaseRollBarrier;
     return;
@@ -553,12 +557,12 @@ void GameSession::StopDice() {
   int face1 = 0;
   int face2 = 0;
   if (NextPresetRoll(game.presetDice, face1, face2)) {
-    if (!dice.UsePresetRoll(face1, face2, game.sounds)) return;
-  } else if (!dice.Stop(game.sounds)) {
+    if (!diceManager.UsePresetRoll(face1, face2, game.sounds)) return;
+  } else if (!diceManager.Stop(game.sounds)) {
     return;
   }
-  if (dice.BothStopped()) {
-    Write(seat, SeatCommand::Make(kCmdDice, {dice.dice[0].face, dice.dice[1].face}));
+  if (diceManager.BothStopped()) {
+    Write(seat, SeatCommand::Make(kCmdDice, {diceManager.dice[0].face, diceManager.dice[1].face}));
     game.phase = kPhaseRollBarrier;
   }
 }
@@ -578,7 +582,7 @@ void GameSession::SumShown(HumanInput* human) {
 void GameSession::Yield() {
   const int seat = game.currentSeat;
   if (Remote(seat) ? !RecordLeft() : !Barrier()) return;
-  const int sum = dice.sum;
+  const int sum = diceManager.sum;
   if (sum >= 0 && sum < kDiceSums) ++game.diceRecord[seat][sum];
   const int hit = MarkProtagonistHit(game, sum);
   if (hit >= 0 && sum != 7) {
@@ -620,9 +624,7 @@ void GameSession::Action(HumanInput* human) {
       if (game.actionMode == 2) game.phase = kPhaseEndChosen;
     } else if (command.code == kCmdSkillUsed && SeatCommandInDomain(command)) {
       game.cardInUse = command.args[0];
-      skillSeat = seat;
-      skillCharacter = command.args[1];
-      skillFrames = 0;
+      skillEffect.Open(seat, command.args[1]);
       game.players[seat].skillGauge = 0;
       game.phase = kPhaseSkillCutIn;
     } else if (command.code >= kCmdBuyBypass && command.code <= kCmdExchangeChosen) {
@@ -690,9 +692,7 @@ void GameSession::ApplyActionChoice(int choice) {
       const int kind = SkillKindForCharacter(character);
       game.cardInUse = kind;
       Write(seat, SeatCommand::Make(kCmdSkillUsed, {kind, character}));
-      skillSeat = seat;
-      skillCharacter = character;
-      skillFrames = 0;
+      skillEffect.Open(seat, character);
       game.players[seat].skillGauge = 0;
       game.phase = kPhaseSkillCutIn;
       break;
@@ -847,10 +847,9 @@ void GameSession::CardChoice(HumanInput* human) {
         ++game.refusedCommands;
         return;
       }
-      const auto card = std::find(p.hand.begin(), p.hand.end(), command.args[0]);
-      if (card != p.hand.end()) p.hand.erase(card);
+      p.RemoveCard(command.args[0]);
       UseChosenCard(game, seat, command.args[0]);
-      cardCutInKind = command.args[0];
+      spellCardEffect.Open(command.args[0], command.args[1]);
       FollowRecord();
     } else if (RecordLeft() && RecordPhase(seat) == kPhaseAction) {
       game.phase = kPhaseAction;
@@ -858,29 +857,27 @@ void GameSession::CardChoice(HumanInput* human) {
     return;
   }
   if (human == nullptr) return;
-  const int kind = human->HandChoice(p.hand);
+  const int kind = human->HandChoice(p.HandKinds());
   if (kind == -2) {
     game.phase = kPhaseAction;
     return;
   }
-  const auto card = std::find(p.hand.begin(), p.hand.end(), kind);
-  if (kind < 0 || card == p.hand.end()) return;
-  p.hand.erase(card);
+  if (kind < 0 || !p.RemoveCard(kind)) return;
   ++cardsUsedThisTurn;
   Write(seat, SeatCommand::Make(kCmdCardUsed, {kind, 0}));
   game.phase = UseChosenCard(game, seat, kind);
-  cardCutInKind = kind;
-  game.sounds.push_back(kSoundCardUse);
+  spellCardEffect.Open(kind, 0);
 }
 
 void GameSession::CardCutIn(HumanInput* human) {
+  spellCardEffect.Update();
   const int seat = game.currentSeat;
   if (!Human(seat)) {
     if (Remote(seat) && RecordLeft()) FollowRecord();
     if (Cpu(seat)) game.phase = kPhaseCardEffect;
     return;
   }
-  if (Barrier() && human != nullptr && human->Proceed()) game.phase = kPhaseCardEffect;
+  if (Barrier() && spellCardEffect.finished && human != nullptr && human->Proceed()) game.phase = kPhaseCardEffect;
 }
 
 void GameSession::CardEffect() {
@@ -892,24 +889,19 @@ void GameSession::CardEffect() {
     return;
   }
   if (!Barrier()) return;
-  cardCutInKind = -1;
+  spellCardEffect.Init();
   game.phase = UseCard(game, game.cardInUse);
   if (SeatIsMine(seat) && game.phase == kPhaseMoveProtagonist) FindProtagonistCells(game);
 }
 
 void GameSession::SkillCutIn() {
-  if (skillFrames == 0) {
-    game.sounds.push_back(kSoundSkillUse);
-    if (game.Character(skillSeat) == 4) game.sounds.push_back(kSoundSkillYdris);
-    if (game.Character(skillSeat) == 5) game.sounds.push_back(kSoundSkillVarda);
-  }
-  if (skillFrames < kSkillCutInFrames) ++skillFrames;
+  skillEffect.Update();
   const int seat = game.currentSeat;
   if (Remote(seat)) {
     if (RecordLeft() && RecordCommand(seat).code == kCmdSkillDone) FollowRecord();
     return;
   }
-  if (!Barrier() || skillFrames < kSkillCutInFrames) return;
+  if (!Barrier() || !skillEffect.finished) return;
   Write(seat, SeatCommand::Make(kCmdSkillDone));
   game.phase = kPhaseSkillEffect;
 }
@@ -1058,7 +1050,7 @@ void GameSession::FortunePaper() {
 }
 
 void GameSession::FortuneYield() {
-  ProduceFortune(game, dice.sum, game.fortuneResult);
+  ProduceFortune(game, diceManager.sum, game.fortuneResult);
   if (game.protagonistHit) fortuneEffectRequested = game.fortuneResult;
   game.phase = kPhaseTokensLand;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "application/game/cut_ins.h"
 #include "application/game/dice.h"
 #include "application/game/game_phases.h"
 #include "application/game/game_state.h"
@@ -25,8 +26,6 @@
 
 // Frames a CPU waits before each of its decisions.
 constexpr int kCpuStepFrames = 30;
-// Frames of the skill cut-in: one to start, 91 counting, one to finish.
-constexpr int kSkillCutInFrames = 93;
 
 // What the session asks the scene to show or play besides the sounds in
 // the game state.
@@ -47,7 +46,10 @@ class GameSession {
   bool SkillUsable() const;
 
   GameState game;
-  DiceRoll dice;
+  CDice_Manager diceManager;
+  // The cut-ins, which the scene draws; their timing is the game's.
+  CSkill_Effect skillEffect;
+  CSpellCard_Effect spellCardEffect;
   int cpuWait = kCpuStepFrames;
   int bannerX = -2500;
   int bannerY = 500;
@@ -69,10 +71,6 @@ class GameSession {
   int discardKeep = 0;
   int stealVictim = kNobody;
   int exchangeWanted = -1;
-  int skillFrames = 0;
-  int skillSeat = kNoSeat;
-  int skillCharacter = 0;
-  int cardCutInKind = -1;
   TradeOffer tradeOffer;        // the trading player's offer
   TradeOffer tradeView;         // this machine's view of another seat's offer
   int tradeClientState = 1;     // 1 waiting, 2 offer shown, 50 wishing

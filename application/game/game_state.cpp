@@ -50,7 +50,7 @@ void GameState::Start(const GameRulesSetup& setup, int seat) {
     players[i].panelX = kPanelPositions[position][0];
     players[i].panelY = kPanelPositions[position][1];
   }
-  for (EnergyToken& token : tokens) token.Reset();
+  for (CMissile& missile : missiles) missile.Reset();
   RefreshRates();
 }
 
@@ -81,36 +81,38 @@ void GameState::RecountBuildings() {
 
 void GameState::LaunchEnergyToken(int seat, int x, int y, int element) {
   if (!IsSeat(seat)) return;
-  for (EnergyToken& token : tokens) {
-    if (token.enabled) continue;
-    token.Reset();
-    token.enabled = true;
-    token.posX = static_cast<float>(x);
-    token.groundY = static_cast<float>(y);
-    token.drawY = token.groundY;
-    token.t = static_cast<float>(GetRandom(kTokenDelayDraw));
-    token.state = EnergyToken::kWaiting;
-    token.targetX = static_cast<float>(players[seat].panelX + kTokenTargetDx);
-    token.targetY = static_cast<float>(players[seat].panelY + kTokenTargetDy);
-    token.element = element;
-    token.seat = seat;
+  for (CMissile& missile : missiles) {
+    if (missile.enabled) continue;
+    missile.Reset();
+    missile.enabled = 1;
+    missile.posX = static_cast<float>(x);
+    missile.groundY = static_cast<float>(y);
+    missile.drawY = missile.groundY;
+    missile.t = static_cast<float>(GetRandom(kTokenDelayDraw));
+    missile.state = CMissile::kWaiting;
+    missile.targetX = static_cast<float>(players[seat].panelX + kTokenTargetDx);
+    missile.targetY = static_cast<float>(players[seat].panelY + kTokenTargetDy);
+    missile.element = element;
+    missile.seat = seat;
     return;
   }
 }
 
 void GameState::UpdateTokens() {
-  for (EnergyToken& token : tokens) {
-    if (!token.Update(sounds)) continue;
-    if (!IsElement(token.element) || !IsSeat(token.seat)) continue;
-    PlayerStatus& p = players[token.seat];
-    ++p.energy[token.element];
+  for (CMissile& missile : missiles) {
+    // The sounds go to this state's list (a copied state keeps its own).
+    missile.sounds = &sounds;
+    missile.Update();
+    if (!missile.landed || !IsElement(missile.element) || !IsSeat(missile.seat)) continue;
+    PlayerStatus& p = players[missile.seat];
+    ++p.energy[missile.element];
     ++p.gainedTotal;
   }
 }
 
 bool GameState::TokensLanded() const {
-  for (const EnergyToken& token : tokens) {
-    if (token.enabled && token.state != EnergyToken::kIdle) return false;
+  for (const CMissile& missile : missiles) {
+    if (missile.enabled && missile.state != CMissile::kIdle) return false;
   }
   return true;
 }

@@ -1,6 +1,6 @@
 // Everything the board game's rules read and write, apart from drawing and
 // input: the board, the four players, the turn's fields, the preset dice,
-// the deck, the energy tokens in flight, and the sounds the rules asked for
+// the deck, the energy gems in flight, and the sounds the rules asked for
 // in this frame (the game scene plays them; a headless run drops them).
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "application/game/board.h"
-#include "application/game/energy_token.h"
+#include "application/game/energy_missile.h"
 #include "application/game/game_constants.h"
 #include "application/game/player_status.h"
 
@@ -51,7 +51,7 @@ struct GameState {
 
   Board board;
   std::array<PlayerStatus, kSeatCount> players;
-  std::array<EnergyToken, kEnergyTokenCount> tokens{};
+  std::array<CMissile, kMissileCount> missiles{};
 
   std::array<bool, kRuleSwitchCount> rules = {true, true, true, true};
   std::array<int, kSeatCount> characters{};

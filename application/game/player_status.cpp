@@ -31,3 +31,38 @@ int PlayerStatus::LoseAll(int element) {
   energy[element] = 0;
   return amount;
 }
+
+void PlayerStatus::GainCard(int kind) { hand.push_back(MakeSpellCard(kind)); }
+
+bool PlayerStatus::RemoveCard(int kind) {
+  for (auto card = hand.begin(); card != hand.end(); ++card) {
+    if (card->cardKind == kind) {
+      hand.erase(card);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<int> PlayerStatus::HandKinds() const {
+  std::vector<int> kinds;
+  for (const CSpellCard& card : hand) kinds.push_back(card.cardKind);
+  return kinds;
+}
+
+void PlayerStatus::UpdateHand(bool cardsUsable) {
+  int k = 0;
+  for (CSpellCard& card : hand) {
+    card.enabled = cardsUsable ? 1 : 0;
+    card.Update();
+    // Later cards slide slower; a long hand's last cards still move.
+    const int rest = kHandX + kHandSpacing * k;
+    const int step = std::max(1, kHandSlide - kHandSlideFalloff * k);
+    if (card.x > rest) card.x = std::max(rest, card.x - step);
+    ++k;
+  }
+}
+
+void PlayerStatus::HideHand() {
+  for (CSpellCard& card : hand) card.x = kHandOffScreenX;
+}

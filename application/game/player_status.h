@@ -1,13 +1,15 @@
 // One seat's player: energies of the five elements and the curse energy,
 // buildings counted for victory, awards, exchange rates, the hand of spell
-// cards (by kind; the drawn cards follow it) and the skill gauge. Building
-// costs and the point total live here too.
+// cards and the skill gauge. Building costs and the point total live here
+// too.
 #pragma once
 
 #include <array>
+#include <list>
 #include <vector>
 
 #include "application/game/game_constants.h"
+#include "application/game/spell_card.h"
 
 using Energies = std::array<int, kElementCount>;
 
@@ -46,7 +48,7 @@ struct PlayerStatus {
   int curseEnergy = 0;
   bool handFlag = false;
   std::array<int, 2> handChoice = {-1, -1};
-  std::vector<int> hand;  // spell-card kinds, in the order gained
+  std::list<CSpellCard> hand;  // in the order gained
   int skillGauge = 0;
   int shownGauge = 0;
   int shownTotal = 0;
@@ -70,4 +72,18 @@ struct PlayerStatus {
 
   // Takes all of one element: it counts as lost. Returns the amount.
   int LoseAll(int element);
+
+  // A card of the kind joins the hand, off screen until the hand is shown.
+  void GainCard(int kind);
+  // Removes the first card of the kind; false when the hand holds none.
+  bool RemoveCard(int kind);
+  int CardCount() const { return static_cast<int>(hand.size()); }
+  std::vector<int> HandKinds() const;
+  // One frame of the hand on this machine's own player: the cards take the
+  // mouse (only the enabled ones can be clicked) and slide towards their
+  // places.
+  void UpdateHand(bool cardsUsable);
+  // Sends every card back beyond the right edge, so the hand slides in anew
+  // when it is shown again.
+  void HideHand();
 };

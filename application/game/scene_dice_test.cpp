@@ -1,6 +1,7 @@
 #include "application/game/scene_dice_test.h"
 
 #include <iterator>
+#include <string>
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
@@ -30,11 +31,6 @@ constexpr int kPictureBlinkDice = 35;
 constexpr int kPictureColumnIcon = 217;   // + character
 constexpr int kPictureMenuBand = 342;
 constexpr int kPictureWindowBand = 343;
-constexpr int kPictureDie = 324;          // + face; 330 + face highlighted
-constexpr int kPictureDieLit = 330;
-constexpr int kPictureGem = 198;          // + element
-constexpr int kPictureSkill = 184;        // + character
-constexpr int kPictureBigCard = 144;      // + kind
 constexpr int kPictureCardButton = 315;
 constexpr int kPictureCardButtonOver = 316;
 constexpr int kPictureButtonOn = 306;
@@ -160,7 +156,8 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   PlaceButton(closeButton_, 80, 570, kPictureButtonOn, kPictureButtonOver);
   closeButton_.SetLabel(Message(kSlotClose));
   magicCircle_ = MagicCircleEffect();
-  for (int f = 0; f < 4; ++f) fortuneEffects_[f] = MakeFortuneEffect(f);
+  magicCircle_.sounds = &session.game.sounds;
+  for (CEffect_Fortune* fortune : fortuneEffects_) fortune->sounds = &session.game.sounds;
   fadeStep = kFadeStepIn;
 }
 
@@ -169,10 +166,9 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
 bool CScene_DiceTest::ClickNow() const { return !band_.shown() && IsMouseClicked(kMouseLeft); }
 
 void CScene_DiceTest::Update() {
-  std::vector<int>& sounds = session.game.sounds;
-  magicCircle_.Update(sounds);
+  magicCircle_.Update();
   fortunePaper_.Update();
-  for (FortuneEffect& f : fortuneEffects_) f.effect.Update(sounds);
+  for (CEffect_Fortune* fortune : fortuneEffects_) fortune->Update();
   NetPutMouse(this);
 
   for (int i = 0; i < kCellCount; ++i) {
@@ -186,13 +182,17 @@ void CScene_DiceTest::Update() {
   band_.Update();
 
   // The spell-card button: only on my own turn at the action choice, with a
-  // card in my hand.
-  const PlayerStatus& me = session.game.players[mySeat];
+  // card in my hand. My hand takes the mouse and slides in while shown; a
+  // second card in one turn is refused unless the rules allow several.
+  PlayerStatus& me = session.game.players[mySeat];
   spellCardButton_.enabled = session.game.phase == kPhaseAction && session.game.currentSeat == mySeat &&
                              SeatState[mySeat] == kSeatLocalHuman && !me.hand.empty();
   spellCardButton_.Update();
-  char16_t count[4] = {static_cast<char16_t>(u'0' + (me.hand.size() % 10)), 0};
+  char16_t count[12] = {};
+  const std::string digits = std::to_string(me.CardCount());
+  for (size_t k = 0; k < digits.size(); ++k) count[k] = static_cast<char16_t>(digits[k]);
   spellCardButton_.SetLabel(count);
+  me.UpdateHand(session.game.RuleOn(kRuleSeveralSpellCards) || session.cardsUsedThisTurn == 0);
 
   session.Update(this);
   PlayRequests();
@@ -222,8 +222,8 @@ void CScene_DiceTest::PlayRequests() {
   const BoardCell* cell = hit >= 0 ? &session.game.board.cells[hit] : nullptr;
   if (session.magicCircleRequested && cell != nullptr) magicCircle_.Start(cell->x, cell->y);
   if (session.fortunePaperRequested && cell != nullptr) fortunePaper_.Start(cell->x, cell->y);
-  if (session.fortuneEffectRequested >= 0 && cell != nullptr) {
-    fortuneEffects_[session.fortuneEffectRequested].effect.Start(cell->x, cell->y);
+  if (session.fortuneEffectRequested >= 0 && session.fortuneEffectRequested < 4 && cell != nullptr) {
+    fortuneEffects_[session.fortuneEffectRequested]->Start(cell->x, cell->y);
   }
   if (session.breakEffectRequested) {
     spriteFrame_ = 0;
@@ -297,18 +297,17 @@ int CScene_DiceTest::ActionChoice(int stage, bool skillUsable) {
 
 bool CScene_DiceTest::OpenHand() { return spellCardButton_.enabled && spellCardButton_.clicked; }
 
-int CScene_DiceTest::HandChoice(const std::vector<int>& hand) {
+int CScene_DiceTest::HandChoice(const std::vector<int>& /*hand*/) {
   closeButton_.Update();
   if (closeButton_.clicked) {
     actionDialog_.Init();
     return -2;
   }
-  if (!IsMouseClicked(kMouseLeft)) return -1;
-  int mx = 0;
-  int my = 0;
-  GetMousePoint(&mx, &my);
-  const int card = HandCardAt(static_cast<int>(hand.size()), 475, mx, my);
-  return card >= 0 ? hand[card] : -1;
+  // The cards took the mouse in this frame's Update.
+  for (const CSpellCard& card : session.game.players[mySeat].hand) {
+    if (card.enabled && card.clicked) return card.cardKind;
+  }
+  return -1;
 }
 
 int CScene_DiceTest::BuyChoice(const std::array<bool, 10>& enabled) {
@@ -410,45 +409,11 @@ void CScene_DiceTest::DrawBoard() {
   }
 }
 
-void CScene_DiceTest::DrawDice() {
-  for (int k = 0; k < 2; ++k) {
-    const Die& die = session.dice.dice[k];
-    const int picture = (die.highlighted ? kPictureDieLit : kPictureDie) + die.face;
-    DrawImageEx(ImageAt(picture), 884 + 40 * k, 280, 1.0f, 1.0, 0.0);
-  }
-}
-
-void CScene_DiceTest::DrawTokensAndEffects() {
-  auto drawEffect = [](const ManualEffect& e, int blend) {
-    if (!e.Running()) return;
-    DrawImageExF(ImageAt(e.pictureIndex), e.posX, e.posY, e.opacity, e.scale, e.angle);
-    BeginBlend(blend, static_cast<int>(e.opacity * 255));
-    DrawImageExF(ImageAt(e.pictureIndex), e.posX, e.posY, 1.0f, e.scale * 1.1, e.angle);
-    EndBlend();
-  };
-  drawEffect(magicCircle_, kBlendModeAdd);
-  if (fortunePaper_.enabled && fortunePaper_.phase == 2) {
-    BeginBlend(kBlendModeAdd, 255);
-    DrawImageExF(ImageAt(266), fortunePaper_.posX, fortunePaper_.posY - fortunePaper_.Lift(), 1.0f, 1.0,
-                 fortunePaper_.angle);
-    EndBlend();
-  }
-  for (const FortuneEffect& f : fortuneEffects_) {
-    drawEffect(f.effect, f.blendSubtractive ? kBlendModeSubtract : kBlendModeAdd);
-    const ManualEffect& e = f.effect;
-    if (e.enabled && (e.phase == ManualEffect::kHolding || e.phase == ManualEffect::kLeaving)) {
-      DrawImageExF(ImageAt(f.titlePicture), e.posX, e.posY - e.rise, e.opacity, 1.0, 0.0);
-    }
-  }
-  const int p = (FrameCount * 2) % 100;
-  for (const EnergyToken& token : session.game.tokens) {
-    if (!token.enabled || token.state == EnergyToken::kWaiting || token.state == EnergyToken::kIdle) continue;
-    const int gem = ImageAt(kPictureGem + (IsElement(token.element) ? token.element : 0));
-    DrawImageExF(gem, token.posX, token.drawY, 1.0f, 1.0, 0.0);
-    BeginBlend(kBlendModeAdd, (100 - p) * 255 / 100);
-    DrawImageExF(gem, token.posX, token.drawY, 1.0f, 1.0, 0.0);
-    EndBlend();
-  }
+void CScene_DiceTest::DrawEffects() {
+  magicCircle_.Draw();
+  fortunePaper_.Draw();
+  for (CEffect_Fortune* fortune : fortuneEffects_) fortune->Draw();
+  for (CMissile& missile : session.game.missiles) missile.Draw();
   if (++spriteFrame_ >= static_cast<int>(kBombFrameCount * spriteFrameTime_)) {
     spriteFrame_ = 0;
     spriteX_ = 1124;
@@ -464,12 +429,8 @@ void CScene_DiceTest::DrawPhaseDialog() {
   const int phase = session.game.phase;
   const bool mine = session.game.currentSeat == mySeat;
   const bool targetHere = IsSeat(session.game.targetPlayer) && SeatState[session.game.targetPlayer] == kSeatLocalHuman;
-  if (phase == kPhaseCardCutIn && session.cardCutInKind >= 0) {
-    DrawImageEx(ImageAt(kPictureBigCard + session.cardCutInKind), 512, 300, 1.0f, 1.0, 0.0);
-  }
-  if (phase == kPhaseSkillCutIn && session.skillCharacter > 0) {
-    DrawImageEx(ImageAt(kPictureSkill + session.skillCharacter), 512, 300, 1.0f, 1.0, 0.0);
-  }
+  if (phase == kPhaseCardCutIn) session.spellCardEffect.Draw();
+  if (phase == kPhaseSkillCutIn) session.skillEffect.Draw();
   if ((phase == kPhaseDiscard || phase == kPhaseDiscardNext || phase == kPhaseSamuraiDiscard ||
        phase == kPhaseSamuraiNext) &&
       targetHere && discardDialog_.status != nullptr) {
@@ -582,7 +543,7 @@ void CScene_DiceTest::Draw() {
               0.0);
   DrawImage(ImageAt(kPictureFront), 0, 0, 1.0f);
   DrawBoard();
-  if (session.game.actionMode == 2) DrawDice();
+  if (session.game.actionMode == 2) session.diceManager.Draw();
   for (int seat = 0; seat < kSeatCount; ++seat) {
     StatusPanelView view;
     view.player = &session.game.players[seat];
@@ -597,9 +558,11 @@ void CScene_DiceTest::Draw() {
   spellCardButton_.Draw();
   if (session.game.phase == kPhaseCardChoice) {
     DrawExtendGraph(0, 350, kScreenWidth, 700, ImageAt(kPictureWindowBand), 1);
-    DrawHand(session.game.players[mySeat], 475);
+    DrawHand(session.game.players[mySeat]);
+  } else {
+    session.game.players[mySeat].HideHand();
   }
-  DrawTokensAndEffects();
+  DrawEffects();
   if (InputSnapshot.MouseNow[1] == 0) DrawPhaseDialog();
   messageWindow_.Draw();
   if (SeatState[session.game.currentSeat] == kSeatLocalHuman) band_.Draw();

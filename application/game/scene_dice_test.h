@@ -17,7 +17,8 @@
 #include "application/game/dialogs.h"
 #include "application/game/game_session.h"
 #include "application/game/human_input.h"
-#include "application/game/timed_effects.h"
+#include "application/game/fortune_effects.h"
+#include "application/game/manual_effect.h"
 
 class CScene_DiceTest : public CScene, public HumanInput {
  public:
@@ -55,8 +56,7 @@ class CScene_DiceTest : public CScene, public HumanInput {
   void PlayRequests();
   void UpdateMessageWindow();
   void DrawBoard();
-  void DrawDice();
-  void DrawTokensAndEffects();
+  void DrawEffects();
   void DrawPhaseDialog();
   void DrawResult();
   bool ClickNow() const;
@@ -79,9 +79,15 @@ class CScene_DiceTest : public CScene, public HumanInput {
   CBand_Message band_;
   CButton spellCardButton_;
   CButton closeButton_;
-  ManualEffect magicCircle_;
-  std::array<FortuneEffect, 4> fortuneEffects_;
-  FortunePaper fortunePaper_;
+  CEffect_Manual magicCircle_;
+  CFortunePaper fortunePaper_;
+  CEffect_Fortune_Extreme_Good fortuneGreatGood_;
+  CEffect_Fortune_Good fortuneGood_;
+  CEffect_Fortune_Bad fortuneBad_;
+  CEffect_Fortune_Extreme_Bad fortuneGreatBad_;
+  // The four outcomes by fortune (0 great good .. 3 great bad).
+  std::array<CEffect_Fortune*, 4> fortuneEffects_ = {&fortuneGreatGood_, &fortuneGood_, &fortuneBad_,
+                                                     &fortuneGreatBad_};
   int spriteFrame_ = 0;
   float spriteFrameTime_ = 3.0f;
   int spriteX_ = 1124;

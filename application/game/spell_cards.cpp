@@ -24,7 +24,7 @@ int DealCard(GameState& game, int seat) {
   if (game.deck.empty() || !IsSeat(seat)) return -1;
   const int kind = game.deck.back();
   game.deck.pop_back();
-  game.players[seat].hand.push_back(kind);
+  game.players[seat].GainCard(kind);
   return kind;
 }
 

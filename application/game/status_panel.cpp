@@ -21,7 +21,6 @@ constexpr int kPictureSpecialOn = 298;
 constexpr int kPictureRoadOn = 300;
 constexpr int kPictureTurnSign = 273;
 constexpr int kPicturePowerSpot = 217;    // + character
-constexpr int kPictureCard = 125;         // + kind
 constexpr int kPictureBigCard = 144;      // + kind
 constexpr int kPictureGaugeFrame = 302;
 constexpr int kPictureMeter = 303;
@@ -36,9 +35,6 @@ constexpr int kPointsDx = 38, kPointsDy = 95;
 constexpr int kTurnDx = 112, kTurnDy = 120;
 constexpr int kTotalDx = 363, kTotalDy = 128;
 constexpr int kNameDx = 120, kNameDy = 20;
-
-constexpr int kHandFirstX = 80;
-constexpr int kHandStep = 90;
 
 int PositionOf(const StatusPanelView& v) { return (v.seat - v.viewingSeat + kSeatCount) % kSeatCount; }
 
@@ -106,27 +102,16 @@ void DrawStatusPanel(const StatusPanelView& v) {
   if (SeatRecords[v.seat].name[0] != 0) DrawNameOutlined(v.seat, X(kNameDx), Y(kNameDy));
 }
 
-int HandCardX(int k) { return kHandFirstX + kHandStep * k; }
-
-int HandCardAt(int cards, int y, int mouseX, int mouseY) {
-  for (int k = cards - 1; k >= 0; --k) {
-    const int cx = HandCardX(k);
-    if (mouseX > cx - kHandCardHalfWidth && mouseX < cx + kHandCardHalfWidth && mouseY > y - kHandCardHalfHeight &&
-        mouseY < y + kHandCardHalfHeight) {
-      return k;
-    }
-  }
-  return -1;
-}
-
-void DrawHand(const PlayerStatus& player, int y) {
+void DrawHand(PlayerStatus& player) {
   int mouseX = 0;
   int mouseY = 0;
   GetMousePoint(&mouseX, &mouseY);
-  const int cards = static_cast<int>(player.hand.size());
-  for (int k = 0; k < cards; ++k) DrawImageEx(ImageAt(kPictureCard + player.hand[k]), HandCardX(k), y, 1.0f, 1.0, 0.0);
-  const int over = HandCardAt(cards, y, mouseX, mouseY);
-  if (over >= 0) DrawImageEx(ImageAt(kPictureBigCard + player.hand[over]), 512, 200, 1.0f, 0.8, 0.0);
+  const CSpellCard* over = nullptr;
+  for (CSpellCard& card : player.hand) {
+    card.Draw();
+    if (card.HitsPoint(mouseX, mouseY)) over = &card;
+  }
+  if (over != nullptr) DrawImageEx(ImageAt(kPictureBigCard + over->cardKind), 512, 200, 1.0f, 0.8, 0.0);
 }
 
 void DrawSkillGauge(int shownGauge) {

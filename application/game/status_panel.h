@@ -19,13 +19,9 @@ struct StatusPanelView {
 void StatusPanelOrigin(const PlayerStatus& player, int& x, int& y);
 void DrawStatusPanel(const StatusPanelView& view);
 
-// The local player's hand: card k centred at (handX + 90k, y); the card
-// under the mouse, or -1.
-constexpr int kHandCardHalfWidth = 40;
-constexpr int kHandCardHalfHeight = 64;
-int HandCardX(int k);
-int HandCardAt(int cards, int y, int mouseX, int mouseY);
-void DrawHand(const PlayerStatus& player, int y);
+// The local player's hand: every card at its place, and the large picture
+// of the card under the mouse.
+void DrawHand(PlayerStatus& player);
 
 // The skill gauge beside the local player's panel.
 void DrawSkillGauge(int shownGauge);

@@ -37,7 +37,7 @@ uint64_t HashGameState(const GameState& game) {
                   p.longestBypassPoints, p.bypassLength, p.gainedTotal, p.lostTotal, p.specialCount, p.skillGauge}) {
       h.Add(v);
     }
-    for (int card : p.hand) h.Add(card);
+    for (int card : p.HandKinds()) h.Add(card);
   }
   for (const BoardCorner& c : game.board.corners) {
     h.Add(c.owner);
@@ -86,8 +86,8 @@ TurnLog::TurnLog(const GameSession& session)
 void TurnLog::AfterFrame(const std::function<void(const std::string&)>& line) {
   const GameState& game = session_.game;
   if (game.phase == kPhaseSumShown) {
-    die1_ = session_.dice.dice[0].face;
-    die2_ = session_.dice.dice[1].face;
+    die1_ = session_.diceManager.dice[0].face;
+    die2_ = session_.diceManager.dice[1].face;
   }
   if (game.turnCount != lastTurn_) {
     line(TurnLine(game, lastTurn_, seat_, die1_, die2_));

@@ -9,7 +9,7 @@ namespace {
 
 TEST(DiceTest, RollsShowNewFacesUntilStopped) {
   SeedRandom(7);
-  DiceRoll dice;
+  CDice_Manager dice;
   dice.Init();
   std::vector<int> sounds;
   EXPECT_FALSE(dice.Stop(sounds));  // still being set up
@@ -18,7 +18,7 @@ TEST(DiceTest, RollsShowNewFacesUntilStopped) {
   std::array<int, 7> seen{};
   for (int frame = 0; frame < 200; ++frame) {
     dice.Update();
-    for (const Die& die : dice.dice) {
+    for (const CDice& die : dice.dice) {
       ASSERT_TRUE(IsDieFace(die.face));
       ++seen[die.face];
     }
@@ -32,11 +32,12 @@ TEST(DiceTest, RollsShowNewFacesUntilStopped) {
   EXPECT_EQ(dice.sum, sum);
   EXPECT_EQ(sounds.back(), sum == 7 ? kSoundDice7 : kSoundDiceShow);
   dice.Finish();
-  EXPECT_TRUE(dice.Update());
+  dice.Update();
+  EXPECT_TRUE(dice.finished);
 }
 
 TEST(DiceTest, PresetRollForcesTheFaces) {
-  DiceRoll dice;
+  CDice_Manager dice;
   dice.Init();
   dice.Update();
   std::vector<int> sounds;

@@ -132,7 +132,7 @@ TEST(PlacementTest, StartEnergyComesFromTheElementPanelsAroundTheCorner) {
   PutPowerSpot(game, 2, 48);
   GiveStartEnergy(game, 2, 48);
   int flying = 0;
-  for (const EnergyToken& token : game.tokens) flying += token.enabled ? 1 : 0;
+  for (const CMissile& token : game.missiles) flying += token.enabled ? 1 : 0;
   EXPECT_EQ(flying, 2);
   while (!game.TokensLanded()) game.UpdateTokens();
   Energies expected{};

@@ -15,7 +15,7 @@ int CornerAtSlot(const GameState& game, int cell, int slot) {
 // Tokens in flight, per seat and element.
 std::array<Energies, kSeatCount> Flying(const GameState& game) {
   std::array<Energies, kSeatCount> flying{};
-  for (const EnergyToken& token : game.tokens) {
+  for (const CMissile& token : game.missiles) {
     if (token.enabled) ++flying[token.seat][token.element];
   }
   return flying;
@@ -115,26 +115,27 @@ TEST(ProductionTest, TokensAreDroppedWhenAllFiftyFly) {
   GameState game = StandardGameForTest();
   for (int k = 0; k < 60; ++k) game.LaunchEnergyToken(0, 100, 100, kWood);
   int flying = 0;
-  for (const EnergyToken& token : game.tokens) flying += token.enabled ? 1 : 0;
-  EXPECT_EQ(flying, kEnergyTokenCount);
+  for (const CMissile& token : game.missiles) flying += token.enabled ? 1 : 0;
+  EXPECT_EQ(flying, kMissileCount);
   while (!game.TokensLanded()) game.UpdateTokens();
-  EXPECT_EQ(game.players[0].energy[kWood], kEnergyTokenCount);
+  EXPECT_EQ(game.players[0].energy[kWood], kMissileCount);
 }
 
-TEST(EnergyTokenTest, BouncesLowerThenHomesWithoutOvershoot) {
-  EnergyToken token;
-  token.enabled = true;
-  token.state = EnergyToken::kLaunch;
+TEST(EnergyMissileTest, BouncesLowerThenHomesWithoutOvershoot) {
+  CMissile token;
+  std::vector<int> sounds;
+  token.sounds = &sounds;
+  token.enabled = 1;
+  token.state = CMissile::kLaunch;
   token.posX = 300;
   token.groundY = 300;
   token.targetX = 300;  // on one axis with the target's x: only y moves at the end
   token.targetY = 500;
-  std::vector<int> sounds;
-  token.Update(sounds);
-  EXPECT_EQ(token.state, EnergyToken::kBouncing);
+  token.Update();
+  EXPECT_EQ(token.state, CMissile::kBouncing);
   int bouncing = 0;
-  while (token.state == EnergyToken::kBouncing) {
-    token.Update(sounds);
+  while (token.state == CMissile::kBouncing) {
+    token.Update();
     ++bouncing;
   }
   // Speed falls from 4.0 by 0.1 a frame; single precision leaves a sliver
@@ -142,7 +143,8 @@ TEST(EnergyTokenTest, BouncesLowerThenHomesWithoutOvershoot) {
   EXPECT_NEAR(bouncing, 40, 1);
   int arrived = 0;
   for (int frame = 0; frame < 1000 && token.enabled; ++frame) {
-    arrived += token.Update(sounds) ? 1 : 0;
+    token.Update();
+    arrived += token.landed ? 1 : 0;
     EXPECT_LE(token.groundY, 500.0f);
   }
   EXPECT_EQ(arrived, 1);

@@ -105,7 +105,7 @@ TEST(SpellCardsTest, DealingUsingAndTheSpecialCount) {
   EXPECT_EQ(DealCard(game, 2), kCardKnight);  // dealt from the end
   EXPECT_EQ(DealCard(game, 2), kCardVictory);
   EXPECT_EQ(DealCard(game, 2), -1);
-  EXPECT_EQ(game.players[2].hand, (std::vector<int>{kCardKnight, kCardVictory}));
+  EXPECT_EQ(game.players[2].HandKinds(), (std::vector<int>{kCardKnight, kCardVictory}));
   EXPECT_EQ(UseChosenCard(game, 2, kCardKnight), kPhaseCardCutIn);
   UseChosenCard(game, 2, kCardKnight);
   UseChosenCard(game, 2, kCardVictory);

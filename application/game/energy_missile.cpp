@@ -1,7 +1,11 @@
-#include "application/game/energy_token.h"
+#include "application/game/energy_missile.h"
 
 #include <cmath>
 
+#include "application/framework/asset_tables.h"
+#include "application/framework/game_draw.h"
+#include "application/framework/game_globals.h"
+#include "application/game/draw_blend.h"
 #include "application/game/game_constants.h"
 #include "runtime/runtime.h"
 
@@ -13,6 +17,7 @@ constexpr float kBouncePhaseStep = 0.2f;
 constexpr float kBounceSlowdown = 0.1f;
 constexpr float kHomingAcceleration = 0.5f;
 constexpr int kDirectionDraw = 10000;
+constexpr int kPictureGem = 198;  // + element
 
 // Moves a coordinate towards its target by step without passing it.
 float Approach(float value, float target, float step) {
@@ -23,11 +28,23 @@ float Approach(float value, float target, float step) {
 
 }  // namespace
 
-bool EnergyToken::Update(std::vector<int>& sounds) {
-  if (!enabled) return false;
+void CMissile::Reset() {
+  enabled = 0;
+  posX = groundY = drawY = 0.0f;
+  speed = bounceHeight = heading = t = 0.0f;
+  targetX = targetY = 100.0f;
+  state = kIdle;
+  element = 0;
+  seat = 0;
+  landed = false;
+}
+
+void CMissile::Update() {
+  landed = false;
+  if (!enabled) return;
   switch (state) {
     case kIdle:
-      enabled = false;
+      enabled = 0;
       break;
     case kLaunch: {
       const int dx = GetRandom(kDirectionDraw) - kDirectionDraw / 2;
@@ -53,7 +70,7 @@ bool EnergyToken::Update(std::vector<int>& sounds) {
       if (!(std::sin(t) > 0.0f)) {
         t = 0.0f;
         bounceHeight *= 0.5f;
-        sounds.push_back(kSoundBounce);
+        if (sounds != nullptr) sounds->push_back(kSoundBounce);
       }
       groundY += std::sin(heading) * speed * 0.5f;
       drawY = groundY - bounceHeight * std::sin(t);
@@ -62,7 +79,7 @@ bool EnergyToken::Update(std::vector<int>& sounds) {
         speed = 0.0f;
       }
       break;
-    case kHoming: {
+    case kHoming:
       speed += kHomingAcceleration;
       heading = std::atan2(targetY - groundY, targetX - posX);
       posX = Approach(posX, targetX, std::fabs(std::cos(heading)) * speed);
@@ -70,14 +87,23 @@ bool EnergyToken::Update(std::vector<int>& sounds) {
       drawY = groundY;
       if (posX == targetX && groundY == targetY) state = kArrived;
       break;
-    }
     case kArrived:
-      sounds.push_back(kSoundGetEnergy);
+      if (sounds != nullptr) sounds->push_back(kSoundGetEnergy);
       state = kIdle;
-      return true;
+      landed = true;
+      break;
     default:
       state = kIdle;
       break;
   }
-  return false;
+}
+
+void CMissile::Draw() {
+  if (!enabled || (state != kLaunch && state != kBouncing && state != kHoming)) return;
+  const int gem = ImageAt(kPictureGem + (IsElement(element) ? element : 0));
+  const int p = (FrameCount * 2) % 100;
+  DrawImageExF(gem, posX, drawY, 1.0f, 1.0, 0.0);
+  BeginBlend(kBlendModeAdd, (100 - p) * 255 / 100);
+  DrawImageExF(gem, posX, drawY, 1.0f, 1.0, 0.0);
+  EndBlend();
 }
