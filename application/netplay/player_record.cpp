@@ -95,9 +95,8 @@ void ResetNetworkGlobals() {
 
 void NetSendRecords(CScene* scene) {
   if (!NetworkActive) return;
-  static const IPV4ADDRESS kNone = {};
   for (int p = 0; p < kSeatCount; ++p) {
-    if (std::memcmp(PeerAddresses[p].octet, kNone.octet, 4) == 0 || !IsRemoteSeat(SeatState[p])) continue;
+    if (IsNoAddress(PeerAddresses[p]) || !IsRemoteSeat(SeatState[p])) continue;
     for (int s = 0; s < kSeatCount; ++s) {
       if (!IsLocalSeat(SeatState[s])) continue;
       PlayerRecord& record = SeatRecords[s];
@@ -141,10 +140,13 @@ void NetPutMouse(CScene* scene) {
   int x = 0;
   int y = 0;
   GetMousePoint(&x, &y);
+  if (scene->mySeat < 0 || scene->mySeat >= kSeatCount) return;
+  PutMousePosition(SeatRecords[scene->mySeat], x, y);
+}
+
+void PutMousePosition(PlayerRecord& record, int x, int y) {
   if (x < 0 || x > kMouseFarX) x = kMouseFarX;
   if (y < 0 || y > kMouseFarY) y = kMouseFarY;
-  if (scene->mySeat < 0 || scene->mySeat >= kSeatCount) return;
-  PlayerRecord& record = SeatRecords[scene->mySeat];
   record.mouseXHigh = static_cast<uint8_t>(x / kMouseSplit);
   record.mouseXLow = static_cast<uint8_t>(x % kMouseSplit);
   record.mouseYHigh = static_cast<uint8_t>(y / kMouseSplit);
@@ -189,6 +191,13 @@ void DrawNameOutlined(int seat, int x, int y) {
     DrawFormatString(cx + 1, y + 1, black, "%c", c);
     DrawFormatString(cx, y, white, "%c", c);
   }
+}
+
+bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b) { return std::memcmp(a.octet, b.octet, 4) == 0; }
+
+bool IsNoAddress(const IPV4ADDRESS& address) {
+  static const IPV4ADDRESS kNone = {};
+  return SameAddress(address, kNone);
 }
 
 int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size) {

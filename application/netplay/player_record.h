@@ -88,6 +88,12 @@ bool NetAllAtStep(CScene* scene);
 void DrawNameOutlined(int seat, int x, int y);
 int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size);
 
+// Addresses: all four bytes 0 stands for no machine.
+bool IsNoAddress(const IPV4ADDRESS& address);
+bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b);
+
+// Stores a mouse position (an axis outside the window at its far edge).
+void PutMousePosition(PlayerRecord& record, int x, int y);
 // The mouse position a record carries.
 int RecordMouseX(const PlayerRecord& record);
 int RecordMouseY(const PlayerRecord& record);

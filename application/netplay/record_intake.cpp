@@ -8,11 +8,8 @@ int RecordsRefused = 0;
 
 namespace {
 
-bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b) { return std::memcmp(a.octet, b.octet, 4) == 0; }
-
 bool IsPeer(const IPV4ADDRESS& from) {
-  static const IPV4ADDRESS kNone = {};
-  if (SameAddress(from, kNone)) return false;
+  if (IsNoAddress(from)) return false;
   for (const IPV4ADDRESS& peer : PeerAddresses) {
     if (SameAddress(from, peer)) return true;
   }
