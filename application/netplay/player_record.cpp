@@ -193,13 +193,6 @@ void DrawNameOutlined(int seat, int x, int y) {
   }
 }
 
-bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b) { return std::memcmp(a.octet, b.octet, 4) == 0; }
-
-bool IsNoAddress(const IPV4ADDRESS& address) {
-  static const IPV4ADDRESS kNone = {};
-  return SameAddress(address, kNone);
-}
-
 int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size) {
   return NetWorkSendUDP(UdpHandle, address, port, data, size);
 }

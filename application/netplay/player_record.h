@@ -89,8 +89,10 @@ void DrawNameOutlined(int seat, int x, int y);
 int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size);
 
 // Addresses: all four bytes 0 stands for no machine.
-bool IsNoAddress(const IPV4ADDRESS& address);
-bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b);
+inline bool SameAddress(const IPV4ADDRESS& a, const IPV4ADDRESS& b) {
+  return a.octet[0] == b.octet[0] && a.octet[1] == b.octet[1] && a.octet[2] == b.octet[2] && a.octet[3] == b.octet[3];
+}
+inline bool IsNoAddress(const IPV4ADDRESS& address) { return SameAddress(address, IPV4ADDRESS{}); }
 
 // Stores a mouse position (an axis outside the window at its far edge).
 void PutMousePosition(PlayerRecord& record, int x, int y);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/winsock/bsd_socket.h"
+#include "platform/winsock/datagram_faults.h"
 #include "platform/winsock/socket_table.h"
 
 namespace {
@@ -128,7 +129,9 @@ int SendCommon(const char* call, SOCKET s, const char* data, int length, int fla
   long sent;
   {
     ActiveCall active(*entry);
-    sent = bsd::Send(entry->fd, data, static_cast<size_t>(length), flags, to, toLength, &error);
+    sent = entry->Stream() ? bsd::Send(entry->fd, data, static_cast<size_t>(length), flags, to, toLength, &error)
+                           : SendDatagramThroughFaults(*entry, data, static_cast<size_t>(length), flags, to,
+                                                       toLength, &error);
   }
   std::lock_guard<std::mutex> guard(service.lock);
   if (ClosedMeanwhile(service, *entry)) return SocketFail(WSAEINTR);
@@ -329,6 +332,7 @@ int closesocket(SOCKET s) {
     entry->events = 0;
     WakeSocketPoller(service);
   }
+  DropHeldDatagram(s);
   // A call blocked on the socket in another thread returns now; the
   // descriptor itself closes when that call lets go of it.
   if (entry->activeCalls.load() > 0) {

@@ -204,3 +204,18 @@ ULONG ntohl(ULONG value);
 // `wsaError` without touching the socket.
 void PlatformFailNextSocketCall(const char* callName, int wsaError);
 void PlatformResetSocketFaults();
+
+// Test hook, off unless a test turns it on: every datagram that sendto
+// sends is lost, sent twice, or held back and sent after the next one, by
+// chances in percent drawn from a generator seeded with `seed` (one draw
+// per datagram, in the order they are sent, so one seed replays the same
+// faults for the same sends). The call reports success either way, as a
+// real network would. All chances 0 turns the hook off and sends what is
+// held back.
+struct PlatformDatagramFaults {
+  unsigned seed = 0;
+  int lossPercent = 0;
+  int duplicatePercent = 0;
+  int reorderPercent = 0;
+};
+void PlatformSetDatagramFaults(const PlatformDatagramFaults& faults);

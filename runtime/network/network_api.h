@@ -34,6 +34,13 @@ int CheckNetWorkRecvUDP(int handle);
 // pending, 0 once it has run (its result stored in *result).
 int GetNetWorkAsyncResult(int handle, int* result);
 
+// Test hook, off unless a test (or a test option of a program) turns it on:
+// the datagrams this process sends are lost, sent twice, or sent after the
+// next one, with the given chances in percent drawn from a generator seeded
+// with `seed`. All chances 0 turns it off. 0, or -1 for a chance outside
+// 0..100.
+int SetNetWorkDatagramFaults(unsigned seed, int lossPercent, int duplicatePercent, int reorderPercent);
+
 // TCP. One listening socket at a time accepts connections, which the
 // application takes one by one; a connection is also opened by connecting.
 // Messages longer than 16 MiB are refused: a peer that announces one (or a

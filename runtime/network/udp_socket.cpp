@@ -320,3 +320,16 @@ int GetNetWorkAsyncResult(int handle, int* result) {
   if (result != nullptr) *result = info->asyncLoadResult;
   return 0;
 }
+
+int SetNetWorkDatagramFaults(unsigned seed, int lossPercent, int duplicatePercent, int reorderPercent) {
+  for (int percent : {lossPercent, duplicatePercent, reorderPercent}) {
+    if (percent < 0 || percent > 100) return -1;
+  }
+  PlatformDatagramFaults faults;
+  faults.seed = seed;
+  faults.lossPercent = lossPercent;
+  faults.duplicatePercent = duplicatePercent;
+  faults.reorderPercent = reorderPercent;
+  PlatformSetDatagramFaults(faults);
+  return 0;
+}

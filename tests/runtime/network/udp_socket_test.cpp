@@ -201,6 +201,66 @@ TEST_F(UdpSocketTest, TwelveRecordsAFrameForSixHundredFramesAllArriveInOrder) {
   EXPECT_EQ(kFrames * kPerFrame, expected);
 }
 
+// The test hook for lossy networks: with 5 % lost, 3 % sent twice and 3 %
+// held back, a seeded run of numbered records arrives with about those
+// shares, each record whole, and a second run with the same seed arrives
+// the same way.
+TEST_F(UdpSocketTest, SeededDatagramFaultsLoseRepeatAndReorderTheSameWayEachRun) {
+  constexpr int kSends = 2000;
+  auto run = [&](unsigned seed) {
+    EXPECT_EQ(0, SetNetWorkDatagramFaults(seed, 5, 3, 3));
+    std::vector<int> arrived;
+    std::vector<unsigned char> record(kRecordSize);
+    std::vector<unsigned char> got(kRecordSize);
+    auto take = [&] {
+      PumpNetWork();
+      while (CheckNetWorkRecvUDP(receiver_) == 1) {
+        int n = NetWorkRecvUDP(receiver_, nullptr, nullptr, got.data(), kRecordSize, 0);
+        if (n == kNetWorkWouldBlock) continue;
+        ASSERT_EQ(kRecordSize, n);
+        for (int b = 2; b < kRecordSize; ++b) ASSERT_EQ(got[b], 0xA5) << "a record arrived damaged";
+        arrived.push_back(got[0] << 8 | got[1]);
+      }
+    };
+    for (int i = 0; i < kSends; ++i) {
+      std::fill(record.begin(), record.end(), 0xA5);
+      record[0] = static_cast<unsigned char>(i >> 8);
+      record[1] = static_cast<unsigned char>(i);
+      EXPECT_EQ(kRecordSize, NetWorkSendUDP(sender_, Loopback(), port_, record.data(), kRecordSize));
+      if (i % 12 == 11) take();
+    }
+    // Turning the hook off sends what it still holds back.
+    EXPECT_EQ(0, SetNetWorkDatagramFaults(0, 0, 0, 0));
+    take();
+    return arrived;
+  };
+  const std::vector<int> first = run(7);
+  std::vector<int> seen(kSends, 0);
+  int reordered = 0;
+  for (size_t k = 0; k < first.size(); ++k) {
+    ASSERT_LT(first[k], kSends);
+    seen[first[k]] += 1;
+    if (k > 0 && first[k] < first[k - 1]) ++reordered;
+  }
+  int lost = 0;
+  int twice = 0;
+  for (int count : seen) {
+    lost += count == 0 ? 1 : 0;
+    twice += count == 2 ? 1 : 0;
+    EXPECT_LE(count, 2);
+  }
+  // 100 lost, 60 twice and 60 held back are expected; the bounds are wide.
+  EXPECT_GT(lost, 50);
+  EXPECT_LT(lost, 160);
+  EXPECT_GT(twice, 25);
+  EXPECT_LT(twice, 110);
+  EXPECT_GT(reordered, 25);
+  EXPECT_LT(reordered, 110);
+  EXPECT_EQ(run(7), first);
+  EXPECT_NE(run(8), first);
+  EXPECT_EQ(-1, SetNetWorkDatagramFaults(1, 101, 0, 0));
+}
+
 class UdpRuntimeTest : public RuntimeNetworkTest {};
 
 // The socket window's events reach it through the main thread's pump, and
