@@ -48,7 +48,7 @@ inline std::vector<uint8_t> TestPicturePng() {
 
 // The top-left width x height pixels of the draw screen as 0xRRGGBB, row by
 // row; empty when the screen cannot be read.
-inline std::vector<uint32_t> ReadDrawScreen(int width, int height) {
+inline std::vector<uint32_t> ReadScreenArea(int width, int height) {
   std::vector<uint32_t> out;
   const RECT whole = {0, 0, width, height};
   BASEIMAGE image = {};
@@ -90,7 +90,7 @@ class DrawFixture : public ::testing::Test {
   }
 
   // The draw screen as 0xRRGGBB, row by row.
-  std::vector<uint32_t> Screen() { return ReadDrawScreen(kScreenW, kScreenH); }
+  std::vector<uint32_t> Screen() { return ReadScreenArea(kScreenW, kScreenH); }
   uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
 
   int LoadTestPicture() {

@@ -124,7 +124,7 @@ class SoftwareModeScene : public ::testing::Test {
     DrawString(160, 160, "blended", GetColor(255, 255, 0));
     SetDrawBlendMode(0, 255);
 
-    out = ReadDrawScreen(kW, kH);
+    out = ReadScreenArea(kW, kH);
     LibraryEnd();
     PlatformD3d9ResetFaults();
     return out;
