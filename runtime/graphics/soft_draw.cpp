@@ -69,33 +69,8 @@ int DrawLineBoxSoftware(int x1, int y1, int x2, int y2, uint32_t color) {
 }
 
 int DrawLineSoftware(int x1, int y1, int x2, int y2, uint32_t color) {
-  if (x1 == x2 && y1 == y2) return 0;
-  // The renderer's walk includes its end: stop it one step before (x2, y2),
-  // at the point the same walk reaches last before the end.
-  const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
-  const int dy = y2 > y1 ? y1 - y2 : y2 - y1;
-  const int sx = x1 < x2 ? 1 : -1;
-  const int sy = y1 < y2 ? 1 : -1;
-  int x = x1;
-  int y = y1;
-  int err = dx + dy;
-  int lastX = x;
-  int lastY = y;
-  while (x != x2 || y != y2) {
-    lastX = x;
-    lastY = y;
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
-  const int32_t line[kLineWords] = {x1, y1, lastX, lastY, static_cast<int32_t>(color), DrawSettings.blendParam};
-  DrawLineSetMemImg(GetSoftDrawTarget(), line, 1);
+  // The renderer's line leaves out its end point, as the device does.
+  DrawLineMemImg(GetSoftDrawTarget(), x1, y1, x2, y2, color);
   return 0;
 }
 

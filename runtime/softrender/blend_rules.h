@@ -247,10 +247,21 @@ inline uint32_t Blend(const BlendContext& c, uint32_t s, uint32_t d, uint32_t w,
   }
 }
 
+// The blits' rules: Blend, and every clear alpha texel skipped under the
+// trans flag (modes 10 and 11 would leave it as it is anyway).
+struct BlitRules {
+  template <LoopKey K, bool A>
+  static uint32_t Apply(const BlendContext& c, uint32_t s, uint32_t d, uint32_t w, uint32_t a) {
+    return Blend<K, A>(c, s, d, w, a);
+  }
+  static constexpr bool SkipsClearAlpha(int) { return true; }
+};
+
 // One pixel by the general rules with the transparency step in front: a cell
 // equal to the transparent key is skipped; an alpha source with the trans
-// flag skips alpha 0 and leaves the alpha factor out at 255.
-template <LoopKey K>
+// flag leaves the alpha factor out at 255 and skips alpha 0 where the rules
+// say so.
+template <LoopKey K, class Rules = BlitRules>
 inline void Pixel(const BlendContext& c, const uint8_t* sp, uint8_t* dp, const uint8_t* bp) {
   const uint32_t cell = ReadCell<K>(sp);
   uint32_t w = 0;
@@ -259,18 +270,17 @@ inline void Pixel(const BlendContext& c, const uint8_t* sp, uint8_t* dp, const u
     if constexpr (K.trans) {
       if (cell == c.transKey) return;
     }
-    StoreDest<K.bits>(dp, Blend<K, false>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, 0));
+    StoreDest<K.bits>(dp, Rules::template Apply<K, false>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, 0));
   } else {
     const uint32_t a = AlphaOf<K>(cell);
     if constexpr (K.trans) {
-      // Modes 10 and 11 leave the pixel as it is through the weight 0.
-      if (a == 0) return;
+      if (Rules::SkipsClearAlpha(K.mode) && a == 0) return;
       if (a == 255) {
-        StoreDest<K.bits>(dp, Blend<K, false>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, 0));
+        StoreDest<K.bits>(dp, Rules::template Apply<K, false>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, 0));
         return;
       }
     }
-    StoreDest<K.bits>(dp, Blend<K, true>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, a));
+    StoreDest<K.bits>(dp, Rules::template Apply<K, true>(c, ColourOf<K>(c, cell), LoadDest<K.bits>(dp), w, a));
   }
 }
 

@@ -38,9 +38,13 @@ void DrawQuadMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t* points, int 
 // draws the triangle flat in `color`.
 void DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3][4], int transFlag,
                        const MEMIMG* blendImage, uint32_t color);
-// x1 <= x < x2, y1 <= y < y2.
+// x1 <= x < x2, y1 <= y < y2, the corners in any order; null fills the whole
+// image.
 void DrawFillBoxMemImg(MEMIMG* dest, const RECT* rect, uint32_t color);
+// A line from (x1, y1), drawn, towards (x2, y2), left out.
+void DrawLineMemImg(MEMIMG* dest, int x1, int y1, int x2, int y2, uint32_t color);
 // Records of six words: x1, y1, x2, y2, colour, and one that is not read.
 void DrawLineSetMemImg(MEMIMG* dest, const int32_t* lines, int count);
-// An ellipse, filled or as its outline; a radius of 0 draws nothing.
+// An ellipse, filled (each row once) or as its outline; a radius of 0 draws
+// nothing, a negative one counts as its magnitude.
 void DrawCircleMemImg(MEMIMG* dest, int x, int y, int rx, int ry, uint32_t color, int fill);

@@ -1,9 +1,12 @@
-// Software renderer speed against pixman on the same pixels: 64 x 64 32-bit
-// sprites drawn onto a 32-bit screen, as a plain copy (against pixman's SRC)
-// and alpha blended at parameter 128 from sprites with their own alpha
-// (against pixman's OVER through a solid mask of 128, and plain OVER). Goals:
+// Software renderer speed against pixman on the same pixels of a 32-bit
+// screen. Blits: 64 x 64 32-bit sprites as a plain copy (against pixman's
+// SRC) and alpha blended at parameter 128 from sprites with their own alpha
+// (against pixman's OVER through a solid mask of 128, and plain OVER); goals:
 // the copy at least as fast as SRC, the alpha blit within 1.5 times OVER.
-// Each iteration draws 64 sprites at spread positions.
+// Shapes: filled 32 x 32 triangles and boxes in one colour at parameter 128
+// (against pixman's triangle rasteriser and box fill with OVER of the same
+// colour at half alpha); goal: within 2 times pixman. Each iteration draws
+// 64 sprites or shapes at spread positions.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -153,5 +156,70 @@ void BM_SoftrenderHalving(benchmark::State& state) {
   Finish(state);
 }
 BENCHMARK(BM_SoftrenderHalving);
+
+constexpr int kShape = 32;
+// The colour at half alpha, premultiplied as pixman takes it.
+const pixman_color_t kHalfColour = {0x8080 * 0x40 / 0xFF, 0x8080 * 0x80 / 0xFF, 0x8080 * 0xC0 / 0xFF, 0x8080};
+
+void BM_SoftrenderTriangles(benchmark::State& state) {
+  Canvas c(false);
+  SetMemImgBlendMode(1, 128);
+  for (auto _ : state) {
+    for (int i = 0; i < kSprites; ++i) {
+      const int32_t v[3][4] = {{c.xs[i], c.ys[i], 0, 0}, {c.xs[i] + kShape, c.ys[i], 0, 0}, {c.xs[i], c.ys[i] + kShape, 0, 0}};
+      DrawPolygonMemImg(&c.screen, nullptr, v, 0, nullptr, 0x004080C0);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites * kShape * kShape / 2);
+}
+BENCHMARK(BM_SoftrenderTriangles);
+
+void BM_PixmanTriangles(benchmark::State& state) {
+  Canvas c(false);
+  pixman_image_t* colour = pixman_image_create_solid_fill(&kHalfColour);
+  pixman_triangle_t tris[kSprites];
+  for (int i = 0; i < kSprites; ++i) {
+    tris[i].p1 = {pixman_int_to_fixed(c.xs[i]), pixman_int_to_fixed(c.ys[i])};
+    tris[i].p2 = {pixman_int_to_fixed(c.xs[i] + kShape), pixman_int_to_fixed(c.ys[i])};
+    tris[i].p3 = {pixman_int_to_fixed(c.xs[i]), pixman_int_to_fixed(c.ys[i] + kShape)};
+  }
+  for (auto _ : state) {
+    // One triangle a call, as the renderer draws them.
+    for (int i = 0; i < kSprites; ++i) {
+      pixman_composite_triangles(PIXMAN_OP_OVER, colour, c.pixScreen, PIXMAN_a8, 0, 0, 0, 0, 1, &tris[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(colour);
+  state.SetItemsProcessed(state.iterations() * kSprites * kShape * kShape / 2);
+}
+BENCHMARK(BM_PixmanTriangles);
+
+void BM_SoftrenderBoxes(benchmark::State& state) {
+  Canvas c(false);
+  SetMemImgBlendMode(1, 128);
+  for (auto _ : state) {
+    for (int i = 0; i < kSprites; ++i) {
+      const RECT r = {c.xs[i], c.ys[i], c.xs[i] + kShape, c.ys[i] + kShape};
+      DrawFillBoxMemImg(&c.screen, &r, 0x004080C0);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites * kShape * kShape);
+}
+BENCHMARK(BM_SoftrenderBoxes);
+
+void BM_PixmanBoxes(benchmark::State& state) {
+  Canvas c(false);
+  pixman_box32_t boxes[kSprites];
+  for (int i = 0; i < kSprites; ++i) boxes[i] = {c.xs[i], c.ys[i], c.xs[i] + kShape, c.ys[i] + kShape};
+  for (auto _ : state) {
+    for (int i = 0; i < kSprites; ++i) pixman_image_fill_boxes(PIXMAN_OP_OVER, c.pixScreen, &kHalfColour, 1, &boxes[i]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kSprites * kShape * kShape);
+}
+BENCHMARK(BM_PixmanBoxes);
 
 }  // namespace

@@ -183,6 +183,27 @@ TEST_F(SoftwareModeScene, SoftwareScreenLooksLikeTheDevice) {
   // 255 against by 256), nothing more.
   EXPECT_EQ(0, bands[0].far) << bands[0].what;
   EXPECT_EQ(0, bands[2].far) << bands[2].what;
+  // Lines, triangle edges and ellipse outlines are rasterised by the
+  // renderer's own stepping: an edge pixel may stand one pixel aside from
+  // the device's, no further.
+  auto near = [&](const std::vector<uint32_t>& in, int x, int y, uint32_t colour) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = x + dx;
+        const int ny = y + dy;
+        if (nx >= 0 && nx < kW && ny >= 0 && ny < kH && Difference(in[ny * kW + nx], colour) <= 8) return true;
+      }
+    }
+    return false;
+  };
+  for (int y = bands[1].top; y < bands[1].bottom; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t d = device[y * kW + x];
+      const uint32_t s = software[y * kW + x];
+      if (Difference(d, s) <= 8) continue;
+      EXPECT_TRUE(near(software, x, y, d) && near(device, x, y, s)) << "shape pixel " << x << ", " << y;
+    }
+  }
   RecordProperty("shapes_far", bands[1].far);
 }
 

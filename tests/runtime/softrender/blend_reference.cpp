@@ -432,4 +432,56 @@ void DrawRotateUnturned(const State& stIn, Image* dst, const Source& src, int x,
   }
 }
 
+namespace {
+
+uint32_t TexelRule(const State& st, Kind kind, int bits, uint32_t s, uint32_t d, int w, int a) {
+  if (bits == 16 && a >= 0 && w < 0 && (st.mode == 2 || st.mode == 3)) {
+    const Fields sf = Split(16, s);
+    Fields share{};
+    for (int i = 0; i < 3; ++i) share.v[i] = Bright(st, i, (sf.v[i] * static_cast<uint32_t>(a)) >> 8) * st.param / 255;
+    return st.mode == 2 ? Add16(Split(16, d), share, true, nullptr) : Sub16(Split(16, d), share, nullptr);
+  }
+  const uint32_t out = GeneralRule(st, bits, s, d, w, a);
+  if (bits == 16 && kind == Kind::kAlpha && st.mode == 11 && w < 0 && a >= 0 && FullBright(st)) {
+    const int64_t sg = Field(16, s, 1);
+    const int64_t dg = Field(16, d, 1);
+    const int64_t g = FloorDiv((dg << 21) + (sg * dg / 2 - 32 * dg) * st.param * a, int64_t{1} << 21);
+    return (out & ~0x07E0u) | (static_cast<uint32_t>(g) << 5);
+  }
+  return out;
+}
+
+}  // namespace
+
+void DrawTexels(const State& stIn, Image* dst, const Source& src, const std::vector<int>& texelOfPixel, int trans,
+                const Blend* blend) {
+  State st = stIn;
+  st.mode = LoopMode(stIn, src.kind == Kind::kPalette);
+  if (st.mode < 0) return;
+  for (size_t i = 0; i < texelOfPixel.size(); ++i) {
+    const int t = texelOfPixel[i];
+    if (t < 0) continue;
+    const int tx = t % src.width;
+    const int ty = t / src.width;
+    const uint32_t cell = src.Cell(tx, ty);
+    const int w = blend != nullptr ? st.curve[blend->At(tx, ty)] : -1;
+    uint32_t& d = dst->cells[i];
+    const uint32_t s = Colour(src, cell);
+    if (src.kind != Kind::kAlpha) {
+      if (trans != 0 && cell == src.key) continue;
+      d = TexelRule(st, src.kind, src.bits, s, d, w, -1);
+      continue;
+    }
+    const int a = static_cast<int>(AlphaOf(src, cell));
+    if (trans != 0) {
+      if (a == 0 && st.mode != 4) continue;
+      if (a == 255) {
+        d = TexelRule(st, src.kind, src.bits, s, d, w, -1);
+        continue;
+      }
+    }
+    d = TexelRule(st, src.kind, src.bits, s, d, w, a);
+  }
+}
+
 }  // namespace reference

@@ -66,4 +66,13 @@ void DrawExtend(const State& st, Image* dst, const Source& src, const int corner
 void DrawRotateUnturned(const State& st, Image* dst, const Source& src, int x, int y, int trans, const Blend* blend,
                         const int area[4]);
 
+// A textured triangle's pixels, given which source texel (y x width + x) each
+// destination pixel takes, or -1 for none: the blits' rules except that add
+// and subtract on 16-bit pixels with the alpha alone scale the texel by it
+// before the bright, multiply never skips a clear alpha texel, and partial
+// multiply of a 16-bit alpha source without blend image or bright keeps
+// more of green's product.
+void DrawTexels(const State& st, Image* dst, const Source& src, const std::vector<int>& texelOfPixel, int trans,
+                const Blend* blend);
+
 }  // namespace reference
