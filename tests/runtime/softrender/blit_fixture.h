@@ -2,14 +2,39 @@
 // the reference model, for the blit tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
 
 #include "runtime/softrender/memimg.h"
+#include "runtime/softrender/memimg_state.h"
 #include "tests/runtime/softrender/blend_reference.h"
 
 namespace blitfixture {
+
+// The renderer's tables built and its draw state at its defaults (copy, full
+// bright, the processor switch on) before and after each test.
+class RendererTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitMemImgTables();
+    Reset();
+  }
+  void TearDown() override { Reset(); }
+  static void Area(int left, int top, int right, int bottom) {
+    const int32_t a[4] = {left, top, right, bottom};
+    SetMemImgDrawArea(a);
+  }
+
+ private:
+  static void Reset() {
+    MmxUsable = 1;
+    SetMemImgBlendMode(0, 255);
+    SetMemImgDrawBright(0xFFFFFF);
+  }
+};
 
 struct OwnedImage {
   MEMIMG image{};

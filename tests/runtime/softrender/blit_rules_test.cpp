@@ -26,15 +26,8 @@ constexpr int kSrcH = 7;
 constexpr int kDstW = 40;
 constexpr int kDstH = 30;
 
-class BlitRules : public testing::Test {
+class BlitRules : public blitfixture::RendererTest {
  protected:
-  void SetUp() override { InitMemImgTables(); }
-  void TearDown() override {
-    MmxUsable = 1;
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
-  }
-
   // Draws one case through the renderer and the model and compares them.
   template <class Draw, class Model>
   void Check(Path path, int bits, Kind kind, int drawAids, Draw draw, Model model) {

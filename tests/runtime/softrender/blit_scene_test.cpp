@@ -19,17 +19,8 @@ using reference::Kind;
 constexpr int kModes[] = {0, 1, 2, 3, 4, 10, 11};
 constexpr Kind kKinds[] = {Kind::kPalette, Kind::kDirect, Kind::kAlpha};
 
-class BlitScene : public testing::Test {
+class BlitScene : public blitfixture::RendererTest {
  protected:
-  void SetUp() override { InitMemImgTables(); }
-  void TearDown() override {
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
-  }
-  static void Area(int l, int t, int r, int b) {
-    const int32_t a[4] = {l, t, r, b};
-    SetMemImgDrawArea(a);
-  }
   // Two equal destinations, a source with a run table and a blend image.
   struct Scene {
     OwnedImage src, a, b, blend;
@@ -113,7 +104,6 @@ TEST_F(BlitScene, OwnSizeStretchIsThePlainDraw) {
 // the destination is pinned per depth.
 uint64_t RandomSceneHash(int bits) {
   std::mt19937 rng(2024 + bits);
-  InitMemImgTables();
   OwnedImage dst;
   reference::Image dstModel;
   blitfixture::MakeDestination(&rng, bits, 96, 72, &dst, &dstModel);
@@ -153,7 +143,6 @@ uint64_t RandomSceneHash(int bits) {
         break;
     }
   }
-  MmxUsable = 1;
   blitfixture::SavePng(dst.image, "softrender_blit_scene_" + std::to_string(bits) + ".png");
   return blitfixture::HashCells(dst.image);
 }

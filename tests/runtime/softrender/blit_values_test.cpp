@@ -19,23 +19,12 @@ using blitfixture::OwnedImage;
 using blitfixture::ReadCell;
 using blitfixture::WriteCell;
 
-class BlitValues : public testing::Test {
+class BlitValues : public blitfixture::RendererTest {
  protected:
   void SetUp() override {
-    InitMemImgTables();
+    RendererTest::SetUp();
     MakeMemImgCurveTable(128, 255);  // weight = blend byte
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
     Area(0, 0, 64, 64);
-  }
-  void TearDown() override {
-    MmxUsable = 1;
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
-  }
-  static void Area(int l, int t, int r, int b) {
-    const int32_t a[4] = {l, t, r, b};
-    SetMemImgDrawArea(a);
   }
   // An image of one format filled with one value.
   static void Make(OwnedImage* out, int w, int h, int format, int palette, int alpha, uint32_t fill,

@@ -31,18 +31,8 @@ constexpr int kDstW = 40;
 constexpr int kDstH = 30;
 constexpr uint32_t kUncovered = 0xFFFFFFFF;
 
-class ShapeRules : public testing::Test {
+class ShapeRules : public blitfixture::RendererTest {
  protected:
-  void SetUp() override { InitMemImgTables(); }
-  void TearDown() override {
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
-  }
-  static void Area(int l, int t, int r, int b) {
-    const int32_t a[4] = {l, t, r, b};
-    SetMemImgDrawArea(a);
-  }
-
   // What draw(dest, source, colour) covers: per destination pixel the texel
   // it takes (drawn in copy mode from a texture of texel numbers; with no
   // texture the shape's colour is the number 0) and how many times it is

@@ -21,7 +21,6 @@ constexpr Kind kKinds[] = {Kind::kPalette, Kind::kDirect, Kind::kAlpha};
 
 uint64_t RandomShapeSceneHash(int bits) {
   std::mt19937 rng(4099 + bits);
-  InitMemImgTables();
   // A plain background, so that the saved picture shows the shapes.
   OwnedImage dst;
   EXPECT_EQ(0, CreateMemImg(&dst.image, 128, 96, -1, 0, bits == 32 ? 1 : 0, 0, 0, 0, nullptr));
@@ -88,11 +87,11 @@ uint64_t RandomShapeSceneHash(int bits) {
   return blitfixture::HashCells(dst.image);
 }
 
-TEST(ShapeScene, RandomSceneHashPerDepth) {
+using ShapeScene = blitfixture::RendererTest;
+
+TEST_F(ShapeScene, RandomSceneHashPerDepth) {
   EXPECT_EQ(0x01438edddaec962dull, RandomShapeSceneHash(16));
   EXPECT_EQ(0x288abe5452675f6cull, RandomShapeSceneHash(32));
-  SetMemImgBlendMode(0, 255);
-  SetMemImgDrawBright(0xFFFFFF);
 }
 
 }  // namespace

@@ -22,23 +22,13 @@ using Points = std::set<std::pair<int, int>>;
 constexpr uint32_t kClear = 0x11223344;
 constexpr uint32_t kInk = 0x00FF8040;
 
-class ShapeValues : public testing::Test {
+class ShapeValues : public blitfixture::RendererTest {
  protected:
   void SetUp() override {
-    InitMemImgTables();
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
+    RendererTest::SetUp();
     Area(0, 0, 64, 64);
     ASSERT_EQ(0, CreateMemImg(&dst_.image, 64, 64, -1, 0, 1, 0, 0, 0, nullptr));
     FillMemImgRect(&dst_.image, nullptr, kClear);
-  }
-  void TearDown() override {
-    SetMemImgBlendMode(0, 255);
-    SetMemImgDrawBright(0xFFFFFF);
-  }
-  static void Area(int l, int t, int r, int b) {
-    const int32_t a[4] = {l, t, r, b};
-    SetMemImgDrawArea(a);
   }
   // The pixels that are no longer the clear colour, shifted by (ox, oy).
   Points Drawn(int ox = 0, int oy = 0) {
