@@ -13,13 +13,13 @@
 #include "runtime/core/math_functions.h"
 #include "runtime/graphics/math3d.h"
 #include "runtime/softrender/draw_common.h"
+#include "runtime/softrender/mapped_span.h"
 #include "runtime/softrender/memimg_draw.h"
 
 namespace memimg {
 
 namespace {
 
-constexpr int kFixedShift = 18;
 constexpr float kFixedOne = 262144.0f;
 constexpr int32_t kFixedDivisor = 262144;
 // Beyond this size the 14.18 source coordinates no longer fit.
@@ -28,36 +28,22 @@ constexpr int kBoxMarginLow = 2;
 constexpr int kBoxMarginHigh = 4;
 
 struct RotateWalk {
-  const uint8_t* src;
-  const uint8_t* blend;  // or null
-  uint8_t* dst;          // first pixel of the clipped box
-  int srcPitch;
-  int blendPitch;
+  MappedSource src;
+  uint8_t* dst;  // first pixel of the clipped box
   int dstPitch;
   int cols;
   int rows;
   uint32_t u0, v0;      // source point of the box's first pixel
   uint32_t dudx, dvdx;  // per destination pixel to the right
   uint32_t dudy, dvdy;  // per destination row
-  uint32_t umax, vmax;  // the source's size in 14.18
 };
 
 template <LoopKey K>
 struct RotateLoop {
   static void Run(const RotateWalk& r, const BlendContext& c) {
     for (int k = 0; k < r.rows; ++k) {
-      uint32_t u = r.u0 + static_cast<uint32_t>(k) * r.dudy;
-      uint32_t v = r.v0 + static_cast<uint32_t>(k) * r.dvdy;
-      uint8_t* dp = r.dst + static_cast<ptrdiff_t>(k) * r.dstPitch;
-      for (int i = 0; i < r.cols; ++i, u += r.dudx, v += r.dvdx, dp += K.bits / 8) {
-        if (u >= r.umax || v >= r.vmax) continue;
-        const uint32_t row = v >> kFixedShift;
-        const uint32_t col = u >> kFixedShift;
-        const uint8_t* sp = r.src + static_cast<ptrdiff_t>(row) * r.srcPitch + col * kSourceStride<K>;
-        const uint8_t* bp = nullptr;
-        if constexpr (K.blend) bp = r.blend + static_cast<ptrdiff_t>(row) * r.blendPitch + col;
-        Pixel<K>(c, sp, dp, bp);
-      }
+      MappedSpan<K>(r.src, c, r.u0 + static_cast<uint32_t>(k) * r.dudy, r.v0 + static_cast<uint32_t>(k) * r.dvdy,
+                    r.dudx, r.dvdx, r.dst + static_cast<ptrdiff_t>(k) * r.dstPitch, r.cols);
     }
   }
 };
@@ -167,14 +153,7 @@ void DrawRotateMemImg(MEMIMG* dest, const MEMIMG* src, int x, int y, float angle
       static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(u1)) - static_cast<int32_t>(r.u0)) / r.rows));
   r.dvdy = static_cast<uint32_t>(
       static_cast<int32_t>((static_cast<int64_t>(static_cast<int32_t>(v1)) - static_cast<int32_t>(r.v0)) / r.rows));
-  r.umax = w << kFixedShift;
-  r.vmax = h << kFixedShift;
-  r.src = src->Pixels;
-  r.srcPitch = sb->Pitch;
-  if (blendImage != nullptr) {
-    r.blend = blendImage->Pixels;
-    r.blendPitch = blendImage->Base->Pitch;
-  }
+  r.src = MapSource(src, blendImage);
   r.dstPitch = dest->Base->Pitch;
   r.dst = dest->Pixels + static_cast<ptrdiff_t>(box.top) * r.dstPitch +
           static_cast<ptrdiff_t>(box.left) * dest->Base->ColorData->PixelByte;

@@ -11,6 +11,7 @@
 // transparency, with the texel rules of texel_rules.h.
 #include "runtime/core/math_functions.h"
 #include "runtime/softrender/draw_common.h"
+#include "runtime/softrender/mapped_span.h"
 #include "runtime/softrender/memimg_draw.h"
 #include "runtime/softrender/shape_pixel.h"
 #include "runtime/softrender/texel_rules.h"
@@ -19,7 +20,6 @@ namespace memimg {
 
 namespace {
 
-constexpr int kFixedShift = 18;
 constexpr int32_t kFixedOne = 1 << kFixedShift;
 constexpr uint32_t kPixelCentre = 0x20000;
 constexpr double kFixedUnit = 3.814697265625e-6;  // 2^-18
@@ -218,17 +218,9 @@ struct FlatTriangle {
 using FlatFn = void (*)(const Setup&, const Target&, const BlendContext&, uint32_t);
 constexpr auto kFlatTriangles = FlatLoopTable<FlatTriangle, FlatFn>();
 
-struct Texture {
-  const uint8_t* pixels;
-  int pitch;
-  const uint8_t* blend;  // or null
-  int blendPitch;
-  uint32_t uLimit, vLimit;
-};
-
 template <LoopKey K>
 struct TexturedTriangle {
-  static void Run(const Setup& s, const Target& t, const Texture& tex, const BlendContext& c) {
+  static void Run(const Setup& s, const Target& t, const MappedSource& tex, const BlendContext& c) {
     Scan(s, [&](int32_t y, int32_t xa, int32_t xb) {
       int32_t x = 0;
       int32_t count = 0;
@@ -236,23 +228,14 @@ struct TexturedTriangle {
       // The mapping at the first pixel processed, in wrapping 32-bit products.
       const uint32_t ox = static_cast<uint32_t>(x) - static_cast<uint32_t>(s.originX);
       const uint32_t oy = static_cast<uint32_t>(y) - static_cast<uint32_t>(s.originY);
-      uint32_t u = s.originU + ox * s.dudx + oy * s.dudy;
-      uint32_t v = s.originV + ox * s.dvdx + oy * s.dvdy;
-      uint8_t* dp = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + x * (K.bits / 8);
-      for (int32_t i = 0; i < count; ++i, u += s.dudx, v += s.dvdx, dp += K.bits / 8) {
-        if (u >= tex.uLimit || v >= tex.vLimit) continue;
-        const uint32_t row = v >> kFixedShift;
-        const uint32_t col = u >> kFixedShift;
-        const uint8_t* sp = tex.pixels + static_cast<ptrdiff_t>(row) * tex.pitch + col * kSourceStride<K>;
-        const uint8_t* bp = nullptr;
-        if constexpr (K.blend) bp = tex.blend + static_cast<ptrdiff_t>(row) * tex.blendPitch + col;
-        Pixel<K, TexelRules>(c, sp, dp, bp);
-      }
+      MappedSpan<K, TexelRules>(tex, c, s.originU + ox * s.dudx + oy * s.dudy, s.originV + ox * s.dvdx + oy * s.dvdy,
+                                s.dudx, s.dvdx, t.pixels + static_cast<ptrdiff_t>(y) * t.pitch + x * (K.bits / 8),
+                                count);
     });
   }
 };
 
-using TexturedFn = void (*)(const Setup&, const Target&, const Texture&, const BlendContext&);
+using TexturedFn = void (*)(const Setup&, const Target&, const MappedSource&, const BlendContext&);
 constexpr auto kTexturedTriangles = LoopTable<TexturedTriangle, TexturedFn>();
 
 }  // namespace
@@ -282,15 +265,7 @@ void DrawPolygonMemImg(MEMIMG* dest, const MEMIMG* src, const int32_t vertices[3
     kFlatTriangles[static_cast<size_t>(FlatIndex(bits, mode))](s, target, MakeBlendContext(nullptr), colour);
     return;
   }
-  Texture tex{};
-  tex.pixels = src->Pixels;
-  tex.pitch = src->Base->Pitch;
-  if (blendImage != nullptr) {
-    tex.blend = blendImage->Pixels;
-    tex.blendPitch = blendImage->Base->Pitch;
-  }
-  tex.uLimit = static_cast<uint32_t>(src->Width) << kFixedShift;
-  tex.vLimit = static_cast<uint32_t>(src->Height) << kFixedShift;
   const LoopKey key{bits, SourceOf(src->Base), mode, blendImage != nullptr, !FullBrightNow(), transFlag != 0};
-  kTexturedTriangles[static_cast<size_t>(IndexOfKey(key))](s, target, tex, MakeBlendContext(src));
+  kTexturedTriangles[static_cast<size_t>(IndexOfKey(key))](s, target, MapSource(src, blendImage),
+                                                          MakeBlendContext(src));
 }
