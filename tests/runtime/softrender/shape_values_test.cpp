@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <vector>
@@ -424,6 +425,106 @@ TEST_F(ShapeValues, FilledEllipseCoversTheOutlineRowByRow) {
       }
     }
   }
+}
+
+
+// Every shape entry point once, large and far out, with one colour.
+void DrawEveryShape(MEMIMG* dest, const MEMIMG* src, const MEMIMG* blend, uint32_t colour) {
+  const int32_t big[3][4] = {{-300, -200, 0, 0}, {400, -100, 8, 0}, {0, 500, 0, 8}};
+  DrawPolygonMemImg(dest, nullptr, big, 0, nullptr, colour);
+  DrawPolygonMemImg(dest, src, big, 0, blend, colour);
+  const int32_t corners[8] = {-90, -70, 300, -40, -60, 280, 250, 260};
+  DrawQuadMemImg(dest, src, corners, 1, blend);
+  const RECT box = {-1000, 5, 1000, 6};
+  DrawFillBoxMemImg(dest, &box, colour);
+  DrawFillBoxMemImg(dest, nullptr, colour);
+  DrawLineMemImg(dest, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, colour);
+  DrawLineMemImg(dest, -500, 3, 900, 40, colour);
+  const int32_t lines[12] = {-7, 200, 300, -9, static_cast<int32_t>(colour), 0,
+                             100, 100, -100, -100, static_cast<int32_t>(colour), 0};
+  DrawLineSetMemImg(dest, lines, 2);
+  for (int fill : {0, 1}) {
+    DrawCircleMemImg(dest, 8, 8, 30, 9, colour, fill);
+    DrawCircleMemImg(dest, -20, 40, 45, 60, colour, fill);
+    DrawCircleMemImg(dest, 8, 8, 46341, 3, colour, fill);  // a square past 32 bits
+    DrawCircleMemImg(dest, 8, 8, INT32_MIN, 5, colour, fill);
+  }
+}
+
+TEST_F(ShapeValues, RefusalsAndClipsKeepEveryShapeInsideItsImage) {
+  OwnedImage src;
+  OwnedImage blend;
+  OwnedImage smallBlend;
+  ASSERT_EQ(0, CreateMemImg(&src.image, 8, 8, -1, 0, 1, 0, 0, 0, nullptr));
+  FillMemImgRect(&src.image, nullptr, kInk);
+  ASSERT_EQ(0, CreateMemImg(&blend.image, 8, 8, -1, 0, 2, 0, 0, 0, nullptr));
+  FillMemImgRect(&blend.image, nullptr, 255);
+  ASSERT_EQ(0, CreateMemImg(&smallBlend.image, 4, 4, -1, 0, 2, 0, 0, 0, nullptr));
+  Area(-100, -100, 1000, 1000);
+  auto bytes = [](const MEMIMG& image) {
+    const uint8_t* p = image.Base->PixelBlock;
+    return std::vector<uint8_t>(p, p + static_cast<ptrdiff_t>(image.Base->Pitch) * image.Base->Height);
+  };
+
+  // Destinations that lines and ellipses would address by the format alone:
+  // palette (one byte a pixel) and alpha (a 16-bit pixel of four bytes);
+  // and a dead image. Nothing draws on them.
+  struct Refused {
+    const char* what;
+    int format, palette, alpha;
+  };
+  for (const Refused& r : {Refused{"32-bit palette", 1, 1, 0}, Refused{"16-bit palette", 0, 1, 0},
+                           Refused{"16-bit alpha", 0, 0, 1}, Refused{"32-bit alpha", 1, 0, 1}}) {
+    OwnedImage dest;
+    ASSERT_EQ(0, CreateMemImg(&dest.image, 16, 16, -1, 0, r.format, r.palette, r.alpha, 0, nullptr));
+    const std::vector<uint8_t> before = bytes(dest.image);
+    DrawEveryShape(&dest.image, r.format == 1 ? &src.image : nullptr, nullptr, 0x1234);
+    EXPECT_EQ(before, bytes(dest.image)) << r.what;
+  }
+  MEMIMG dead{};
+  DrawEveryShape(&dead, &src.image, nullptr, kInk);
+
+  // A view inside a larger image, under a draw area far beyond it: every
+  // shape stays in the view, and the ones that cover it reach its corners.
+  OwnedImage whole;
+  OwnedImage view;
+  ASSERT_EQ(0, CreateMemImg(&whole.image, 40, 40, -1, 0, 1, 0, 0, 0, nullptr));
+  FillMemImgRect(&whole.image, nullptr, kClear);
+  DeriveMemImg(&view.image, &whole.image, 12, 10, 16, 16);
+  ASSERT_TRUE(CheckValidMemImg(&view.image));
+  for (int mode : {0, 2}) {
+    SetMemImgBlendMode(mode, 255);
+    DrawEveryShape(&view.image, &src.image, &blend.image, kInk);
+  }
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 12 && x < 28 && y >= 10 && y < 26;
+      if (!inside) {
+        ASSERT_EQ(kClear, ReadCell(whole.image, x, y)) << x << ", " << y;
+      }
+    }
+  }
+  for (auto corner : {std::pair{0, 0}, std::pair{15, 0}, std::pair{0, 15}, std::pair{15, 15}}) {
+    EXPECT_NE(kClear, ReadCell(view.image, corner.first, corner.second));
+  }
+
+  // A blend image smaller than the source it weights: the textured shapes
+  // refuse it, as they would read past it.
+  SetMemImgBlendMode(0, 255);
+  FillMemImgRect(&dst_.image, nullptr, kClear);
+  const int32_t v[3][4] = {{0, 0, 0, 0}, {20, 0, 8, 0}, {0, 20, 0, 8}};
+  DrawPolygonMemImg(&dst_.image, &src.image, v, 0, &smallBlend.image, 0);
+  const int32_t corners[8] = {0, 0, 20, 0, 0, 20, 20, 20};
+  DrawQuadMemImg(&dst_.image, &src.image, corners, 0, &smallBlend.image);
+  EXPECT_TRUE(Drawn().empty());
+  // Vertices beyond what 14.18 holds are refused rather than wrapped.
+  const int32_t far[3][4] = {{0, 0, 0, 0}, {9000, 0, 0, 0}, {0, 9, 0, 0}};
+  DrawPolygonMemImg(&dst_.image, nullptr, far, 0, nullptr, kInk);
+  EXPECT_TRUE(Drawn().empty());
+  // An inverted draw area is empty.
+  Area(10, 10, 2, 2);
+  DrawEveryShape(&dst_.image, &src.image, nullptr, kInk);
+  EXPECT_TRUE(Drawn().empty());
 }
 
 }  // namespace
