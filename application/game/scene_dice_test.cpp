@@ -48,10 +48,6 @@ constexpr int kSlotDiceSum = 104;
 constexpr int kSlotDiceTotal = 105;
 constexpr int kSlotWaiting = 110;
 
-// Key codes of the developer's line.
-constexpr int kKeyPageUp = 0xC9;
-constexpr int kKeyPageDown = 0xD1;
-
 constexpr char kMusicGame[] = "bgm\\bgm_library.mp3";
 constexpr char kMusicLate[] = "bgm\\bgm_library_after.mp3";
 constexpr char kMusicResult[] = "bgm\\bgm_result.mp3";

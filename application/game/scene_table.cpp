@@ -1,10 +1,13 @@
 #include "application/game/scene_table.h"
 
+#include "application/game/scene_board_test.h"
 #include "application/game/scene_character_select.h"
 #include "application/game/scene_debug_menu.h"
 #include "application/game/scene_dice_test.h"
 #include "application/game/scene_mode_select.h"
 #include "application/game/scene_title.h"
+#include "application/game/scene_tool_anime.h"
+#include "application/game/scene_tool_effect.h"
 #include "application/netplay/scene_matching_udp.h"
 
 CScene* CreateScene(int id, int param) {
@@ -23,6 +26,12 @@ CScene* CreateScene(int id, int param) {
       return new CScene_ModeSelect;
     case kSceneCharacterSelect:
       return new CScene_CharacterSelect;
+    case kSceneBoardTest:
+      return new CScene_BoardTest;
+    case kSceneToolAnime:
+      return new CScene_ToolAnime;
+    case kSceneToolEffect:
+      return new CScene_ToolEffect;
     default:
       return new CScene_DebugMenu;
   }

@@ -19,13 +19,22 @@
 // Key codes of the keys applications name most.
 constexpr int kKeyCodeCount = 256;
 constexpr int kKeyEscape = 0x01;
+constexpr int kKeyBack = 0x0E;
+constexpr int kKeyTab = 0x0F;
 constexpr int kKeyReturn = 0x1C;
+constexpr int kKeyLeftControl = 0x1D;
 constexpr int kKeySpace = 0x39;
 constexpr int kKeyF1 = 0x3B;
+constexpr int kKeyF5 = 0x3F;
+constexpr int kKeyF12 = 0x58;
 constexpr int kKeyUp = 0xC8;
+constexpr int kKeyPageUp = 0xC9;
 constexpr int kKeyLeft = 0xCB;
 constexpr int kKeyRight = 0xCD;
 constexpr int kKeyDown = 0xD0;
+constexpr int kKeyPageDown = 0xD1;
+// The numeric pad's digits 0..9 by digit.
+constexpr int kKeyNumPad[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
 
 // Keyboard. GetAllKeyState fills kKeyCodeCount bytes: 1 where the key is
 // down.
