@@ -23,6 +23,17 @@ constexpr int kMaxClimb = 1;
 
 }  // namespace
 
+template <typename Step>
+void CBoard_Map::ForEachStep(int x, int y, int steps, Step step) {
+  if (steps <= 0) return;
+  for (int direction = kDirectionUp; direction <= kDirectionLeft; ++direction) {
+    int nx = 0;
+    int ny = 0;
+    Neighbour(x, y, direction, &nx, &ny);
+    if (Passable(x, y, nx, ny)) step(direction, nx, ny);
+  }
+}
+
 void CBoard_Map::Reset() {
   for (int x = 0; x < kBoardSize; ++x) {
     for (int y = 0; y < kBoardSize; ++y) {
@@ -114,14 +125,10 @@ void CBoard_Map::FloodReach(int x, int y, int player, int steps) {
 
 void CBoard_Map::Flood(int x, int y, int player, int steps) {
   visited[kBoardSize * x + y] = 1;
-  for (int direction = kDirectionUp; direction <= kDirectionLeft; ++direction) {
-    int nx = 0;
-    int ny = 0;
-    Neighbour(x, y, direction, &nx, &ny);
-    if (steps <= 0 || !Passable(x, y, nx, ny)) continue;
+  ForEachStep(x, y, steps, [&](int, int nx, int ny) {
     if (Walkable(nx, ny, player)) Flood(nx, ny, player, steps - 1);
     if (Tile(nx, ny).occupant != player) Tile(nx, ny).reachColour = GetColor(196, 196, 255);
-  }
+  });
   visited[kBoardSize * x + y] = 0;
 }
 
@@ -142,11 +149,7 @@ bool CBoard_Map::FindPath(int x, int y, int toX, int toY, int player, int steps)
 
 void CBoard_Map::Search(int x, int y, int toX, int toY, int player, int steps) {
   visited[kBoardSize * x + y] = 1;
-  for (int direction = kDirectionUp; direction <= kDirectionLeft; ++direction) {
-    int nx = 0;
-    int ny = 0;
-    Neighbour(x, y, direction, &nx, &ny);
-    if (steps <= 0 || !Passable(x, y, nx, ny)) continue;
+  ForEachStep(x, y, steps, [&](int direction, int nx, int ny) {
     scratchPath[steps] = direction;
     if (nx == toX && ny == toY && steps - 1 > bestRemaining) {
       // Every entry below this step is 0 (each deeper step clears its own
@@ -156,6 +159,6 @@ void CBoard_Map::Search(int x, int y, int toX, int toY, int player, int steps) {
     }
     if (Walkable(nx, ny, player)) Search(nx, ny, toX, toY, player, steps - 1);
     scratchPath[steps] = kDirectionNone;
-  }
+  });
   visited[kBoardSize * x + y] = 0;
 }

@@ -66,6 +66,10 @@ class CBoard_Map {
 
  private:
   bool Walkable(int x, int y, int player) const;
+  // Calls step(direction, x, y) for each passable neighbour, in the order
+  // up, right, down, left, while steps remain.
+  template <typename Step>
+  void ForEachStep(int x, int y, int steps, Step step);
   void Flood(int x, int y, int player, int steps);
   void Search(int x, int y, int toX, int toY, int player, int steps);
 };
