@@ -70,33 +70,31 @@ void DrawLineMemImg(MEMIMG* dest, int x1, int y1, int x2, int y2, uint32_t color
   const double dydx = x1 == x2 ? 0.0 : static_cast<double>(static_cast<int64_t>(y2) - y1) / (static_cast<int64_t>(x2) - x1);
   const double cx = x1 - dxdy * y1;
   const double cy = y1 - dydx * x1;
+  // A point moved onto the clip value `to` of one axis, the other coordinate
+  // from that axis's slope and intercept.
+  auto clip = [](int32_t* along, int32_t* across, int32_t to, double intercept, double slope) {
+    *along = to;
+    *across = DoubleToInt(intercept + slope * to);
+  };
   if (x1 < l) {
-    x1 = l;
-    y1 = DoubleToInt(cy + dydx * l);
+    clip(&x1, &y1, l, cy, dydx);
   } else if (x1 >= r) {
-    x1 = r - 1;
-    y1 = DoubleToInt(cy + dydx * (r - 1));
+    clip(&x1, &y1, r - 1, cy, dydx);
   }
   if (x2 < l) {
-    x2 = l - 1;
-    y2 = DoubleToInt(cy + dydx * (l - 1));
+    clip(&x2, &y2, l - 1, cy, dydx);
   } else if (x2 >= r) {
-    x2 = r;
-    y2 = DoubleToInt(cy + dydx * r);
+    clip(&x2, &y2, r, cy, dydx);
   }
   if (y1 < t) {
-    y1 = t;
-    x1 = DoubleToInt(cx + dxdy * t);
+    clip(&y1, &x1, t, cx, dxdy);
   } else if (y1 >= b) {
-    y1 = b - 1;
-    x1 = DoubleToInt(cx + dxdy * (b - 1));
+    clip(&y1, &x1, b - 1, cx, dxdy);
   }
   if (y2 < t) {
-    y2 = t - 1;
-    x2 = DoubleToInt(cx + dxdy * (t - 1));
+    clip(&y2, &x2, t - 1, cx, dxdy);
   } else if (y2 >= b) {
-    y2 = b;
-    x2 = DoubleToInt(cx + dxdy * b);
+    clip(&y2, &x2, b, cx, dxdy);
   }
   // The start inside the draw area, the left-out end at most one pixel out.
   x1 = std::clamp(x1, l, r - 1);
