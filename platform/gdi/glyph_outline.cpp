@@ -55,6 +55,45 @@ DWORD Empty(GLYPHMETRICS* metrics) {
   return 0;
 }
 
+// Hinting can close a stem thinner than a pixel to nothing: at some sizes
+// the grid-fitted underscore of a gothic face is a bar of zero height. GDI's
+// scan converter keeps such a stem as one row (or column) of pixels, the one
+// whose centre lies nearest the stem's middle; this does the same on the
+// outline, so that both the monochrome and the grey rasterisers draw it.
+// The unhinted outline (the same points in the same order) gives the
+// stem's middle. Returns false when the glyph cannot be loaded again.
+bool KeepCollapsedStem(FT_Face face, FT_UInt index, FT_Int32 flags) {
+  FT_Outline* outline = &face->glyph->outline;
+  if (outline->n_points == 0 || (flags & FT_LOAD_NO_HINTING) != 0) return true;
+  FT_BBox hinted;
+  FT_Outline_Get_CBox(outline, &hinted);
+  const bool flatX = hinted.xMax == hinted.xMin;
+  const bool flatY = hinted.yMax == hinted.yMin;
+  if (!flatX && !flatY) return true;
+  std::vector<FT_Vector> points(outline->points, outline->points + outline->n_points);
+  if (FT_Load_Glyph(face, index, flags | FT_LOAD_NO_HINTING) != 0) return false;
+  FT_Outline* plain = &face->glyph->outline;
+  if (static_cast<size_t>(plain->n_points) != points.size()) return FT_Load_Glyph(face, index, flags) == 0;
+  FT_BBox unhinted;
+  FT_Outline_Get_CBox(plain, &unhinted);
+  // Maps one axis of the unhinted points into the pixel (of the two beside
+  // the flat edge) whose centre is nearest their middle.
+  auto widen = [&](FT_Pos edge, FT_Pos low, FT_Pos high, FT_Pos FT_Vector::*axis) {
+    if (high <= low) return;
+    const FT_Pos middle = (low + high) / 2;
+    FT_Pos start = edge & ~63;
+    if ((edge & 63) == 0 && middle < edge) start -= 64;
+    for (size_t i = 0; i < points.size(); ++i) {
+      points[i].*axis = start + (plain->points[i].*axis - low) * 64 / (high - low);
+    }
+  };
+  if (flatX) widen(hinted.xMin, unhinted.xMin, unhinted.xMax, &FT_Vector::x);
+  if (flatY) widen(hinted.yMin, unhinted.yMin, unhinted.yMax, &FT_Vector::y);
+  if (FT_Load_Glyph(face, index, flags) != 0) return false;
+  std::copy(points.begin(), points.end(), face->glyph->outline.points);
+  return true;
+}
+
 SHORT RoundPixels(FT_Pos value) {
   long pixels = std::lround(static_cast<double>(value) / 64.0);
   return static_cast<SHORT>(std::clamp(pixels, -32768L, 32767L));
@@ -83,8 +122,9 @@ DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPH
   FT_Int32 flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
   if ((format & GGO_UNHINTED) != 0) flags |= FT_LOAD_NO_HINTING;
   if (FT_Load_Glyph(face, index, flags) != 0) return kError;
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return kError;
+  if (!KeepCollapsedStem(face, index, flags)) return kError;
   FT_GlyphSlot slot = face->glyph;
-  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return kError;
 
   FT_Outline* outline = &slot->outline;
   FT_Vector advance = {slot->advance.x, 0};

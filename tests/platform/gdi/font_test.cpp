@@ -224,6 +224,30 @@ TEST(Fonts, GlyphMetricsAgreeWithTheBitmapAndTheCell) {
   }
 }
 
+// Hinting can close a stroke thinner than a pixel (the gothic underscore at
+// 16 pixels) to nothing; it keeps one row of ink instead, inside the cell.
+TEST(Fonts, ThinStrokesKeepARowOfInkInsideTheCell) {
+  for (int height = 8; height <= 32; ++height) {
+    FontDc f(kMsGothic, height);
+    TEXTMETRICA tm = f.Metrics();
+    for (UINT ch : {UINT{'_'}, UINT{'-'}}) {
+      for (UINT format : {GGO_BITMAP, GGO_GRAY4_BITMAP}) {
+        SCOPED_TRACE(testing::Message() << height << " '" << static_cast<char>(ch) << "' " << format);
+        Glyph g = Outline(f.dc(), ch, format);
+        ASSERT_NE(g.result, kGlyphError);
+        ASSERT_GT(g.result, 0u);
+        const GLYPHMETRICS& m = g.metrics;
+        EXPECT_GE(m.gmBlackBoxY, 1u);
+        EXPECT_LE(m.gmptGlyphOrigin.y, tm.tmAscent);
+        EXPECT_GE(m.gmptGlyphOrigin.y - static_cast<LONG>(m.gmBlackBoxY), -tm.tmDescent);
+        bool inked = false;
+        for (unsigned char byte : g.bits) inked |= byte != 0;
+        EXPECT_TRUE(inked);
+      }
+    }
+  }
+}
+
 // IPAGothic has no bold face, so its bold is synthetic; DejaVu Sans has one.
 TEST(Fonts, BoldIsWiderThanRegular) {
   const char* faces[] = {kMsGothic, "DejaVu Sans"};

@@ -3,6 +3,7 @@
 // against drawing, cache reuse, vertical text and fonts after a device reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -340,6 +341,25 @@ TEST_F(DeviceTextTest, FormattedTextWithTheDefaultFont) {
   DrawString(5, 5, "42:ok", GetColor(255, 255, 255));
   EXPECT_EQ(formatted, Read().Drawn());
   EXPECT_EQ(GetDrawStringWidth("42:ok", -1), GetDrawFormatStringWidth("%d:%s", 42, "ok"));
+}
+
+TEST_F(DeviceTextTest, TheDefaultFontsUnderscoreIsInkedInsideItsCell) {
+  const FONTHANDLEDATA* record = Font(GetDefaultFontHandle());
+  ASSERT_EQ(16, record->size);
+  EXPECT_EQ(0, DrawFormatString(5, 5, GetColor(255, 255, 255), "%s", "_"));
+  const auto drawn = Read().Drawn();
+  ASSERT_FALSE(drawn.empty());
+  const int top = 5 - record->heightCorrection / 2;
+  for (const auto& [x, y] : drawn) {
+    EXPECT_GE(y, top);
+    EXPECT_LT(y, top + record->cellHeight);
+  }
+  // Below the letters' baseline, as the stroke belongs.
+  Clear();
+  DrawFormatString(5, 5, GetColor(255, 255, 255), "%s", "A");
+  int baseline = 0;
+  for (const auto& point : Read().Drawn()) baseline = std::max(baseline, point.second);
+  for (const auto& point : drawn) EXPECT_GT(point.second, baseline);
 }
 
 }  // namespace
