@@ -15,7 +15,9 @@
 // blending with every factor and operation; stencil; the managed, default,
 // system-memory and scratch pools; render targets of the listed formats,
 // 16-bit ones stored as 16 bits so that they quantise as hardware does; a
-// back buffer that keeps its contents across presents. Not carried: shader
+// back buffer that keeps its contents across presents; YV12, YUY2 and UYVY
+// off-screen plain surfaces that StretchRect converts to RGB
+// (yuv_surface.h). Not carried: shader
 // bytecode of Direct3D's own instruction set, cube and volume textures, block
 // compressed formats, multisampling, more than one render target at a time.
 #pragma once
@@ -176,7 +178,8 @@ struct IDirect3DDevice9 : IUnknown {
 
   // Copies. UpdateSurface and UpdateTexture send system-memory pixels to the
   // device; GetRenderTargetData reads a render target back into system
-  // memory; StretchRect copies between device surfaces, scaling.
+  // memory; StretchRect copies between device surfaces, scaling, and from a
+  // YUV off-screen surface converts its colours.
   virtual HRESULT STDMETHODCALLTYPE UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                                   IDirect3DSurface9* dest, const POINT* destPoint) = 0;
   virtual HRESULT STDMETHODCALLTYPE UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) = 0;

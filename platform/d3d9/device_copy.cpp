@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/yuv_surface.h"
 
 namespace {
 
@@ -306,7 +307,8 @@ HRESULT D3d9Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
   auto* src = static_cast<D3d9Surface*>(source);
   auto* dst = static_cast<D3d9Surface*>(dest);
   if (src == nullptr || dst == nullptr || src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT ||
-      src->format().format != dst->format().format || src->locked() || dst->locked() || dst->format().depth) {
+      src->format().format != dst->format().format || src->locked() || dst->locked() || dst->format().depth ||
+      IsD3d9YuvFormat(dst->format().format)) {
     return D3DERR_INVALIDCALL;
   }
   RECT sr;
@@ -369,7 +371,8 @@ HRESULT D3d9Device::StretchRect(IDirect3DSurface9* source, const RECT* sourceRec
   auto* dst = static_cast<D3d9Surface*>(dest);
   if (src == nullptr || dst == nullptr || src == dst || src->pool() != D3DPOOL_DEFAULT ||
       dst->pool() != D3DPOOL_DEFAULT || src->glTexture() == 0 || dst->glTexture() == 0 ||
-      !src->format().renderTarget || !dst->format().renderTarget || src->locked() || dst->locked()) {
+      !(src->format().renderTarget || IsD3d9YuvFormat(src->format().format)) || !dst->format().renderTarget ||
+      src->locked() || dst->locked()) {
     return D3DERR_INVALIDCALL;
   }
   RECT sr, dr;

@@ -1,6 +1,7 @@
 // Resource creation, with Direct3D 9's rules on pools and usages.
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/direct3d9.h"
+#include "platform/d3d9/yuv_surface.h"
 
 namespace {
 
@@ -105,7 +106,14 @@ HRESULT D3d9Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
       width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) {
     return D3DERR_INVALIDCALL;
   }
-  if (!D3d9FormatSupported(0, D3DRTYPE_SURFACE, format)) return D3DERR_NOTAVAILABLE;
-  auto* s = new D3d9Surface(this, D3d9SurfaceKind::kOffscreen, *FindD3d9Format(format), width, height, pool, 0, true);
+  const D3D9_FORMAT_INFO* info = FindD3d9YuvFormat(format);
+  if (info != nullptr) {
+    if (!D3d9YuvSizeAllowed(format, width, height)) return D3DERR_INVALIDCALL;
+  } else if (D3d9FormatSupported(0, D3DRTYPE_SURFACE, format)) {
+    info = FindD3d9Format(format);
+  } else {
+    return D3DERR_NOTAVAILABLE;
+  }
+  auto* s = new D3d9Surface(this, D3d9SurfaceKind::kOffscreen, *info, width, height, pool, 0, true);
   return Finish(s, s->Allocate(), surface);
 }

@@ -13,6 +13,7 @@
 #include "platform/d3d9/direct3d9.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/d3d9/window_link.h"
+#include "platform/d3d9/yuv_surface.h"
 #include "platform/user/sdl_bridge.h"
 
 bool ConsumeD3d9DeviceCreationFault();
@@ -219,6 +220,8 @@ HRESULT D3d9Object::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, 
                                       D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) {
   if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
   if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
+  // YUV formats exist only as plain surfaces.
+  if (IsD3d9YuvFormat(checkFormat)) return usage == 0 && resourceType == D3DRTYPE_SURFACE ? D3D_OK : D3DERR_NOTAVAILABLE;
   return D3d9FormatSupported(usage, resourceType, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/yuv_surface.h"
 
 // --- Lifetime -----------------------------------------------------------
 
@@ -95,6 +96,16 @@ D3d9Surface::~D3d9Surface() {
 }
 
 bool D3d9Surface::Allocate() {
+  if (IsD3d9YuvFormat(format_->format)) {
+    // The bytes stay in memory; a default-pool surface adds the picture
+    // they convert to, for StretchRect.
+    ownCpu_.resize(D3d9YuvBytes(*format_, width_, height_));
+    FillD3d9YuvBlack(*format_, width_, height_, ownCpu_.data());
+    if (pool_ != D3DPOOL_DEFAULT) return true;
+    device_->MakeCurrent();
+    ownGl_ = device_->CreateGlTexture(*FindD3d9Format(D3DFMT_X8R8G8B8), width_, height_, 1);
+    return ownGl_ != 0;
+  }
   if (pool_ == D3DPOOL_SYSTEMMEM || pool_ == D3DPOOL_SCRATCH) {
     ownCpu_.assign(static_cast<size_t>(cpuPitch()) * height_, 0);
     return true;
@@ -153,6 +164,15 @@ void D3d9Surface::UploadCpuRect(const RECT& rect) {
   GLuint gl = glTexture();
   if (bits == nullptr || gl == 0) return;
   device_->MakeCurrent();
+  if (IsD3d9YuvFormat(format_->format)) {
+    // Chroma is shared across rows and pixel pairs: the whole picture is
+    // converted again.
+    std::vector<uint8_t> xrgb(static_cast<size_t>(width_) * 4 * height_);
+    ConvertD3d9YuvToXrgb(*format_, bits, width_, height_, xrgb.data());
+    const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+    device_->WriteGlPixels(gl, 0, *FindD3d9Format(D3DFMT_X8R8G8B8), whole, xrgb.data(), width_ * 4);
+    return;
+  }
   const uint8_t* first = bits + static_cast<size_t>(rect.top) * cpuPitch() +
                          static_cast<size_t>(rect.left) * static_cast<size_t>(format_->bytesPerPixel);
   device_->WriteGlPixels(gl, glLevel(), *format_, rect, first, cpuPitch());

@@ -13,11 +13,10 @@
 
 namespace {
 
-// A Theora movie that hands its frames over as a YUV surface: the option 1
-// asks for the RGB picture instead.
-bool UsesSurface(MOVIEHANDLEDATA* m) {
-  return m->theoraFlag && m->option != 1 && GetTheoraDecoderField(m->decoder) != nullptr;
-}
+// A Theora movie that hands its frames over as a YUV surface (one it has, or
+// one lost with the device that it makes again): the option 1 asks for the
+// RGB picture instead.
+bool UsesSurface(MOVIEHANDLEDATA* m) { return m->theoraFlag && m->option != 1 && HasTheoraSurface(m->decoder); }
 
 }  // namespace
 

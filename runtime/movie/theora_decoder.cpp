@@ -301,6 +301,14 @@ int SeekTheoraFrame(THEORADECODER* d, int frame) {
 }
 
 int SetTheoraSurfaceLost(THEORADECODER* d) {
+  if (d->surface == nullptr) return 0;
+  // The surface goes now with the device objects it belongs to (a device
+  // with such a surface alive cannot be reset or ended); the next frame that
+  // wants it makes it again.
+  ReleaseTheoraSurface(d, 0);
   d->surfaceLost = 1;
+  d->surfaceUpToDate = 0;
   return 0;
 }
+
+int HasTheoraSurface(THEORADECODER* d) { return d->surface != nullptr || d->surfaceLost ? 1 : 0; }

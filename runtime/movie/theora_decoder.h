@@ -120,7 +120,11 @@ int GetTheoraCurrentFrame(THEORADECODER* decoder);
 IDirect3DSurface9* GetTheoraDecoderField(THEORADECODER* decoder);
 int AdvanceTheoraFrame(THEORADECODER* decoder, int count);
 int SeekTheoraFrame(THEORADECODER* decoder, int frame);
+// Releases the surface at a device loss; it is made again when next wanted.
 int SetTheoraSurfaceLost(THEORADECODER* decoder);
+// 1 while frames go out as a YUV surface: the decoder has one, or lost it
+// with the device and makes it again when next asked.
+int HasTheoraSurface(THEORADECODER* decoder);
 // 1 when it waited for the frame and converted what was asked; 0 when there
 // was nothing to do or the frame cannot come.
 int GetTheoraFrameImage(THEORADECODER* decoder, int wantImage, int wantSurface, int onWorker);

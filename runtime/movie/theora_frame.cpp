@@ -164,7 +164,7 @@ void ConvertTheoraFrameToImage(const THEORASTOCKFRAME* frame, BASEIMAGE* image) 
 }
 
 int GetTheoraFrameImage(THEORADECODER* d, int wantImage, int wantSurface, int onWorker) {
-  const bool surfaceWork = wantSurface && d->surface != nullptr && !d->surfaceUpToDate.load();
+  const bool surfaceWork = wantSurface && HasTheoraSurface(d) && !d->surfaceUpToDate.load();
   const bool imageWork = wantImage && !d->imageUpToDate.load();
   if (!surfaceWork && !imageWork) return 0;
   THEORASTOCKFRAME* frame = WaitForFrame(d);
@@ -183,7 +183,8 @@ int GetTheoraFrameImage(THEORADECODER* d, int wantImage, int wantSurface, int on
 int CreateTheoraSurface(THEORADECODER* d, int onWorker) {
   ReleaseTheoraSurface(d, onWorker);
   d->surfaceFormat = 0;
-  if (!IsHardwareMode() || !IsD3DDeviceValid()) return 0;
+  // Only 4:2:0 frames go into a surface; other samplings use the RGB image.
+  if (!IsHardwareMode() || !IsD3DDeviceValid() || d->info.pixelformat != OC_PF_420) return 0;
   for (D3DFORMAT format : kSurfaceFormats) {
     IDirect3DSurface9* surface = nullptr;
     if (Direct3DDevice9_CreateOffscreenPlainSurface_Marshal(d->info.width, d->info.height, format, D3DPOOL_DEFAULT,

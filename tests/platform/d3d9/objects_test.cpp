@@ -123,7 +123,7 @@ TEST_F(Objects, CapabilitiesAndTheFormatsTheRuntimeChooses) {
     EXPECT_EQ(chosen, s.chosen) << "first tried " << s.tried[0];
   }
   EXPECT_EQ(d3d_->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_D16), D3D_OK);
-  EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, D3DFMT_YUY2),
+  EXPECT_EQ(d3d_->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_TEXTURE, D3DFMT_YUY2),
             D3DERR_NOTAVAILABLE);
   DWORD levels = 0;
   EXPECT_EQ(d3d_->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, TRUE, D3DMULTISAMPLE_NONE, &levels),
@@ -133,9 +133,6 @@ TEST_F(Objects, CapabilitiesAndTheFormatsTheRuntimeChooses) {
                                              &levels),
             D3DERR_NOTAVAILABLE);
 
-  IDirect3DSurface9* yuv = nullptr;
-  EXPECT_EQ(device_->CreateOffscreenPlainSurface(16, 16, D3DFMT_YV12, D3DPOOL_DEFAULT, &yuv, nullptr),
-            D3DERR_NOTAVAILABLE);
   IDirect3DPixelShader9* shader = nullptr;
   const DWORD empty[] = {D3DPS_VERSION(2, 0), 0x0000FFFFu};
   EXPECT_EQ(device_->CreatePixelShader(empty, &shader), D3DERR_INVALIDCALL) << "a shader with no program";

@@ -1,13 +1,16 @@
 // Movies as graphics on a started runtime: a movie file given to LoadGraph
 // shows its frames as the movie plays, to its end or round and round; play,
 // pause, pause-all and resume-all follow the play-state rules; the sound of
-// a movie is its clock; damaged files fail their load and leave nothing.
+// a movie is its clock; on the device, 4:2:0 frames go through a YUV surface
+// that outlives a device loss; damaged files fail their load and leave
+// nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/theora_decoder.h"
@@ -205,6 +208,45 @@ TEST_F(MoviePlaybackTest, TheSoundOfAMovieIsItsClock) {
   UpdateMovieFrame(movie);
   EXPECT_EQ(paused, GetTheoraCurrentFrame(m->decoder));
   CloseMovieHandle(movie);
+}
+
+TEST_F(MoviePlaybackTest, OnTheDeviceFramesGoThroughAYuvSurfaceAcrossADeviceLoss) {
+  ASSERT_EQ(1, IsHardwareMode());
+  const int graph = LoadGraph(MakeMovie("surface.ogv", 40, 10).c_str());
+  ASSERT_GE(graph, 0) << directory_.ReadLog();
+  const int movie = MovieOf(graph);
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  ASSERT_NE(nullptr, GetTheoraDecoderField(m->decoder));
+  EXPECT_EQ(static_cast<uint32_t>(D3DFMT_YV12), m->decoder->surfaceFormat) << "the first format tried";
+  ASSERT_EQ(0, PlayMovie(movie, kMoviePlayBackground));
+  ASSERT_TRUE(UpdateUntil(movie, [&] { return GetTheoraCurrentFrame(m->decoder) >= 3; }));
+  ASSERT_EQ(0, PauseMovie(movie));
+  const int frame = GetTheoraCurrentFrame(m->decoder);
+  EXPECT_NEAR(MovieFrameGrey(frame), DrawnGrey(graph, 8, 8), kGreyTolerance);
+  SaveScreen("movie_yuv_surface.png");
+
+  // The surface goes with the device objects and is made again for the
+  // next picture, on the new device.
+  PlatformD3d9LoseDevices();
+  ASSERT_EQ(0, ResetGraphicsDevice()) << directory_.ReadLog();
+  ASSERT_EQ(1, IsHardwareMode());
+  EXPECT_NEAR(MovieFrameGrey(frame), DrawnGrey(graph, 8, 8), kGreyTolerance);
+  EXPECT_NE(nullptr, GetTheoraDecoderField(m->decoder));
+  ASSERT_EQ(0, PlayMovie(movie, kMoviePlayBackground));
+  ASSERT_TRUE(UpdateUntil(movie, [&] { return GetTheoraCurrentFrame(m->decoder) >= frame + 2; }));
+  ASSERT_EQ(0, PauseMovie(movie));
+  EXPECT_NEAR(MovieFrameGrey(GetTheoraCurrentFrame(m->decoder)), DrawnGrey(graph, 8, 8), kGreyTolerance);
+
+  // Other samplings keep to the RGB picture.
+  MovieSpec spec;
+  spec.frames = 4;
+  spec.chroma = 2;
+  const int other = LoadGraph(Write("422.ogv", EncodeTheoraMovie(spec)).c_str());
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(nullptr, GetTheoraDecoderField(GetMovieRecord(MovieOf(other))->decoder));
+  EXPECT_NEAR(MovieFrameGrey(0), DrawnGrey(other, 8, 8), kGreyTolerance);
+  EXPECT_EQ(0, DeleteGraph(other));
+  EXPECT_EQ(0, DeleteGraph(graph));
 }
 
 TEST_F(MoviePlaybackTest, DamagedMovieFilesFailTheirLoadAndLeaveNothing) {
