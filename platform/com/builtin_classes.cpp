@@ -7,6 +7,7 @@ extern const PLATFORM_COM_CLASS kClassDirectSound;
 extern const PLATFORM_COM_CLASS kClassDirectSound8;
 extern const PLATFORM_COM_CLASS kClassFilterGraph;
 extern const PLATFORM_COM_CLASS kClassNullRenderer;
+extern const PLATFORM_COM_CLASS kClassAudioRenderer;
 extern const PLATFORM_COM_CLASS kClassMp3DecoderFilter;
 extern const PLATFORM_COM_CLASS kClassDirectDraw7;
 extern const PLATFORM_COM_CLASS kClassDirectMusic;
@@ -22,6 +23,7 @@ const PLATFORM_COM_CLASS* const kClasses[] = {
     &kClassDirectSound8,
     &kClassFilterGraph,
     &kClassNullRenderer,
+    &kClassAudioRenderer,
     &kClassMp3DecoderFilter,
     &kClassDirectDraw7,
     &kClassDirectMusic,

@@ -2,9 +2,11 @@
 // as the runtime's MP3 decoding graph and its movie graph use them.
 //
 // The graph manager (CLSID_FilterGraph), the null renderer
-// (CLSID_NullRenderer), an MPEG audio decoder filter (CLSID_Mp3DecoderFilter,
-// over libmpg123) and a movie file source (CLSID_MediaFileSource, over
-// FFmpeg: demuxing and decoding to video frames and PCM) come from
+// (CLSID_NullRenderer), an audio renderer that plays PCM through the sound
+// output (CLSID_AudioRenderer), an MPEG audio decoder filter
+// (CLSID_Mp3DecoderFilter, over libmpg123) and a movie file source
+// (CLSID_MediaFileSource, over FFmpeg: demuxing and decoding to video frames
+// and PCM) come from
 // CoCreateInstance; the base classes that filters of the caller's own are
 // built on, renderers among them, are in base_classes.h. Identifiers are
 // the layer's own values, except the four-character video subtypes, which
@@ -51,6 +53,7 @@ inline constexpr GUID IID_IMediaSeeking = {0x3F725D53, 0x2EEF, 0x070E, {0x67, 0x
 inline constexpr GUID IID_IBasicAudio = {0xD2437577, 0x7DBD, 0x48A3, {0x3D, 0x65, 0x7B, 0x91, 0xE8, 0xE0, 0xE2, 0x37}};
 inline constexpr GUID FORMAT_None = {0x15C77D3F, 0x5FEE, 0x424F, {0xA4, 0x6E, 0x66, 0x0E, 0xE7, 0xF9, 0x73, 0x87}};
 inline constexpr GUID CLSID_FilterGraph = {0xBFCBE48B, 0xA204, 0x4319, {0xAB, 0x73, 0xCE, 0x73, 0xEF, 0xA9, 0x8C, 0xDF}};
+inline constexpr GUID CLSID_AudioRenderer = {0x3B1E7C52, 0x8D4A, 0x4F61, {0x9E, 0x27, 0xC5, 0x0B, 0x71, 0xA4, 0x3D, 0x88}};
 inline constexpr GUID CLSID_NullRenderer = {0xD42300A8, 0xDA6A, 0x4FE4, {0x84, 0x4C, 0xD8, 0x79, 0x5C, 0xB7, 0xFC, 0xE6}};
 inline constexpr GUID CLSID_MemoryAllocator = {0xD53271B2, 0x9454, 0x490F, {0xB0, 0xC4, 0x77, 0xB4, 0x1E, 0x3C, 0x17, 0xDC}};
 inline constexpr GUID CLSID_Mp3DecoderFilter = {0xAFF28135, 0x6E8F, 0x4E72, {0x9D, 0x7C, 0xFE, 0x92, 0x01, 0x7C, 0x6E, 0x75}};
@@ -99,6 +102,7 @@ constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = static_cast<HRESULT>(0x8004022Au);
 constexpr HRESULT VFW_E_TIMEOUT = static_cast<HRESULT>(0x8004022Eu);
 constexpr HRESULT VFW_E_SAMPLE_TIME_NOT_SET = static_cast<HRESULT>(0x80040249u);
 constexpr HRESULT VFW_E_INVALID_FILE_FORMAT = static_cast<HRESULT>(0x8004022Fu);
+constexpr HRESULT VFW_E_NO_AUDIO_HARDWARE = static_cast<HRESULT>(0x80040256u);
 
 // Graph events.
 constexpr LONG EC_COMPLETE = 0x01;

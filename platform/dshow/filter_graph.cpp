@@ -16,7 +16,8 @@
 // (IMediaSeeking) is the stream time played since the segment start, held
 // while paused and at most the source's duration. Seeking pauses a running
 // graph, has the source start a new segment, and runs it on. IBasicAudio
-// keeps volume and balance for a graph whose sound has no device.
+// keeps volume and balance and hands them to the graph's audio renderers
+// (those that render later get them too).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +42,7 @@ constexpr size_t kMaxQueuedEvents = 1024;
 
 const DSHOW_FILTER_ENTRY kGraphFilters[] = {
     {&CLSID_Mp3DecoderFilter, u"MPEG Audio Decoder"},
+    {&CLSID_AudioRenderer, u"Audio Renderer"},
     {&CLSID_NullRenderer, u"Null Renderer"},
 };
 
@@ -319,6 +321,7 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
         clock->Release();
       }
     }
+    PassAudioLevels();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** filter) override {
@@ -461,7 +464,9 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
   // IBasicAudio
   HRESULT STDMETHODCALLTYPE put_Volume(LONG volume) override {
     if (volume > 0 || volume < -10000) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     volume_ = volume;
+    PassAudioLevels();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Volume(LONG* volume) override {
@@ -471,7 +476,9 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
   }
   HRESULT STDMETHODCALLTYPE put_Balance(LONG balance) override {
     if (balance > 10000 || balance < -10000) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     balance_ = balance;
+    PassAudioLevels();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Balance(LONG* balance) override {
@@ -556,6 +563,17 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
       }
     }
     return order;
+  }
+
+  // The volume and balance to every filter that plays sound.
+  void PassAudioLevels() {
+    for (Entry& e : filters_) {
+      IBasicAudio* audio = nullptr;
+      if (FAILED(e.filter->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio)))) continue;
+      audio->put_Volume(volume_);
+      audio->put_Balance(balance_);
+      audio->Release();
+    }
   }
 
   static bool IsRenderer(IBaseFilter* filter) {

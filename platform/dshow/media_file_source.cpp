@@ -1,7 +1,9 @@
 // The movie file source: a filter that demuxes a file with libavformat,
 // decodes its first video and first audio stream with libavcodec, and pushes
 // video frames (YV12, or RGB32 top-down through libswscale) and 16-bit PCM
-// from a streaming thread of its own, each sample stamped with its time
+// (of at most two channels: the first two of a file that has more, front
+// left and right in FFmpeg's channel order) from a streaming thread of its
+// own, each sample stamped with its time
 // from the start of the segment. It seeks (IMediaSeeking) by flushing
 // downstream and starting a new segment.
 //
@@ -12,8 +14,10 @@
 // where it broke.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
@@ -63,11 +67,52 @@ int64_t SeekFile(void* opaque, int64_t offset, int whence) {
   return std::ftell(file);
 }
 
+// An output pin that delivers from a thread of its own: the decoding thread
+// queues each sample, so a renderer that holds a picture until its time
+// does not hold back the sound decoded beside it. The queue is bounded by
+// the allocator's buffers, which the decoding thread waits for.
 class SourcePin final : public CBaseOutputPin {
  public:
   SourcePin(CBaseFilter* source, CCritSec* lock, bool video, LPCWSTR name)
       : CBaseOutputPin(video ? "Video out" : "Audio out", source, lock, nullptr, name),
         video_(video) {}
+  ~SourcePin() override { StopDelivery(); }
+
+  void StartDelivery() {
+    if (deliverer_.joinable()) return;
+    std::lock_guard<std::mutex> guard(queueLock_);
+    stopping_ = false;
+    refused_ = false;
+    deliverer_ = std::thread([this] { DeliverQueued(); });
+  }
+  // Ends the delivery thread (whose renderer must not hold its sample: the
+  // graph stops or flushes renderers first) and drops what is queued.
+  void StopDelivery() {
+    {
+      std::lock_guard<std::mutex> guard(queueLock_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    if (deliverer_.joinable()) deliverer_.join();
+    for (IMediaSample* sample : queue_) {
+      if (sample != nullptr) sample->Release();
+    }
+    queue_.clear();
+  }
+  // Takes the sample's reference; null queues the end of the stream. False
+  // once downstream has refused a sample or delivery has stopped.
+  bool Queue(IMediaSample* sample) {
+    {
+      std::lock_guard<std::mutex> guard(queueLock_);
+      if (!stopping_ && !refused_) {
+        queue_.push_back(sample);
+        queued_.notify_all();
+        return true;
+      }
+    }
+    if (sample != nullptr) sample->Release();
+    return false;
+  }
 
   HRESULT CheckMediaType(const CMediaType* type) override {
     return *type == type_ ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
@@ -92,6 +137,37 @@ class SourcePin final : public CBaseOutputPin {
   CMediaType type_;
   LONG bufferBytes_ = 0;
   bool video_;
+
+ private:
+  void DeliverQueued() {
+    for (;;) {
+      IMediaSample* sample = nullptr;
+      {
+        std::unique_lock<std::mutex> guard(queueLock_);
+        queued_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        sample = queue_.front();
+        queue_.pop_front();
+      }
+      if (sample == nullptr) {
+        DeliverEndOfStream();
+        continue;
+      }
+      const HRESULT hr = Deliver(sample);
+      sample->Release();
+      if (FAILED(hr)) {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        refused_ = true;
+      }
+    }
+  }
+
+  std::mutex queueLock_;
+  std::condition_variable queued_;
+  std::deque<IMediaSample*> queue_;
+  bool stopping_ = false;
+  bool refused_ = false;
+  std::thread deliverer_;
 };
 
 class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
@@ -287,9 +363,9 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
     const bool known = f == AV_SAMPLE_FMT_S16 || f == AV_SAMPLE_FMT_S16P || f == AV_SAMPLE_FMT_FLT ||
                        f == AV_SAMPLE_FMT_FLTP;
     if (!known || channels < 1 || channels > 8 || audio_->sample_rate < 1) return false;
-    WAVEFORMATEX wave = {WAVE_FORMAT_PCM, static_cast<WORD>(channels), static_cast<DWORD>(audio_->sample_rate),
-                         static_cast<DWORD>(audio_->sample_rate * channels * 2), static_cast<WORD>(channels * 2), 16,
-                         0};
+    const int out = std::min(channels, 2);
+    WAVEFORMATEX wave = {WAVE_FORMAT_PCM, static_cast<WORD>(out), static_cast<DWORD>(audio_->sample_rate),
+                         static_cast<DWORD>(audio_->sample_rate * out * 2), static_cast<WORD>(out * 2), 16, 0};
     CMediaType& type = audioPin_.type_;
     type.InitMediaType();
     type.SetType(&MEDIATYPE_Audio);
@@ -317,11 +393,16 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
   void StartStreaming() {
     if (worker_.joinable() || ConnectedPins().empty()) return;
     stop_ = false;
+    for (SourcePin* pin : ConnectedPins()) pin->StartDelivery();
     worker_ = std::thread([this] { Stream(); });
   }
 
+  // The delivery threads go first: the samples they let go free the
+  // buffers that the decoding thread may be waiting for.
   void StopStreaming() {
     stop_ = true;
+    videoPin_.StopDelivery();
+    audioPin_.StopDelivery();
     if (worker_.joinable()) worker_.join();
   }
 
@@ -370,9 +451,7 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
     REFERENCE_TIME end = start + 1;
     sample->SetTime(&start, &end);
     sample->SetSyncPoint(TRUE);
-    hr = videoPin_.Deliver(sample);
-    sample->Release();
-    return hr;
+    return videoPin_.Queue(sample) ? S_OK : S_FALSE;
   }
 
   HRESULT DeliverAudio(const AVFrame* frame) {
@@ -380,34 +459,33 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
     if (!SampleTime(frame, audioStream_, &start)) return S_OK;
     const int channels = audio_->ch_layout.nb_channels;
     if (frame->ch_layout.nb_channels != channels || frame->format != audio_->sample_fmt) return S_OK;
-    const LONG bytes = static_cast<LONG>(frame->nb_samples) * channels * 2;
+    const int out = std::min(channels, 2);
+    const LONG bytes = static_cast<LONG>(frame->nb_samples) * out * 2;
     if (bytes <= 0 || bytes > audioPin_.bufferBytes_) return S_OK;
     IMediaSample* sample = nullptr;
     HRESULT hr = audioPin_.GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr)) return hr;
     BYTE* data = nullptr;
     sample->GetPointer(&data);
-    auto* out = reinterpret_cast<int16_t*>(data);
+    auto* pcm = reinterpret_cast<int16_t*>(data);
     const AVSampleFormat f = audio_->sample_fmt;
     const bool planar = av_sample_fmt_is_planar(f) != 0;
     for (int i = 0; i < frame->nb_samples; ++i) {
-      for (int c = 0; c < channels; ++c) {
+      for (int c = 0; c < out; ++c) {
         const int at = planar ? i : i * channels + c;
         const uint8_t* plane = frame->extended_data[planar ? c : 0];
         if (f == AV_SAMPLE_FMT_S16 || f == AV_SAMPLE_FMT_S16P) {
-          out[i * channels + c] = reinterpret_cast<const int16_t*>(plane)[at];
+          pcm[i * out + c] = reinterpret_cast<const int16_t*>(plane)[at];
         } else {
           const float v = std::clamp(reinterpret_cast<const float*>(plane)[at], -1.0f, 1.0f);
-          out[i * channels + c] = static_cast<int16_t>(v * 32767.0f);
+          pcm[i * out + c] = static_cast<int16_t>(v * 32767.0f);
         }
       }
     }
     sample->SetActualDataLength(bytes);
     REFERENCE_TIME end = start + av_rescale(frame->nb_samples, kUnitsPerSecond, audio_->sample_rate);
     sample->SetTime(&start, &end);
-    hr = audioPin_.Deliver(sample);
-    sample->Release();
-    return hr;
+    return audioPin_.Queue(sample) ? S_OK : S_FALSE;
   }
 
   // Takes every frame the decoder has ready to its pin.
@@ -415,7 +493,7 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
     while (!stop_ && avcodec_receive_frame(decoder, frame) == 0) {
       const HRESULT hr = video ? DeliverVideo(frame) : DeliverAudio(frame);
       av_frame_unref(frame);
-      if (FAILED(hr)) return false;
+      if (hr != S_OK) return false;
     }
     return true;
   }
@@ -449,7 +527,7 @@ class MediaFileSource final : public CBaseFilter, public IMediaSeeking {
       }
     }
     if (!stop_) {
-      for (SourcePin* pin : ConnectedPins()) pin->DeliverEndOfStream();
+      for (SourcePin* pin : ConnectedPins()) pin->Queue(nullptr);
     }
     av_frame_free(&frame);
     av_packet_free(&packet);

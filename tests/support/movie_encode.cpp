@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -182,44 +183,89 @@ std::vector<uint8_t> EncodeTheoraMovie(const MovieSpec& spec) {
   return out;
 }
 
+int MovieAudioLevel(int block) { return 64 * (block % 500 + 1); }
+
+namespace {
+
+struct FfmpegTrack {
+  AVStream* stream = nullptr;
+  AVCodecContext* context = nullptr;
+};
+
+// Opens an encoder for a new stream of the container; null context on
+// failure.
+FfmpegTrack AddTrack(AVFormatContext* format, const AVCodec* codec, const std::function<void(AVCodecContext*)>& set) {
+  FfmpegTrack track;
+  track.stream = avformat_new_stream(format, nullptr);
+  track.context = avcodec_alloc_context3(codec);
+  if (track.stream == nullptr || track.context == nullptr) return track;
+  set(track.context);
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) track.context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(track.context, codec, nullptr) < 0) {
+    avcodec_free_context(&track.context);
+    return track;
+  }
+  avcodec_parameters_from_context(track.stream->codecpar, track.context);
+  track.stream->time_base = track.context->time_base;
+  return track;
+}
+
+}  // namespace
+
 std::string EncodeFfmpegMovie(const MovieSpec& spec, const std::string& container, const std::string& path) {
   const bool avi = container == "avi";
-  const AVCodec* codec = avcodec_find_encoder(avi ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_FFV1);
-  if (codec == nullptr) return "no encoder";
+  const bool video = spec.frames > 0;
+  const bool audio = spec.audioSeconds100 > 0;
   AVFormatContext* format = nullptr;
   if (avformat_alloc_output_context2(&format, nullptr, container.c_str(), path.c_str()) < 0) return "no muxer";
-  AVStream* stream = avformat_new_stream(format, nullptr);
-  AVCodecContext* context = avcodec_alloc_context3(codec);
   const bool odd = (spec.width % 2) != 0 || (spec.height % 2) != 0;
-  context->width = spec.width;
-  context->height = spec.height;
-  context->time_base = AVRational{spec.fpsDenominator, spec.fpsNumerator};
-  context->pix_fmt = avi ? AV_PIX_FMT_BGR24 : (odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P);
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   std::string failure;
-  if (avcodec_open2(context, codec, nullptr) < 0) failure = "encoder open";
-  if (failure.empty()) {
-    avcodec_parameters_from_context(stream->codecpar, context);
-    stream->time_base = context->time_base;
-    if (avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) failure = "file";
+  FfmpegTrack pictures;
+  FfmpegTrack sound;
+  if (video) {
+    const AVCodec* codec = avcodec_find_encoder(avi ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_FFV1);
+    if (codec == nullptr) failure = "no encoder";
+    if (failure.empty()) {
+      pictures = AddTrack(format, codec, [&](AVCodecContext* c) {
+        c->width = spec.width;
+        c->height = spec.height;
+        c->time_base = AVRational{spec.fpsDenominator, spec.fpsNumerator};
+        c->pix_fmt = avi ? AV_PIX_FMT_BGR24 : (odd ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P);
+      });
+      if (pictures.context == nullptr) failure = "encoder open";
+    }
   }
+  if (audio && failure.empty()) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+    if (codec == nullptr) failure = "no audio encoder";
+    if (failure.empty()) {
+      sound = AddTrack(format, codec, [&](AVCodecContext* c) {
+        c->sample_fmt = AV_SAMPLE_FMT_S16;
+        c->sample_rate = kMovieAudioRate;
+        av_channel_layout_default(&c->ch_layout, 2);
+        c->time_base = AVRational{1, kMovieAudioRate};
+      });
+      if (sound.context == nullptr) failure = "audio encoder open";
+    }
+  }
+  if (failure.empty() && avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) failure = "file";
   if (failure.empty() && avformat_write_header(format, nullptr) < 0) failure = "header";
   AVFrame* frame = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
-  auto drain = [&]() {
-    while (avcodec_receive_packet(context, packet) == 0) {
-      av_packet_rescale_ts(packet, context->time_base, stream->time_base);
-      packet->stream_index = stream->index;
+  auto drain = [&](FfmpegTrack& track) {
+    while (avcodec_receive_packet(track.context, packet) == 0) {
+      av_packet_rescale_ts(packet, track.context->time_base, track.stream->time_base);
+      packet->stream_index = track.stream->index;
       av_interleaved_write_frame(format, packet);
     }
   };
-  for (int f = 0; failure.empty() && f < spec.frames; ++f) {
-    frame->format = context->pix_fmt;
+  auto writePicture = [&](int f) {
+    frame->format = pictures.context->pix_fmt;
     frame->width = spec.width;
     frame->height = spec.height;
     if (av_frame_get_buffer(frame, 0) < 0) {
       failure = "frame";
-      break;
+      return;
     }
     if (avi) {
       const int grey = MovieFrameGrey(f);
@@ -236,18 +282,55 @@ std::string EncodeFfmpegMovie(const MovieSpec& spec, const std::string& containe
       }
     }
     frame->pts = f;
-    avcodec_send_frame(context, frame);
+    avcodec_send_frame(pictures.context, frame);
     av_frame_unref(frame);
-    drain();
+    drain(pictures);
+  };
+  auto writeBlock = [&](int b) {
+    frame->format = AV_SAMPLE_FMT_S16;
+    frame->nb_samples = kMovieAudioBlock;
+    frame->sample_rate = kMovieAudioRate;
+    av_channel_layout_default(&frame->ch_layout, 2);
+    if (av_frame_get_buffer(frame, 0) < 0) {
+      failure = "audio frame";
+      return;
+    }
+    auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
+    for (int i = 0; i < kMovieAudioBlock; ++i) {
+      pcm[2 * i] = static_cast<int16_t>(MovieAudioLevel(b));
+      pcm[2 * i + 1] = static_cast<int16_t>(-MovieAudioLevel(b));
+    }
+    frame->pts = static_cast<int64_t>(b) * kMovieAudioBlock;
+    avcodec_send_frame(sound.context, frame);
+    av_frame_unref(frame);
+    drain(sound);
+  };
+  // Pictures and sound in the order of their times.
+  const int blocks = audio ? spec.audioSeconds100 : 0;
+  int f = 0;
+  int b = 0;
+  while (failure.empty() && ((video && f < spec.frames) || b < blocks)) {
+    const bool pictureFirst = video && f < spec.frames &&
+                              (b >= blocks || static_cast<int64_t>(f) * spec.fpsDenominator * 100 <=
+                                                  static_cast<int64_t>(b) * spec.fpsNumerator);
+    if (pictureFirst) {
+      writePicture(f++);
+    } else {
+      writeBlock(b++);
+    }
   }
   if (failure.empty()) {
-    avcodec_send_frame(context, nullptr);
-    drain();
+    for (FfmpegTrack* track : {&pictures, &sound}) {
+      if (track->context == nullptr) continue;
+      avcodec_send_frame(track->context, nullptr);
+      drain(*track);
+    }
     av_write_trailer(format);
   }
   av_packet_free(&packet);
   av_frame_free(&frame);
-  avcodec_free_context(&context);
+  avcodec_free_context(&pictures.context);
+  avcodec_free_context(&sound.context);
   if (format->pb != nullptr) avio_closep(&format->pb);
   avformat_free_context(format);
   return failure;

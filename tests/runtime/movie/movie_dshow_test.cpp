@@ -1,7 +1,8 @@
 // Movies that the Theora decoder refuses, played through the DirectShow
 // graph and the runtime's renderer: other containers made here with FFmpeg,
 // played to their end and round, a file inside an archive through a private
-// temporary copy, a sound-only file, and files nothing can render.
+// temporary copy, a sound-only file, the sound of a movie heard in step with
+// its pictures, and files nothing can render.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,8 @@
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/movie_renderer.h"
 #include "tests/runtime/movie/movie_fixture.h"
+#include "tests/support/heard_sound.h"
+#include "tests/support/manual_reference_clock.h"
 #include "tests/support/movie_encode.h"
 #include "tests/support/sound_data.h"
 #include "tools/archiver/archive_writer.h"
@@ -198,6 +201,68 @@ TEST_F(MovieDshowTest, ASoundOnlyFileOpensWithoutAPicture) {
   EXPECT_EQ(1, m->stopped);
   EXPECT_EQ(0, calls);
   EXPECT_EQ(0, CloseMovieHandle(movie));
+}
+
+TEST_F(MovieDshowTest, TheSoundPlaysInStepWithThePictures) {
+  struct ManualAudio {
+    ManualAudio() { PlatformAudioSetManualClock(true); }
+    ~ManualAudio() { PlatformAudioSetManualClock(false); }
+  } manualAudio;
+  MovieSpec spec;
+  spec.width = 16;
+  spec.height = 12;
+  spec.frames = 40;
+  spec.fpsNumerator = 25;
+  spec.audioSeconds100 = 160;
+  const int graph = LoadGraph(Make("voiced.mkv", spec, "matroska").c_str());
+  ASSERT_GE(graph, 0) << directory_.ReadLog();
+  const int movie = MovieOf(graph);
+  MOVIEHANDLEDATA* m = GetMovieRecord(movie);
+  ManualReferenceClock clock;
+  ASSERT_EQ(S_OK, UseManualClock(m->graph, &clock));
+  ASSERT_EQ(0, PlayMovie(movie, kMoviePlayBackground));
+
+  // Every 10 ms of stream time the block due is heard, and every 40 ms the
+  // picture due is on show (the renderer may be a frame to either side of
+  // it: it takes the frame due at its own wake-up); frames repeat their
+  // greys every 18.
+  constexpr REFERENCE_TIME kStep = 10 * ManualReferenceClock::kMillisecond;
+  std::vector<int> seen;
+  int stream = 0;  // in 10-ms steps
+  auto play = [&](int steps) {
+    for (int s = 0; s < steps; ++s, ++stream) {
+      if (stream % 4 == 0) {
+        const int due = stream / 4 % 18;
+        auto near = [&] { return std::min((seen.back() - due + 18) % 18, (due - seen.back() + 18) % 18) <= 1; };
+        EXPECT_TRUE(DrawUntil(graph, 40, &seen, near)) << "frame " << stream / 4 << " shows " << seen.back();
+      }
+      const std::vector<float> mixed = HearOutput(kMovieAudioBlock, true);
+      const size_t middle = kMovieAudioBlock / 2 * 2;  // the left of the middle frame
+      const int block = MovieAudioBlockHeard(mixed[middle], mixed[middle + 1]);
+      EXPECT_LE(block, stream) << "at step " << stream;
+      EXPECT_GE(block, stream - 6) << "at step " << stream;
+      clock.now += kStep;
+    }
+  };
+  play(40);
+  // Paused, nothing is heard and the picture holds; played on, both go on
+  // from there.
+  ASSERT_EQ(0, PauseMovie(movie, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int held = MovieFrameOfGrey(DrawnGrey(graph), 40);
+  EXPECT_TRUE(held == 9 || held == 10) << held;
+  for (int s = 0; s < 5; ++s) {
+    EXPECT_TRUE(IsSilent(HearOutput(kMovieAudioBlock, false)));
+    clock.now += kStep;
+  }
+  EXPECT_EQ(held, MovieFrameOfGrey(DrawnGrey(graph), 40));
+  ASSERT_EQ(0, PlayMovie(movie, kMoviePlayKeepType, 0));
+  play(40);
+  SaveScreen("movie_dshow_sound.png");
+
+  // Closed, the movie's sound leaves the output.
+  EXPECT_EQ(0, DeleteGraph(graph));
+  EXPECT_TRUE(IsSilent(HearOutput(kMovieAudioBlock, false)));
 }
 
 TEST_F(MovieDshowTest, FilesNothingRendersFailWithTheirMessage) {

@@ -34,20 +34,6 @@ class MoviePlaybackTest : public MovieFixture {
     }
     return false;
   }
-  void SaveScreen(const char* name) {
-    const std::vector<uint32_t> s = Screen();
-    PngSpec spec;
-    spec.width = kScreenW;
-    spec.height = kScreenH;
-    for (uint32_t c : s) {
-      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
-      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
-      spec.rows.push_back(static_cast<uint8_t>(c));
-    }
-    const std::vector<uint8_t> png = EncodePng(spec);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
-  }
   std::string MakeMovie(const std::string& name, int frames, int fps, int audio100 = 0) {
     MovieSpec spec;
     spec.frames = frames;
