@@ -221,7 +221,9 @@ HRESULT D3d9Object::CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT, 
   if (adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
   if (type != D3DDEVTYPE_HAL) return D3DERR_NOTAVAILABLE;
   // YUV formats exist only as plain surfaces.
-  if (IsD3d9YuvFormat(checkFormat)) return usage == 0 && resourceType == D3DRTYPE_SURFACE ? D3D_OK : D3DERR_NOTAVAILABLE;
+  if (IsD3d9YuvFormat(checkFormat)) {
+    return usage == 0 && resourceType == D3DRTYPE_SURFACE ? D3D_OK : D3DERR_NOTAVAILABLE;
+  }
   return D3d9FormatSupported(usage, resourceType, checkFormat) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 

@@ -373,15 +373,7 @@ HRESULT AudioRendererInputPin::EndFlush() {
   return CBaseInputPin::EndFlush();
 }
 
-HRESULT CreateAudioRenderer(REFIID iid, void** object) {
-  auto* filter = new (std::nothrow) AudioRenderer();
-  if (filter == nullptr) return E_OUTOFMEMORY;
-  filter->NonDelegatingAddRef();
-  HRESULT hr = filter->NonDelegatingQueryInterface(iid, object);
-  filter->NonDelegatingRelease();
-  return hr;
-}
-
 }  // namespace
 
-extern const PLATFORM_COM_CLASS kClassAudioRenderer = {&CLSID_AudioRenderer, "Audio Renderer", &CreateAudioRenderer};
+extern const PLATFORM_COM_CLASS kClassAudioRenderer = {&CLSID_AudioRenderer, "Audio Renderer",
+                                                       &CreateLayerFilter<AudioRenderer>};

@@ -24,6 +24,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -599,6 +600,18 @@ class CTransInPlaceFilter : public CTransformFilter {
 
   bool m_bModifiesData;
 };
+
+// Makes a filter of the layer's own and hands out the interface asked for:
+// the creation function of its CoCreateInstance class.
+template <typename Filter>
+HRESULT CreateLayerFilter(REFIID iid, void** object) {
+  auto* filter = new (std::nothrow) Filter();
+  if (filter == nullptr) return E_OUTOFMEMORY;
+  filter->NonDelegatingAddRef();
+  HRESULT hr = filter->NonDelegatingQueryInterface(iid, object);
+  filter->NonDelegatingRelease();
+  return hr;
+}
 
 // Enumerators over a filter's pins and a pin's preferred media types.
 HRESULT CreatePinEnumerator(CBaseFilter* filter, IEnumPins** pins);

@@ -312,16 +312,7 @@ HRESULT Mp3OutputPin::GetMediaType(int position, CMediaType* type) {
   return decoder_->OutputType(type);
 }
 
-HRESULT CreateMp3Decoder(REFIID iid, void** object) {
-  auto* filter = new (std::nothrow) Mp3DecoderFilter();
-  if (filter == nullptr) return E_OUTOFMEMORY;
-  filter->NonDelegatingAddRef();
-  HRESULT hr = filter->NonDelegatingQueryInterface(iid, object);
-  filter->NonDelegatingRelease();
-  return hr;
-}
-
 }  // namespace
 
 extern const PLATFORM_COM_CLASS kClassMp3DecoderFilter = {&CLSID_Mp3DecoderFilter, "MPEG Audio Decoder",
-                                                          &CreateMp3Decoder};
+                                                          &CreateLayerFilter<Mp3DecoderFilter>};

@@ -82,15 +82,7 @@ HRESULT NullRendererInputPin::BeginFlush() {
   return CBaseInputPin::BeginFlush();
 }
 
-HRESULT CreateNullRenderer(REFIID iid, void** object) {
-  auto* filter = new (std::nothrow) NullRenderer();
-  if (filter == nullptr) return E_OUTOFMEMORY;
-  filter->NonDelegatingAddRef();
-  HRESULT hr = filter->NonDelegatingQueryInterface(iid, object);
-  filter->NonDelegatingRelease();
-  return hr;
-}
-
 }  // namespace
 
-extern const PLATFORM_COM_CLASS kClassNullRenderer = {&CLSID_NullRenderer, "Null Renderer", &CreateNullRenderer};
+extern const PLATFORM_COM_CLASS kClassNullRenderer = {&CLSID_NullRenderer, "Null Renderer",
+                                                      &CreateLayerFilter<NullRenderer>};
