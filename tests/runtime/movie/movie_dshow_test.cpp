@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -127,6 +128,25 @@ TEST_F(MovieDshowTest, OddSizesArriveAsRgb32) {
 }
 
 TEST_F(MovieDshowTest, AnArchiveMemberPlaysFromAPrivateTemporaryCopy) {
+  // The copies go into a temporary directory of the test's own, shared and
+  // sticky as the system's is, so that files other processes make in the
+  // system's cannot change the count below.
+  struct OwnTemporaryDirectory {
+    explicit OwnTemporaryDirectory(const std::filesystem::path& path) {
+      std::filesystem::create_directories(path);
+      std::filesystem::permissions(path, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+      if (const char* old = std::getenv("TMPDIR")) saved = old;
+      setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~OwnTemporaryDirectory() {
+      if (saved.empty()) {
+        unsetenv("TMPDIR");
+      } else {
+        setenv("TMPDIR", saved.c_str(), 1);
+      }
+    }
+    std::string saved;
+  } temporary(directory_.path() / "temp");
   MovieSpec spec;
   spec.frames = 4;
   const std::filesystem::path made = directory_.path() / "made.mkv";
