@@ -196,8 +196,11 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     if (base.empty()) base = u"Filter";
     std::u16string unique = base;
     for (int n = 1; NameTaken(unique); ++n) {
-      std::string suffix = " " + std::to_string(n);
-      unique = base + std::u16string(suffix.begin(), suffix.end());
+      // Appended character by character: GCC 12 at -O3 reports a false
+      // overlap in the concatenation of a literal and a number.
+      unique = base;
+      unique += u' ';
+      for (char digit : std::to_string(n)) unique += static_cast<char16_t>(digit);
     }
     filter->AddRef();
     HRESULT hr = filter->JoinFilterGraph(static_cast<IGraphBuilder*>(this), reinterpret_cast<LPCWSTR>(unique.c_str()));
