@@ -72,12 +72,12 @@ void DrawTextCentered(const FontPair& font, int x, int y, const char16_t* text) 
   DrawTextBox(font.file, font.page, x - w / 2 - 1, y - h / 2 - 1, text);
 }
 
-void DrawNumberCentered(int value, int x, int y) {
+void DrawNumberCentered(int value, int x, int y, const FontPair& font) {
   char digits[kNumberUnits];
   std::snprintf(digits, sizeof(digits), "%d", value);
   char16_t text[kNumberUnits] = {};
   for (int i = 0; i < kNumberUnits - 1 && digits[i] != 0; ++i) text[i] = static_cast<char16_t>(digits[i]);
-  DrawTextCentered(LabelFont, x, y, text);
+  DrawTextCentered(font, x, y, text);
 }
 
 void CopyText(char16_t* dest, size_t units, const char16_t* source) {

@@ -32,8 +32,8 @@ void GetTextBoxSize(int fontFile, const char16_t* text, int* width, int* height)
 int DrawTextBox(int fontFile, int glyphPage, int x, int y, const char16_t* text);
 // Draws the text centred on (x, y): top-left (x - w/2 - 1, y - h/2 - 1).
 void DrawTextCentered(const FontPair& font, int x, int y, const char16_t* text);
-// The integer in decimal in LabelFont, centred on (x, y).
-void DrawNumberCentered(int value, int x, int y);
+// The integer in decimal, centred on (x, y), in LabelFont or the font given.
+void DrawNumberCentered(int value, int x, int y, const FontPair& font = LabelFont);
 
 // Copies a zero-terminated text into a buffer of `units` (cut to fit, always
 // terminated).

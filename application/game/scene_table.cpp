@@ -5,6 +5,7 @@
 #include "application/game/scene_debug_menu.h"
 #include "application/game/scene_dice_test.h"
 #include "application/game/scene_mode_select.h"
+#include "application/game/scene_setting.h"
 #include "application/game/scene_title.h"
 #include "application/game/scene_tool_anime.h"
 #include "application/game/scene_tool_effect.h"
@@ -26,6 +27,8 @@ CScene* CreateScene(int id, int param) {
       return new CScene_ModeSelect;
     case kSceneCharacterSelect:
       return new CScene_CharacterSelect;
+    case kSceneSetting:
+      return new CScene_Setting;
     case kSceneBoardTest:
       return new CScene_BoardTest;
     case kSceneToolAnime:

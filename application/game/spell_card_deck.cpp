@@ -1,31 +1,50 @@
 #include "application/game/spell_card_deck.h"
 
-#include <array>
-
 #include "runtime/runtime.h"
 
 std::vector<int> SpellCardDeck;
 
 namespace {
-// The setting scene's default card slots: kind and count.
-constexpr std::array<std::array<int, 2>, 5> kDefaultSlots = {{{1, 14}, {2, 2}, {3, 2}, {4, 2}, {5, 5}}};
+
+int CardsOf(const CardSlot& slot) { return slot.kind > kCardNone && IsCardKind(slot.kind) ? slot.count : 0; }
+
 }  // namespace
 
-std::vector<int> BuildDefaultSpellCardDeck() {
-  std::vector<int> deck;
-  std::array<int, kDefaultSlots.size()> left{};
+CardSlots DefaultCardSlots() {
+  CardSlots slots{};
+  slots[0] = {kCardKnight, 14};
+  slots[1] = {kCardPlenty, 2};
+  slots[2] = {kCardRoadBuilding, 2};
+  slots[3] = {kCardMonopoly, 2};
+  slots[4] = {kCardVictory, 5};
+  return slots;
+}
+
+int CardSlotTotal(const CardSlots& slots) {
   int total = 0;
-  for (size_t s = 0; s < kDefaultSlots.size(); ++s) total += left[s] = kDefaultSlots[s][1];
-  for (; total > 0; --total) {
-    int r = GetRandom(total - 1);
-    for (size_t s = 0; s < left.size(); ++s) {
-      if (r < left[s]) {
-        --left[s];
-        deck.push_back(kDefaultSlots[s][0]);
-        break;
-      }
-      r -= left[s];
-    }
+  for (const CardSlot& slot : slots) total += CardsOf(slot) > 0 ? CardsOf(slot) : 0;
+  return total;
+}
+
+int DrawCardSlot(const CardSlots& slots) {
+  const int total = CardSlotTotal(slots);
+  if (total <= 0) return -1;
+  int r = GetRandom(total - 1);
+  for (int s = 0; s < kCardSlotCount; ++s) {
+    const int cards = CardsOf(slots[s]);
+    if (cards <= 0) continue;
+    if (r < cards) return s;
+    r -= cards;
+  }
+  return -1;
+}
+
+std::vector<int> BuildDefaultSpellCardDeck() {
+  CardSlots slots = DefaultCardSlots();
+  std::vector<int> deck;
+  for (int s = DrawCardSlot(slots); s >= 0; s = DrawCardSlot(slots)) {
+    deck.push_back(slots[s].kind);
+    --slots[s].count;
   }
   return deck;
 }

@@ -1,13 +1,40 @@
 // SpellCardDeck: the spell-card kinds the game deals, in dealing order; the
-// setting scene builds it, identical on every machine of one game. Until a
-// setting scene has built one, the default deck stands in.
+// setting scene builds it from its ten card slots, identical on every
+// machine of one game. Until a setting scene has built one, the default deck
+// stands in.
 #pragma once
 
+#include <array>
 #include <vector>
+
+#include "application/game/spell_card_choice.h"
 
 extern std::vector<int> SpellCardDeck;
 
-// The default slots (14 knights, 2 each of plenty, road building and
-// monopoly, 5 victories), shuffled by drawing each card with probability
-// proportional to the count left.
+// A card slot of the setting scene: the kind it deals (0, the empty card,
+// deals none) and how many cards of it the deck holds.
+struct CardSlot {
+  int kind = kCardNone;
+  int count = 0;
+};
+using CardSlots = std::array<CardSlot, kCardSlotCount>;
+
+// The most cards of one slot.
+constexpr int kCardSlotCountLimit = 15;
+
+inline bool IsCardSlot(int value) { return value >= 0 && value < kCardSlotCount; }
+
+// 14 knights, 2 each of plenty, road building and monopoly, 5 victories;
+// the other five slots empty.
+CardSlots DefaultCardSlots();
+
+// The cards the slots hold (slots of the empty card hold none).
+int CardSlotTotal(const CardSlots& slots);
+
+// The slot of the next card of the deck, each slot drawn with probability
+// proportional to the cards it has left; -1 when no card is left. One draw
+// always finds a slot.
+int DrawCardSlot(const CardSlots& slots);
+
+// The default slots dealt out card by card through DrawCardSlot.
 std::vector<int> BuildDefaultSpellCardDeck();
