@@ -23,9 +23,12 @@ struct Output {
   bool failOpen = false;
 };
 
+// Never destroyed: a sound object still open at exit lets go of the output
+// from its own static destructor, which may run after this one would have,
+// and until then the device thread goes on mixing the sources.
 Output& TheOutput() {
-  static Output output;
-  return output;
+  static Output* output = new Output;
+  return *output;
 }
 
 // Called with the lock held.
