@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 // jpeglib.h needs stdio first.
 #include <jpeglib.h>
@@ -158,4 +159,18 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
   if (result == 0) bytes.assign(job.out, job.out + job.outSize);
   std::free(job.out);
   return bytes;
+}
+
+void WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  for (uint32_t pixel : pixels) {
+    spec.rows.push_back(static_cast<uint8_t>(pixel >> 16));
+    spec.rows.push_back(static_cast<uint8_t>(pixel >> 8));
+    spec.rows.push_back(static_cast<uint8_t>(pixel));
+  }
+  const std::vector<uint8_t> png = EncodePng(spec);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct PngSpec {
@@ -23,6 +24,9 @@ struct PngSpec {
 
 // An empty vector when libpng refuses the description.
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
+
+// Writes 0xRRGGBB pixels, row by row, as an RGB PNG file (a screenshot).
+void WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
 // `pixels` holds width x height x components bytes (1: grey, 3: RGB, 4: CMYK).
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,

@@ -131,18 +131,9 @@ class SoftwareModeScene : public ::testing::Test {
   }
 
   static void Save(const std::vector<uint32_t>& screen, const std::string& path) {
-    PngSpec spec;
-    spec.width = kW;
-    spec.height = kH;
-    for (uint32_t v : screen) {
-      spec.rows.push_back(static_cast<uint8_t>(v >> 16));
-      spec.rows.push_back(static_cast<uint8_t>(v >> 8));
-      spec.rows.push_back(static_cast<uint8_t>(v));
-    }
-    const std::vector<uint8_t> png = EncodePng(spec);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
+    WriteScreenshotPng(path, screen, kW, kH);
   }
+
 
   static int Difference(uint32_t a, uint32_t b) {
     int most = 0;

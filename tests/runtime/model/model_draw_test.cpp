@@ -14,17 +14,7 @@
 namespace {
 
 void SaveScreenshot(const std::vector<uint32_t>& pixels, const std::string& name) {
-  PngSpec spec;
-  spec.width = kScreenW;
-  spec.height = kScreenH;
-  for (uint32_t pixel : pixels) {
-    spec.rows.push_back(static_cast<uint8_t>(pixel >> 16));
-    spec.rows.push_back(static_cast<uint8_t>(pixel >> 8));
-    spec.rows.push_back(static_cast<uint8_t>(pixel));
-  }
-  const std::vector<uint8_t> png = EncodePng(spec);
-  std::ofstream out(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  WriteScreenshotPng(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, pixels, kScreenW, kScreenH);
 }
 
 bool Near(uint32_t actual, uint32_t expected) {

@@ -26,20 +26,7 @@ class MovieFixture : public DrawFixture {
     return record != nullptr ? record->movieHandle : -1;
   }
   // The screen as a PNG file in the working directory.
-  void SaveScreen(const char* name) {
-    const std::vector<uint32_t> s = Screen();
-    PngSpec spec;
-    spec.width = kScreenW;
-    spec.height = kScreenH;
-    for (uint32_t c : s) {
-      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
-      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
-      spec.rows.push_back(static_cast<uint8_t>(c));
-    }
-    const std::vector<uint8_t> png = EncodePng(spec);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                static_cast<std::streamsize>(png.size()));
-  }
+  void SaveScreen(const char* name) { WriteScreenshotPng(name, Screen(), kScreenW, kScreenH); }
   // Draws the graphic (which brings its movie up to date) and reads the
   // grey at (x, y).
   int DrawnGrey(int graph, int x = 4, int y = 4) {
