@@ -114,6 +114,8 @@ HRESULT D3d9Device::Initialize(const D3DPRESENT_PARAMETERS& requested) {
   hasMirrorClamp_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge") ||
                     epoxy_has_gl_extension("GL_EXT_texture_mirror_clamp");
   limits.mirrorClamp = hasMirrorClamp_;
+  hasTextureStorage_ = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+  hasClearTexture_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
   GLfloat pointRange[2] = {1.0f, 1.0f};
   glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, pointRange);
   limits.maxPointSize = std::max(1.0f, pointRange[1]);

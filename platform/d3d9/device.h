@@ -285,6 +285,8 @@ class D3d9Device final : public IDirect3DDevice9 {
   GLuint samplers_[kD3d9MaxStages] = {};
   bool hasAnisotropy_ = false;
   bool hasMirrorClamp_ = false;
+  bool hasTextureStorage_ = false;  // glTexStorage2D
+  bool hasClearTexture_ = false;    // glClearTexImage
   float maxAnisotropy_ = 1.0f;
 
   // What GL currently has, to skip unchanged work.

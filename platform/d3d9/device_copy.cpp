@@ -42,10 +42,16 @@ GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, U
   glGenTextures(1, &texture);
   glActiveTexture(kTransferUnit);
   glBindTexture(GL_TEXTURE_2D, texture);
-  for (UINT l = 0; l < levels; ++l) {
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format.internalFormat),
-                 static_cast<GLsizei>(std::max(1u, width >> l)), static_cast<GLsizei>(std::max(1u, height >> l)), 0,
-                 format.clientFormat, format.clientType, nullptr);
+  if (hasTextureStorage_) {
+    // Every level in one allocation, of the size it keeps.
+    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels), format.internalFormat, static_cast<GLsizei>(width),
+                   static_cast<GLsizei>(height));
+  } else {
+    for (UINT l = 0; l < levels; ++l) {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), static_cast<GLint>(format.internalFormat),
+                   static_cast<GLsizei>(std::max(1u, width >> l)), static_cast<GLsizei>(std::max(1u, height >> l)), 0,
+                   format.clientFormat, format.clientType, nullptr);
+    }
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
@@ -57,8 +63,19 @@ GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, U
     return 0;
   }
 
-  // New resources start defined: black, transparent, or at depth 1.
-  if (format.renderTarget || format.depth) {
+  // New resources start defined: black, transparent, or at depth 1. Colour
+  // is cleared in place where GL can: a clear through a framebuffer leaves
+  // rendering queued on the texture that its first upload must wait for,
+  // and an upload of zeros sends a whole level through the pixel transfer.
+  if (hasClearTexture_ && !format.depth) {
+    // An opaque black also sets the X bit of the 16-bit formats.
+    const GLfloat black[4] = {0.0f, 0.0f, 0.0f, format.alphaIsOne || format.setOnUpload != 0 ? 1.0f : 0.0f};
+    for (UINT l = 0; l < levels; ++l) glClearTexImage(texture, static_cast<GLint>(l), GL_RGBA, GL_FLOAT, black);
+    if (glGetError() != GL_NO_ERROR) {
+      glDeleteTextures(1, &texture);
+      return 0;
+    }
+  } else if (format.renderTarget || format.depth) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFramebuffer_);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

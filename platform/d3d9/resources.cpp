@@ -273,7 +273,12 @@ bool D3d9Texture::Allocate() {
   bool lockable = memory || (usage_ & D3DUSAGE_DYNAMIC);
   for (UINT i = 0; i < levels_; ++i) {
     UINT w = std::max(1u, width_ >> i), h = std::max(1u, height_ >> i);
-    if (memory) cpu_.emplace_back(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h, 0);
+    if (memory) {
+      // Zeroed by calloc: large blocks come fresh from the system, and their
+      // pages are not touched until a lock writes them.
+      cpu_.emplace_back(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h, 1)));
+      if (cpu_.back() == nullptr) return false;
+    }
     surfaces_.push_back(std::make_unique<D3d9Surface>(device_, static_cast<IDirect3DTexture9*>(this), this, i,
                                                       *format_, w, h, pool_, usage_, lockable));
   }

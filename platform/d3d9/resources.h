@@ -17,6 +17,7 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -153,7 +154,7 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
   D3DPOOL pool() const { return pool_; }
   GLuint gl() const { return gl_; }
   D3d9Surface* level(UINT i) const { return surfaces_[i].get(); }
-  uint8_t* levelBits(UINT i) { return cpu_.empty() ? nullptr : cpu_[i].data(); }
+  uint8_t* levelBits(UINT i) { return cpu_.empty() ? nullptr : cpu_[i].get(); }
 
  private:
   const D3D9_FORMAT_INFO* format_;
@@ -163,7 +164,10 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
   DWORD usage_;
   D3DPOOL pool_;
   GLuint gl_ = 0;
-  std::vector<std::vector<uint8_t>> cpu_;
+  struct FreeBytes {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::vector<std::unique_ptr<uint8_t[], FreeBytes>> cpu_;
   std::vector<std::unique_ptr<D3d9Surface>> surfaces_;
 };
 
