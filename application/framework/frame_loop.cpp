@@ -48,7 +48,7 @@ bool FrameLoop::Begin() { return ProcessMessage() == 0; }
 
 bool FrameLoop::Step() {
   if (ended_ || !RunFrame()) return false;
-  if (testOptions.pacing) WaitForFrameEnd(frameStart_, testOptions.busyWait);
+  if (testOptions.pacing) WaitForFrameEnd(frameStart_, testOptions.busyWait, testOptions.frameMicroseconds);
   return ProcessMessage() == 0;
 }
 
@@ -56,7 +56,7 @@ bool FrameLoop::RunFrame() {
   // F1 reads the snapshot of the frame before.
   if (IsKeyPressed(kKeyF1)) ToggleMusicVolume();
   frameStart_ = GetNowHiPerformanceCount();
-  ClearDrawScreen(nullptr);
+  if (testOptions.drawing) ClearDrawScreen(nullptr);
   FrameCount += 1;
   UpdatePulseFactors();
   // The random sequence moves on once per frame whatever the scene draws.
@@ -64,11 +64,11 @@ bool FrameLoop::RunFrame() {
   TakeInputSnapshot();
   AdvanceFade(scene_);
   scene_->Update();
-  scene_->Draw();
+  if (testOptions.drawing) scene_->Draw();
   NetSendRecords(scene_);
   NetReceiveRecords(scene_);
   if (testOptions.beforeFlip) testOptions.beforeFlip();
-  ScreenFlip();
+  if (testOptions.drawing) ScreenFlip();
   if (!scene_->finished) return true;
   const int next = scene_->nextScene;
   const int param = scene_->nextParam;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "application/framework/frame_pacer.h"
+
 class CScene;
 
 // Makes the scene of an id (the caller has ruled out the end id).
@@ -18,6 +20,12 @@ struct FrameLoopTestOptions {
   bool pacing = true;
   // Paces by spinning on the counter alone (for comparing the two waits).
   bool busyWait = false;
+  // The frame's length when paced (network games between test processes
+  // run faster than a player's 60 frames a second).
+  int64_t frameMicroseconds = kFrameMicroseconds;
+  // Off: frames run their updates and the network exchange but draw and
+  // flip nothing (long games between test processes).
+  bool drawing = true;
   // Runs after the scene's Draw and the network exchange, before the flip,
   // while the frame is still on the back buffer.
   std::function<void()> beforeFlip;

@@ -5,7 +5,7 @@
 
 #include "runtime/runtime.h"
 
-void WaitForFrameEnd(int64_t frameStart, bool busyWait) {
+void WaitForFrameEnd(int64_t frameStart, bool busyWait, int64_t frameMicroseconds) {
   int64_t start = frameStart;
   for (;;) {
     const int64_t now = GetNowHiPerformanceCount();
@@ -16,8 +16,8 @@ void WaitForFrameEnd(int64_t frameStart, bool busyWait) {
       start = now;
       continue;
     }
-    if (passed >= kFrameMicroseconds) return;
-    const int64_t left = kFrameMicroseconds - passed;
+    if (passed >= frameMicroseconds) return;
+    const int64_t left = frameMicroseconds - passed;
     if (!busyWait && left > kSpinMicroseconds) {
       std::this_thread::sleep_for(std::chrono::microseconds(left - kSpinMicroseconds));
     }

@@ -11,6 +11,7 @@ constexpr int64_t kFrameMicroseconds = 16666;
 // microseconds on a loaded machine.
 constexpr int64_t kSpinMicroseconds = 1000;
 
-// Waits until kFrameMicroseconds have passed since frameStart (a reading of
+// Waits until frameMicroseconds (kFrameMicroseconds unless a test runs the
+// game faster) have passed since frameStart (a reading of
 // GetNowHiPerformanceCount). With busyWait set it only spins.
-void WaitForFrameEnd(int64_t frameStart, bool busyWait = false);
+void WaitForFrameEnd(int64_t frameStart, bool busyWait = false, int64_t frameMicroseconds = kFrameMicroseconds);

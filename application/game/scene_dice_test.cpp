@@ -162,6 +162,10 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
 bool CScene_DiceTest::ClickNow() const { return !band_.shown() && IsMouseClicked(kMouseLeft); }
 
 void CScene_DiceTest::Update() {
+  // A communication error (state 0, set by the record exchange) ends the
+  // network game: the rules stop and the error stays on screen until the
+  // player closes the window, instead of the next phase hiding it.
+  if (state == 0) return;
   magicCircle_.Update();
   fortunePaper_.Update();
   for (CEffect_Fortune* fortune : fortuneEffects_) fortune->Update();

@@ -71,6 +71,24 @@ TEST_F(GameSceneTest, OneHumanAndThreeCpusFinishAGameByClicks) {
   EXPECT_EQ(game.winner, 3);
 }
 
+// A network game in which nobody is heard: after ten seconds of frames the
+// exchange reports the communication error, and the scene keeps it on
+// screen and plays no further.
+TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreen) {
+  CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatRemoteHuman, kSeatRemoteCpu, kSeatRemoteCpu}, 5);
+  PeerAddresses[1] = IPV4ADDRESS{{192, 0, 2, 7}};
+  NetworkActive = 1;
+  ASSERT_GT(driver_.StepUntil([&] { return scene->state == 0; }, 2000), 600);
+  const int phase = scene->session.game.phase;
+  driver_.Step(60);
+  EXPECT_EQ(scene->state, 0);
+  EXPECT_EQ(NetworkActive, 0);
+  EXPECT_EQ(scene->session.game.phase, phase);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_communication_error.png")));
+  PeerAddresses[1] = IPV4ADDRESS{};
+  for (int& seat : SeatState) seat = kSeatNotSet;
+}
+
 // Drawing draws no random numbers: a CPU game through the drawn scene plays
 // as the headless run of the same seed.
 TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {

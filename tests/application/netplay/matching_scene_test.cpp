@@ -70,6 +70,18 @@ class MatchingSceneTest : public GameTest {
     ASSERT_EQ(NetWorkSendUDP(UdpHandle, kLoopback, port_, data, size), size);
   }
 
+  // The server's room with the start signal, this machine in seat 1.
+  void SendStartingRoom(const RoomSeat& mine) {
+    RoomState room;
+    room.recipient = 1;
+    room.start = true;
+    room.seats[0] = {kLoopback, kJoinTypePlayer, {'H'}};
+    room.seats[1] = mine;
+    uint8_t bytes[kRoomStateSize];
+    BuildRoomState(room, bytes);
+    SendToSelf(bytes, kRoomStateSize);
+  }
+
   bool Left() { return dynamic_cast<CScene_Matching_UDP*>(driver_.scene()) == nullptr; }
 
   void Screenshot(const char* name) {
@@ -297,14 +309,7 @@ TEST_F(MatchingSceneTest, ASpectatorsOwnSeatIsPlayedByItsCpu) {
   ClickAt(900, 150);
   EXPECT_EQ(scene->joinChoice, 1);
   driver_.Step(1);
-  RoomState room;
-  room.recipient = 1;
-  room.start = true;
-  room.seats[0] = {kLoopback, kJoinTypePlayer, {'H'}};
-  room.seats[1] = {kLoopback, kJoinTypeSpectator, {'W'}};
-  uint8_t bytes[kRoomStateSize];
-  BuildRoomState(room, bytes);
-  SendToSelf(bytes, kRoomStateSize);
+  SendStartingRoom({kLoopback, kJoinTypeSpectator, {'W'}});
   driver_.Step(2);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kClientWaiting);
   EXPECT_EQ(MySeat, 1);
@@ -328,14 +333,7 @@ TEST_F(MatchingSceneTest, CancelAndBackCloseTheSocketAndTheErrorLeavesByBack) {
   ClickAt(800, 150);
   driver_.Step(1);
   ASSERT_EQ(scene->state, CScene_Matching_UDP::kClientJoining);
-  RoomState room;
-  room.recipient = 1;
-  room.start = true;
-  room.seats[0] = {kLoopback, kJoinTypePlayer, {'H'}};
-  room.seats[1] = {kElsewhere, kJoinTypePlayer, {'G'}};
-  uint8_t bytes[kRoomStateSize];
-  BuildRoomState(room, bytes);
-  SendToSelf(bytes, kRoomStateSize);
+  SendStartingRoom({kElsewhere, kJoinTypePlayer, {'G'}});
   driver_.Step(2);
   ASSERT_EQ(scene->state, CScene_Matching_UDP::kClientWaiting);
   EXPECT_GT(driver_.StepUntil([&] { return scene->state == CScene_Matching_UDP::kCommunicationError; }, 700), 590);

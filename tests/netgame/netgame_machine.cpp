@@ -1,0 +1,345 @@
+// netgame_machine: one machine of a network game, for the network game
+// tests. It runs the game's own frame loop on the game driver from the
+// matching scene on, as a player would: it clicks the room's buttons for its
+// role, takes a character for each seat it chooses for, goes from the
+// character select straight to the game on the standard set-up (the game
+// setting is left out), and lets the CPU play its seat once the game starts
+// (a test option: the records it sends are those of a player on this
+// machine). Every other step is the game's own: the room, the character
+// select, the record exchange, the barriers, the replay of the other seats'
+// decisions, the CPU take-over of silent seats and the owner's hand-over.
+//
+//   netgame_machine --role server|player|spectator --setting FILE
+//                   [--clients N] [--frame-us U] [--frames N] [--turns T]
+//                   [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]
+//
+// The server closes the reception once N clients have joined (default 1); a
+// client with --join-when asks to join only once FILE exists (the test
+// seats the clients in the order it chooses).
+// Nothing is drawn. The room and the character select run at the player's
+// 60 frames a second; the game, from its third second on, at one frame
+// every U microseconds (default 4000), so that a whole game takes minutes,
+// not a quarter of an hour, while the silences that the exchange counts in
+// frames stay seconds long. The
+// faults hook (test-only) loses, repeats and reorders what this machine
+// sends. With --turns the machine stops once turn T has begun. One line per
+// event goes to standard output:
+//
+//   joined seat S                                   a client got its seat
+//   room seat S states A B C D names N0|N1|N2|N3   the character select began
+//   game seat S states A B C D start H              the game scene began
+//   turn T hash H                                   turn T began
+//   states A B C D                                  a seat state changed
+//   result winner W turns T hash H                  the game reached its result
+//   error communication                             the communication error
+//
+// Exit status: 0 at the result (or turn T), 3 on the communication error, 4 when the
+// frame limit ran out, 2 for bad arguments, 1 when the game did not start.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "application/framework/game_globals.h"
+#include "application/game/game_setup.h"
+#include "application/game/scene_character_select.h"
+#include "application/game/scene_dice_test.h"
+#include "application/game/spell_card_deck.h"
+#include "application/game/spell_card_deck.h"
+#include "application/netplay/player_record.h"
+#include "application/netplay/scene_matching_udp.h"
+#include "tests/application/game/cpu_game.h"
+#include "tests/driver/game_driver.h"
+
+namespace {
+
+enum class Role { kServer, kPlayer, kSpectator };
+
+// Frames of the game at the player's pace before the faster one: every
+// machine has built its game scene by then.
+constexpr long kSettleFrames = 180;
+
+struct Options {
+  Role role = Role::kServer;
+  std::string setting;
+  int clients = 1;
+  long frameMicroseconds = 4000;
+  long frames = 600000;
+  int turns = 0;  // 0: play to the result
+  std::string joinWhen;
+  bool faults = false;
+  int faultValues[4] = {};
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: netgame_machine --role server|player|spectator --setting FILE [--clients N]\n"
+               "                       [--frame-us U] [--frames N] [--turns T]\n"
+               "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n");
+  return 2;
+}
+
+bool ParseLong(const char* text, long* value) {
+  char* end = nullptr;
+  *value = std::strtol(text, &end, 10);
+  return end != text && *end == 0;
+}
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const char* value = argv[i + 1];
+    long number = 0;
+    if (name == "--role") {
+      const std::string role = value;
+      if (role == "server") {
+        options->role = Role::kServer;
+      } else if (role == "player") {
+        options->role = Role::kPlayer;
+      } else if (role == "spectator") {
+        options->role = Role::kSpectator;
+      } else {
+        return false;
+      }
+    } else if (name == "--join-when") {
+      options->joinWhen = value;
+    } else if (name == "--setting") {
+      options->setting = value;
+    } else if (name == "--clients" && ParseLong(value, &number) && number >= 1 && number <= 3) {
+      options->clients = static_cast<int>(number);
+    } else if (name == "--frame-us" && ParseLong(value, &number) && number > 0) {
+      options->frameMicroseconds = number;
+    } else if (name == "--frames" && ParseLong(value, &number) && number > 0) {
+      options->frames = number;
+    } else if (name == "--turns" && ParseLong(value, &number) && number > 0) {
+      options->turns = static_cast<int>(number);
+    } else if (name == "--faults" &&
+               std::sscanf(value, "%d:%d:%d:%d", &options->faultValues[0], &options->faultValues[1],
+                           &options->faultValues[2], &options->faultValues[3]) == 4) {
+      options->faults = true;
+    } else {
+      return false;
+    }
+  }
+  return (argc % 2) == 1 && !options->setting.empty();
+}
+
+std::string SeatStates() {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%d %d %d %d", SeatState[0], SeatState[1], SeatState[2], SeatState[3]);
+  return text;
+}
+
+std::string SeatNames() {
+  std::string names;
+  for (int s = 0; s < kSeatCount; ++s) {
+    if (s > 0) names += '|';
+    names.append(SeatRecords[s].name, strnlen(SeatRecords[s].name, kPlayerNameBytes));
+  }
+  return names;
+}
+
+void Line(const std::string& text) {
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+}
+
+// Clicks take one frame pressed and the next released.
+class Clicker {
+ public:
+  explicit Clicker(GameDriver& driver) : driver_(driver) {}
+  // Before a frame: lets a click go, or presses at (x, y) when asked.
+  void Release() {
+    if (!down_) return;
+    driver_.MouseButton(1, false);
+    down_ = false;
+  }
+  void Click(int x, int y) {
+    driver_.Click(x, y);
+    down_ = true;
+  }
+  bool down() const { return down_; }
+
+ private:
+  GameDriver& driver_;
+  bool down_ = false;
+};
+
+void ActInRoom(CScene_Matching_UDP& room, const Options& options, Clicker& clicker) {
+  using Room = CScene_Matching_UDP;
+  if (room.fadeLevel < kFadeLevelFull && room.state != Room::kServerJoined) return;
+  switch (room.state) {
+    case Room::kServerChoosePort:
+      clicker.Click(room.choiceButtons[0].x, room.choiceButtons[0].y);
+      break;
+    case Room::kServerJoined:
+      if (room.nextFreeSeat - 1 >= options.clients) clicker.Click(room.closeButton.x, room.closeButton.y);
+      break;
+    case Room::kClientChooseServer: {
+      if (!options.joinWhen.empty() && access(options.joinWhen.c_str(), F_OK) != 0) break;
+      const CButton& choice = room.choiceButtons[options.role == Role::kSpectator ? 1 : 0];
+      clicker.Click(choice.x, choice.y);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Each seat prefers the character of its own number, so that machines
+// choosing at the same time never ask for one character twice.
+void ActInCharacterSelect(CScene_CharacterSelect& select, Clicker& clicker) {
+  if (select.state == CScene_CharacterSelect::kChoosing && select.fadeLevel == kFadeLevelFull) {
+    const int seat = select.currentSeat;
+    if (seat < 0 || seat >= kSeatCount) return;
+    int pick = seat;
+    for (int c = 0; c < kCharacterCount && !select.characterButtons[pick].enabled; ++c) {
+      pick = (pick + 1) % kCharacterCount;
+    }
+    clicker.Click(select.characterButtons[pick].x, select.characterButtons[pick].y);
+    return;
+  }
+  if (select.state == CScene_CharacterSelect::kChosen && select.nextButton.enabled &&
+      select.currentSeat == select.playerCount) {
+    clicker.Click(select.nextButton.x, select.nextButton.y);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+
+  auto* room = new CScene_Matching_UDP;
+  room->role = options.role == Role::kServer ? kMatchingRoleServer : kMatchingRoleClient;
+  room->settingFile = options.setting;
+  GameDriver driver;
+  if (!driver.StartWith(room)) {
+    std::fprintf(stderr, "netgame_machine: %s\n", driver.error().c_str());
+    return 1;
+  }
+  // What the mode select does before it opens the room.
+  ResetGameSetupToStandard();
+  if (options.faults) {
+    const int* f = options.faultValues;
+    if (SetNetWorkDatagramFaults(static_cast<unsigned>(f[0]), f[1], f[2], f[3]) != 0) return Usage();
+  }
+
+  Clicker clicker(driver);
+  CScene* lastScene = nullptr;
+  int lastSceneId = -1;
+  int lastTurn = 0;
+  bool joined = false;
+  int lastPhase = -1;
+  int lastSeat = -1;
+  std::string lastStates = SeatStates();
+  long gameFrames = 0;
+  for (long frame = 0; frame < options.frames; ++frame) {
+    // The driver makes a new loop when it switches scenes.
+    FrameLoopTestOptions& loop = driver.loop()->testOptions;
+    loop.pacing = true;
+    loop.drawing = false;
+    loop.frameMicroseconds = gameFrames > kSettleFrames ? options.frameMicroseconds : kFrameMicroseconds;
+    clicker.Release();
+    CScene* scene = driver.scene();
+    if (scene == nullptr) return 4;
+    const bool fresh = scene != lastScene;
+    const int previousSceneId = lastSceneId;
+    lastScene = scene;
+    lastSceneId = scene->sceneId;
+    if (fresh && std::getenv("NETGAME_TRACE") != nullptr) {
+      Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state));
+    }
+    if (fresh && previousSceneId == kSceneCharacterSelect && scene->sceneId != kSceneCharacterSelect &&
+        scene->sceneId != kSceneGame) {
+      // The machines leave the game setting out: the game starts from the
+      // characters chosen with the standard set-up and one deck (the default
+      // cards in kind order) on every machine.
+      SpellCardDeck = BuildDefaultSpellCardDeck();
+      std::sort(SpellCardDeck.begin(), SpellCardDeck.end());
+      driver.Switch(kSceneGame);
+      lastScene = nullptr;
+      continue;
+    }
+    if (fresh && scene->sceneId == kSceneCharacterSelect) {
+      Line("room seat " + std::to_string(MySeat) + " states " + SeatStates() + " names " + SeatNames());
+    }
+    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene)) {
+      gameFrames += 1;
+      if (fresh) {
+        // The test option: this machine's player is the CPU.
+        if (SeatState[MySeat] == kSeatLocalHuman) SeatState[MySeat] = kSeatLocalCpu;
+        lastStates = SeatStates();
+        lastTurn = game->session.game.turnCount;
+        Line("game seat " + std::to_string(MySeat) + " states " + lastStates + " start " +
+             std::to_string(HashGameState(game->session.game)));
+        if (std::getenv("NETGAME_TRACE") != nullptr) {
+          const GameState& g = game->session.game;
+          std::string text = "deck";
+          for (int card : g.deck) text += " " + std::to_string(card);
+          text += " characters";
+          for (int c : g.characters) text += " " + std::to_string(c);
+          text += " first " + std::to_string(g.firstSeat) + " cells";
+          for (const BoardCell& c : g.board.cells) text += " " + std::to_string(c.kind) + "/" + std::to_string(c.protagonist);
+          Line(text);
+        }
+      }
+    } else if (auto* matching = dynamic_cast<CScene_Matching_UDP*>(scene)) {
+      if (!joined && matching->state == CScene_Matching_UDP::kClientInRoom) {
+        joined = true;
+        Line("joined seat " + std::to_string(MySeat));
+      }
+      if (!clicker.down()) ActInRoom(*matching, options, clicker);
+    } else if (auto* select = dynamic_cast<CScene_CharacterSelect*>(scene)) {
+      if (!clicker.down()) ActInCharacterSelect(*select, clicker);
+    }
+
+    const auto stepStart = std::chrono::steady_clock::now();
+    if (driver.Step(1) != 1) return 4;
+    const auto stepTime =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart).count();
+    if (std::getenv("NETGAME_TRACE") != nullptr && stepTime > 200) {
+      Line("slow frame " + std::to_string(frame) + " " + std::to_string(stepTime) + " ms");
+    }
+    scene = driver.scene();
+    if (scene == nullptr) return 4;
+    if (SeatStates() != lastStates) {
+      lastStates = SeatStates();
+      Line("states " + lastStates);
+    }
+    // The exchange's communication error leaves the scene in state 0 (no
+    // scene of a network game uses it otherwise).
+    if (scene == lastScene && scene->state == 0) {
+      Line("error communication");
+      return 3;
+    }
+    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && scene == lastScene) {
+      const GameState& state = game->session.game;
+      if (std::getenv("NETGAME_TRACE") != nullptr && (state.phase != lastPhase || state.currentSeat != lastSeat)) {
+        lastPhase = state.phase;
+        lastSeat = state.currentSeat;
+        Line("phase " + std::to_string(lastPhase) + " seat " + std::to_string(lastSeat) + " records " +
+             std::to_string(SeatRecords[0].syncStep) + " " + std::to_string(SeatRecords[1].syncStep) + " " +
+             std::to_string(SeatRecords[2].syncStep) + " " + std::to_string(SeatRecords[3].syncStep));
+      }
+      if (state.turnCount != lastTurn) {
+        lastTurn = state.turnCount;
+        Line("turn " + std::to_string(lastTurn) + " hash " + std::to_string(HashGameState(state)));
+        if (std::getenv("NETGAME_TRACE") != nullptr) Line(TurnLine(state, lastTurn, state.currentSeat, 0, 0));
+        if (options.turns > 0 && lastTurn >= options.turns) return 0;
+      }
+      if (state.phase >= kPhaseResultWinner) {
+        Line("result winner " + std::to_string(state.winner) + " turns " + std::to_string(state.turnCount) +
+             " hash " + std::to_string(HashGameState(state)));
+        return 0;
+      }
+    }
+  }
+  return 4;
+}

@@ -1,0 +1,350 @@
+// Network games between processes of the game, each machine in its own
+// network namespace on one bridge, every one on the game port 10800: a
+// server, players and a spectator meet in the room, reach the character
+// select and play a game whose every decision travels in the records. The
+// namespaces need root: without it (or without `ip netns`) the tests skip
+// and say so. Each machine is a netgame_machine process; its lines (see
+// netgame_machine.cpp) are compared between the machines.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kGamePort = 10800;
+
+struct Machine {
+  std::string role;  // server, player, spectator
+  std::string name;
+  std::vector<std::string> extra;  // further options
+  pid_t pid = -1;
+  int status = -1;
+  std::string log;
+};
+
+// Runs a command; true when it exits 0.
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class NetGameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "network games between namespaces need root";
+    prefix_ = "mvn" + std::to_string(getpid() % 1000000);
+    hub_ = prefix_ + "h";
+    if (!Shell("ip netns add " + hub_)) GTEST_SKIP() << "ip netns is not available here";
+    hubMade_ = true;
+    ASSERT_TRUE(Shell("ip -n " + hub_ + " link add br0 type bridge"));
+    ASSERT_TRUE(Shell("ip -n " + hub_ + " link set br0 up"));
+    directory_ = testing::TempDir() + prefix_;
+    ASSERT_TRUE(Shell("mkdir -p " + directory_));
+  }
+
+  void TearDown() override {
+    for (Machine& m : machines_) {
+      if (m.pid > 0) {
+        kill(m.pid, SIGKILL);
+        waitpid(m.pid, nullptr, 0);
+        m.pid = -1;
+      }
+    }
+    for (int i = 0; i < static_cast<int>(machines_.size()); ++i) Shell("ip netns del " + Namespace(i));
+    if (hubMade_) Shell("ip netns del " + hub_);
+    if (!directory_.empty() && !HasFailure()) Shell("rm -rf " + directory_);
+  }
+
+  std::string Namespace(int i) const { return prefix_ + "m" + std::to_string(i); }
+  static std::string Address(int i) { return "10.77.0." + std::to_string(i + 1); }
+
+  // Machine i: a namespace on the bridge at 10.77.0.(i + 1), and its
+  // "setting.txt" naming the server at 10.77.0.1.
+  void AddMachine(const std::string& role, const std::string& name, std::vector<std::string> extra = {}) {
+    const int i = static_cast<int>(machines_.size());
+    Machine m;
+    m.role = role;
+    m.name = name;
+    m.extra = std::move(extra);
+    m.log = directory_ + "/machine" + std::to_string(i) + ".log";
+    machines_.push_back(m);
+    const std::string ns = Namespace(i);
+    const std::string veth = prefix_ + "v" + std::to_string(i);
+    ASSERT_TRUE(Shell("ip netns add " + ns));
+    ASSERT_TRUE(Shell("ip -n " + hub_ + " link add " + veth + " type veth peer name eth0 netns " + ns));
+    ASSERT_TRUE(Shell("ip -n " + hub_ + " link set " + veth + " master br0"));
+    ASSERT_TRUE(Shell("ip -n " + hub_ + " link set " + veth + " up"));
+    ASSERT_TRUE(Shell("ip -n " + ns + " addr add " + Address(i) + "/24 dev eth0"));
+    ASSERT_TRUE(Shell("ip -n " + ns + " link set eth0 up"));
+    ASSERT_TRUE(Shell("ip -n " + ns + " link set lo up"));
+    std::ofstream setting(SettingPath(i), std::ios::binary);
+    setting << "name\n" << name << "\nport\n" << kGamePort << "\nserver\n" << Address(0) << "\n";
+  }
+
+  std::string SettingPath(int i) const { return directory_ + "/setting" + std::to_string(i) + ".txt"; }
+
+  // Machines by role, named Hana, Ichi, Jiro, Kumo in seat order.
+  void AddRoom(const std::vector<std::string>& roles, const std::vector<std::string>& extra) {
+    static const char* const kNames[4] = {"Hana", "Ichi", "Jiro", "Kumo"};
+    for (size_t i = 0; i < roles.size(); ++i) AddMachine(roles[i], kNames[i], extra);
+  }
+
+  // Starts every machine, seats the clients in order and waits until every
+  // machine has begun the game.
+  void MeetAndStartTheGame() {
+    ASSERT_FALSE(HasFatalFailure());
+    const int count = static_cast<int>(machines_.size());
+    StartAll(count - 1);
+    ASSERT_NO_FATAL_FAILURE(JoinInOrder());
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(WaitForLine(i, "game", std::chrono::seconds(300))) << Log(i);
+  }
+
+  // Each client asks to join once the one before has its seat.
+  void JoinInOrder() {
+    for (int i = 1; i < static_cast<int>(machines_.size()); ++i) {
+      std::ofstream(GoPath(i)) << "go\n";
+      ASSERT_TRUE(WaitForLine(i, "joined seat " + std::to_string(i), std::chrono::seconds(300))) << Log(i);
+    }
+  }
+
+  std::string GoPath(int i) const { return directory_ + "/join" + std::to_string(i); }
+
+  void StartAll(int clients) {
+    for (int i = 0; i < static_cast<int>(machines_.size()); ++i) Start(i, clients);
+  }
+
+  void Start(int i, int clients) {
+    Machine& m = machines_[i];
+    std::vector<std::string> args = {NETGAME_MACHINE, "--role", m.role, "--setting", SettingPath(i),
+                                     "--clients", std::to_string(clients)};
+    if (i > 0) {
+      args.push_back("--join-when");
+      args.push_back(GoPath(i));
+    }
+    args.insert(args.end(), m.extra.begin(), m.extra.end());
+    const std::string netns = "/run/netns/" + Namespace(i);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // A machine ends with the test, however the test ends.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int ns = open(netns.c_str(), O_RDONLY | O_CLOEXEC);
+      if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) _exit(120);
+      const int out = open(m.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (out < 0) _exit(121);
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // Several copies of the game run at once on this machine.
+      setenv("MORVANE_NAMED_MUTEX_SCOPE", "process", 1);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(122);
+    }
+    m.pid = pid;
+  }
+
+  // Waits until every machine has ended or the deadline passes.
+  bool WaitAll(std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      bool running = false;
+      for (Machine& m : machines_) {
+        if (m.pid <= 0) continue;
+        int status = 0;
+        const pid_t done = waitpid(m.pid, &status, WNOHANG);
+        if (done == m.pid) {
+          m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+          m.pid = -1;
+        } else {
+          running = true;
+        }
+      }
+      if (!running) return true;
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  // Waits until machine i's log holds a line starting with `start`.
+  bool WaitForLine(int i, const std::string& start, std::chrono::seconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      for (const std::string& line : Lines(i)) {
+        if (line.rfind(start, 0) == 0) return true;
+      }
+      if (machines_[i].pid > 0 && waitpid(machines_[i].pid, nullptr, WNOHANG) == machines_[i].pid) {
+        machines_[i].pid = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  void Kill(int i) {
+    Machine& m = machines_[i];
+    ASSERT_GT(m.pid, 0);
+    kill(m.pid, SIGKILL);
+    waitpid(m.pid, nullptr, 0);
+    m.pid = -1;
+    m.status = 128 + SIGKILL;
+  }
+
+  std::vector<std::string> Lines(int i) const {
+    std::vector<std::string> lines;
+    std::ifstream in(machines_[i].log);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  }
+
+  // The first line of machine i starting with `start`, or "".
+  std::string LineOf(int i, const std::string& start) const {
+    for (const std::string& line : Lines(i)) {
+      if (line.rfind(start, 0) == 0) return line;
+    }
+    return "";
+  }
+
+  // turn -> hash of machine i.
+  std::map<int, std::string> TurnHashes(int i) const {
+    std::map<int, std::string> turns;
+    for (const std::string& line : Lines(i)) {
+      std::istringstream words(line);
+      std::string word;
+      std::string hashWord;
+      int turn = 0;
+      std::string hash;
+      if (words >> word && word == "turn" && words >> turn >> hashWord >> hash) turns[turn] = hash;
+    }
+    return turns;
+  }
+
+  std::string Log(int i) const {
+    std::ifstream in(machines_[i].log);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // Every turn that machines a and b both logged has the same hash; the
+  // number of turns compared.
+  int ExpectSameTurns(int a, int b) {
+    const std::map<int, std::string> first = TurnHashes(a);
+    const std::map<int, std::string> second = TurnHashes(b);
+    int compared = 0;
+    for (const auto& [turn, hash] : first) {
+      auto it = second.find(turn);
+      if (it == second.end()) continue;
+      EXPECT_EQ(hash, it->second) << "machines " << a << " and " << b << " differ at turn " << turn;
+      ++compared;
+    }
+    return compared;
+  }
+
+  std::string prefix_;
+  std::string hub_;
+  bool hubMade_ = false;
+  std::string directory_;
+  std::vector<Machine> machines_;
+};
+
+// A server, two players and a spectator: the room seats them 1, 2 and 3 in
+// every machine's eyes, with the spectator's seat played by its own CPU;
+// every machine reaches the character select with the same names and the
+// game with the same board, deck and characters, and every turn that two
+// machines have both begun shows them the same state.
+TEST_F(NetGameTest, FourMachinesMeetAndStartTheSameGame) {
+  AddRoom({"server", "player", "player", "spectator"}, {});
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  // The game runs on for a while before the lines are compared.
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  const char* states[4] = {"1 3 3 4", "3 1 3 4", "3 3 1 4", "3 3 3 2"};
+  std::string start;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(LineOf(i, "room"), "room seat " + std::to_string(i) + " states " + states[i] +
+                                     " names Hana|Ichi|Jiro|Kumo");
+    const std::string game = LineOf(i, "game");
+    const std::string hash = game.substr(game.find(" start "));
+    if (i == 0) start = hash;
+    EXPECT_EQ(hash, start) << "machine " << i << " starts another game";
+    EXPECT_EQ(LineOf(i, "error"), "") << Log(i);
+  }
+  for (int i = 1; i < 4; ++i) ExpectSameTurns(0, i);
+}
+
+// A client that falls silent in the game: the room owner's CPU takes its
+// seat over and the other client plays on with it.
+TEST_F(NetGameTest, ASilentClientsSeatGoesToTheOwnersCpu) {
+  AddRoom({"server", "player", "player"}, {});
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  Kill(2);
+  ASSERT_TRUE(WaitForLine(0, "states 2 3 2", std::chrono::seconds(120))) << Log(0);
+  // The other client keeps hearing the owner: no error.
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  EXPECT_EQ(LineOf(1, "error"), "") << Log(1);
+  EXPECT_EQ(LineOf(0, "error"), "") << Log(0);
+}
+
+// The server falls silent: the next seat becomes the room owner and plays
+// the server's seat with its CPU; the last client sees that seat played
+// elsewhere.
+TEST_F(NetGameTest, ASilentServerHandsTheRoomToTheNextSeat) {
+  AddRoom({"server", "player", "player"}, {});
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  Kill(0);
+  ASSERT_TRUE(WaitForLine(1, "states 2 2 3", std::chrono::seconds(120))) << Log(1);
+  ASSERT_TRUE(WaitForLine(2, "states 4 3 2", std::chrono::seconds(120))) << Log(2);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  EXPECT_EQ(LineOf(1, "error"), "") << Log(1);
+  EXPECT_EQ(LineOf(2, "error"), "") << Log(2);
+}
+
+// A machine that hears nobody any more reports the communication error.
+TEST_F(NetGameTest, ALoneMachineReportsTheCommunicationError) {
+  AddRoom({"server", "player"}, {});
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  Kill(0);
+  ASSERT_TRUE(WaitAll(std::chrono::seconds(120))) << Log(1);
+  EXPECT_EQ(machines_[1].status, 3) << Log(1);
+  EXPECT_NE(LineOf(1, "error communication"), "") << Log(1);
+}
+
+// Every machine loses 5 % of what it sends, repeats 3 % and sends 3 % late:
+// the room still fills, every machine reaches the game, and none crashes.
+TEST_F(NetGameTest, ALossyNetworkNeverCrashesTheGame) {
+  AddRoom({"server", "player", "player", "spectator"}, {});
+  for (int i = 0; i < 4; ++i) {
+    machines_[i].extra.push_back("--faults");
+    machines_[i].extra.push_back(std::to_string(11 + i) + ":5:3:3");
+  }
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  for (int i = 0; i < 4; ++i) {
+    // Still playing, or ended by the game's own rules.
+    int status = 0;
+    const bool running = waitpid(machines_[i].pid, &status, WNOHANG) == 0;
+    EXPECT_TRUE(running || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << "machine " << i << ":\n" << Log(i);
+    if (!running) machines_[i].pid = -1;
+    EXPECT_EQ(Log(i).find("Sanitizer"), std::string::npos) << Log(i);
+  }
+}
+
+}  // namespace
