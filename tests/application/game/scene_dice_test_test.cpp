@@ -78,9 +78,12 @@ TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreen) {
   CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatRemoteHuman, kSeatRemoteCpu, kSeatRemoteCpu}, 5);
   PeerAddresses[1] = IPV4ADDRESS{{192, 0, 2, 7}};
   NetworkActive = 1;
+  // The silent frames run undrawn.
+  driver_.loop()->testOptions.drawing = false;
   ASSERT_GT(driver_.StepUntil([&] { return scene->state == 0; }, 2000), 600);
   const int phase = scene->session.game.phase;
   driver_.Step(60);
+  driver_.loop()->testOptions.drawing = true;
   EXPECT_EQ(scene->state, 0);
   EXPECT_EQ(NetworkActive, 0);
   EXPECT_EQ(scene->session.game.phase, phase);
