@@ -13,7 +13,7 @@ constexpr int kDefaultScreenColorBits = 16;
 constexpr int kEmulationWidth = 320;
 constexpr int kEmulationHeight = 240;
 // Version code of the first system on which a full screen through the
-// desktop is used (Part of the system information).
+// desktop is used (as the system information reports versions).
 constexpr int kOsCodeVistaOrLater = 264;
 
 // One mode of the primary display.

@@ -132,7 +132,7 @@ TEST_F(MciTest, PlaysAMidiFileAndNotifiesItsEnd) {
   EXPECT_EQ(Notifications(), (std::vector<std::pair<WPARAM, LPARAM>>{{MCI_NOTIFY_SUCCESSFUL, id}}));
   EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_STOP);
 
-  // The loop of the music Part: play again from the start on the
+  // Looping as the music player does it: play again from the start on the
   // notification; a stop ends the waiting notification as aborted.
   ASSERT_EQ(Play(id, true), 0u);
   PlatformAudioAdvance(4410);
