@@ -198,10 +198,7 @@ struct BlendStateGlobals {
   USERBLENDDESCRIPTION stored;
   int storedSet;
   int storedShaderInUse;
-  float factorFloats[4];
-  int factorFloatsSet;
-  float baseFlags[8];
-  int baseFlagsSet;
+
   int whiteGraph = -1;
 };
 
@@ -306,21 +303,29 @@ void BorderWipeBands(BlendWork* work, int param, int range) {
   work->textureFactor = (static_cast<DWORD>(a) << 24) | 0xFFFFFFu;
 }
 
+// True when set 0 already holds these values in the register: the cache
+// is compared, not a copy of our own, so that a cache made anew at a
+// graphics start is written again.
+bool SetZeroHolds(int reg, const float* values, int registers) {
+  const ShaderConstantCache* cache = GetShaderConstantCache();
+  for (int r = reg; r < reg + registers; ++r) {
+    if (!cache->useFlags[kShaderConstantPixelFloat][0][r]) return false;
+  }
+  const ShaderConstantTable& table = cache->tables[kShaderConstantPixelFloat * kShaderConstantSets];
+  return std::memcmp(table.data + reg * kShaderConstantMaxRegisterBytes, values, 16 * registers) == 0;
+}
+
 void WriteFactorFloats(DWORD factor) {
   float f[4] = {static_cast<float>(factor & 0xFF) / 255.0f, static_cast<float>((factor >> 8) & 0xFF) / 255.0f,
                 static_cast<float>((factor >> 16) & 0xFF) / 255.0f, static_cast<float>((factor >> 24) & 0xFF) / 255.0f};
-  if (gBlend.factorFloatsSet && std::memcmp(f, gBlend.factorFloats, sizeof(f)) == 0) return;
-  std::memcpy(gBlend.factorFloats, f, sizeof(f));
-  gBlend.factorFloatsSet = 1;
+  if (SetZeroHolds(kTextureFactorRegister, f, 1)) return;
   SetShaderConstantRange(GetShaderConstantCache(), kShaderConstantPixelFloat, 0, kTextureFactorRegister, f, 1, 1);
 }
 
 // The per-draw switches of the base shaders, pixel-shader constants 6 and 7
 // of the drawing code's set.
 void WriteBaseFlags(const float* flags) {
-  if (gBlend.baseFlagsSet && std::memcmp(flags, gBlend.baseFlags, sizeof(gBlend.baseFlags)) == 0) return;
-  std::memcpy(gBlend.baseFlags, flags, sizeof(gBlend.baseFlags));
-  gBlend.baseFlagsSet = 1;
+  if (SetZeroHolds(kBaseFlagsRegister, flags, 2)) return;
   SetShaderConstantRange(GetShaderConstantCache(), kShaderConstantPixelFloat, 0, kBaseFlagsRegister, flags, 2, 1);
 }
 

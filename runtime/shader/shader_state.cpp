@@ -295,27 +295,26 @@ int IsBasePixelShaderSet() { return StateCache.pixelShaderSet && gShader.deviceP
 int GetUseVertexShaderHandle() { return gShader.userVertexShader; }
 int GetUsePixelShaderHandle() { return gShader.userPixelShader; }
 
-int SetUseVertexShader(int handle) {
+namespace {
+
+// A handle greater than 0 must be a shader of the kind asked for; anything
+// else selects none.
+int SelectUserShader(int* selection, int handle, int vertex) {
   if (handle <= 0) {
-    gShader.userVertexShader = 0;
+    *selection = 0;
     return 0;
   }
   auto* record = reinterpret_cast<SHADERHANDLEDATA*>(GetHandleInfo(&ShaderHandleManage, handle));
-  if (record == nullptr || record->isVertex == 0) return -1;
-  gShader.userVertexShader = handle;
+  if (record == nullptr || (vertex ? record->isVertex == 0 : record->isVertex == 1)) return -1;
+  *selection = handle;
   return 0;
 }
 
-int SetUsePixelShader(int handle) {
-  if (handle <= 0) {
-    gShader.userPixelShader = 0;
-    return 0;
-  }
-  auto* record = reinterpret_cast<SHADERHANDLEDATA*>(GetHandleInfo(&ShaderHandleManage, handle));
-  if (record == nullptr || record->isVertex == 1) return -1;
-  gShader.userPixelShader = handle;
-  return 0;
-}
+}  // namespace
+
+int SetUseVertexShader(int handle) { return SelectUserShader(&gShader.userVertexShader, handle, 1); }
+
+int SetUsePixelShader(int handle) { return SelectUserShader(&gShader.userPixelShader, handle, 0); }
 
 int SetUseTextureToShader(int stage, int graph) {
   if (stage < 0 || stage >= kShaderTextureStages) return -1;

@@ -4,7 +4,7 @@
 vec4 ps_main() {
   ivec4 s = Texel(s0, vTex0.xy);
   float y = float(Brightness(s.rgb));
-  float threshold = c[0].x * 255.0 * 4096.0;
+  float threshold = c[0].x * 1044480.0;
 #if GREATER
   bool clipped = y > threshold;
 #else

@@ -1,8 +1,9 @@
 // Hue, saturation and brightness. STEP 0 applies the brightness (the first
 // pass), STEP 1 turns the colour through hue and saturation (the second),
 // STEP 2 does both with the hue locked to the given one. c0: hue in sixths
-// of the circle, saturation (five times over when above 0), brightness; all
-// made integers times 256 as the software does. H runs 0..1535.
+// of the circle, saturation (five times over when above 0), brightness, and
+// the saturation as it is; made integers times 256 as the software does.
+// H runs 0..1535.
 
 ivec3 Bright(ivec3 v) {
   int bright = int(c[0].z * 256.0);
@@ -12,8 +13,7 @@ ivec3 Bright(ivec3 v) {
 
 ivec3 TurnHue(ivec3 v, bool lock) {
   int hueValue = int(c[0].x * 256.0);
-  float saturation = c[0].y > 0.0 ? c[0].y / 5.0 : c[0].y;
-  int saturationValue = int(saturation * 256.0);
+  int saturationValue = int(c[0].w * 256.0);
   int mx = max(v.r, max(v.g, v.b));
   int mn = min(v.r, min(v.g, v.b));
   int l = (mx + mn) / 2;

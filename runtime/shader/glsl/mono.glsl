@@ -3,7 +3,7 @@
 vec4 ps_main() {
   ivec4 s = Texel(s0, vTex0.xy);
   int y = Brightness(s.rgb);
-  ivec3 offset = ivec3(c[1].xyz * 255.0 * 4096.0);
+  ivec3 offset = ivec3(c[1].xyz * 1044480.0);
   ivec3 v = Div(ivec3(y) + offset, 4096);
   return Colour(ivec4(clamp(v, 0, 255), s.a));
 }

@@ -2,5 +2,5 @@
 // second colour and alpha (c2), the others the first (c1).
 vec4 ps_main() {
   ivec4 s = Texel(s0, vTex0.xy);
-  return float(Brightness(s.rgb)) >= c[0].w * 255.0 * 4096.0 ? c[2] : c[1];
+  return float(Brightness(s.rgb)) >= c[0].w * 1044480.0 ? c[2] : c[1];
 }

@@ -60,13 +60,13 @@ TEST_F(GraphicsStart, GameModeStartsOnTheDeviceAndEndsClean) {
   EXPECT_EQ(0, SetDrawScreen(kDrawScreenBack));
   EXPECT_TRUE(Logged(SJIS("ハードウエア頂点演算を使用します")) || Logged(SJIS("ソフトウエア頂点演算を使用します")));
 
-  // No programmable shaders run here, so the start did not run the colour
-  // self-test; run on its own, it makes and removes its drawable graphic
-  // and reports no pass without the inverting filter.
-  EXPECT_EQ(0, ScreenMode.shaderSelfTest);
+  // Programmable shaders run here, so the start ran the colour self-test and
+  // the inverting filter passed it; run again, it makes and removes its
+  // drawable graphic and passes again.
+  EXPECT_EQ(1, ScreenMode.shaderSelfTest);
   const int graphsBefore = GraphHandleManage.count;
   EXPECT_EQ(0, RunColorSelfTest());
-  EXPECT_EQ(0, ScreenMode.shaderSelfTest);
+  EXPECT_EQ(1, ScreenMode.shaderSelfTest);
   EXPECT_EQ(graphsBefore, GraphHandleManage.count);
 
   EXPECT_EQ(0, LibraryEnd());

@@ -239,6 +239,7 @@ TEST_F(ShaderHandles, MadeFromMemoryWithTheirConstantTable) {
 // A constant table that claims more entries than its comment holds is
 // refused, as is a code cut short.
 TEST_F(ShaderHandles, DamagedCodesAreRefused) {
+  const int handlesBefore = ShaderHandleManage.count;
   std::vector<uint8_t> code = D3d9BuildShaderCode(false, "vec4 ps_main() { return c[0]; }", {{"A", 2, 0, 1}});
   std::vector<uint8_t> bad = code;
   const uint32_t many = 1000;
@@ -246,7 +247,7 @@ TEST_F(ShaderHandles, DamagedCodesAreRefused) {
   EXPECT_EQ(-1, LoadPixelShaderFromMem(bad.data(), static_cast<int>(bad.size())));
   EXPECT_EQ(-1, LoadPixelShaderFromMem(code.data(), static_cast<int>(code.size()) - 4));
   EXPECT_EQ(-1, LoadPixelShaderFromMem(code.data(), 0));
-  EXPECT_EQ(0, ShaderHandleManage.count);
+  EXPECT_EQ(handlesBefore, ShaderHandleManage.count);
 }
 
 // Over a device loss the shader objects go and come back from the kept

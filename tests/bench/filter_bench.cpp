@@ -1,0 +1,102 @@
+// The Gaussian blur of a 1024 x 600 graphic at strength 16 (kernel 16):
+// the shader road against the software road, in the same run. Each
+// iteration filters the graphic into another and reads one pixel of the
+// result back, so that the device has finished its passes.
+//
+// Goal: the shader road at least 5 times faster.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "runtime/core/core_api.h"
+#include "runtime/graphics/device_resources.h"
+#include "runtime/graphics/draw_settings.h"
+#include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/graphics_api.h"
+#include "runtime/image/image_api.h"
+#include "runtime/shader/filter.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 600;
+constexpr int kPixelWidth = 16;
+constexpr int kStrength = 1600;  // strength 16, times 100
+
+using Clock = std::chrono::steady_clock;
+
+int MakeDrawable() {
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  settings.drawable = 1;
+  settings.drawableAlpha = 1;
+  settings.alphaChannel = 1;
+  return MakeGraph(&settings, kWidth, kHeight, 0, 0, 0);
+}
+
+// One pixel read back: the device's work on the graphic is done.
+void Finish(int graph) {
+  const RECT one = {0, 0, 1, 1};
+  BASEIMAGE image = {};
+  if (CreateBackBufferLockSurfaces(&one, &image, graph, 1, 0) == 0) {
+    benchmark::DoNotOptimize(image.Pixels);
+    ReleaseBackBufferLockSurface();
+  }
+}
+
+void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
+  SetOutputLogFileFlag(0);
+  ChangeWindowMode(1);
+  SetGraphMode(kWidth, kHeight, 32, 60);
+  SetWaitVSyncFlag(0);
+  if (LibraryInit() != 0) {
+    state.SkipWithError("the runtime did not start");
+    return;
+  }
+  const int source = MakeDrawable();
+  const int dest = MakeDrawable();
+  if (source < 0 || dest < 0) {
+    LibraryEnd();
+    state.SkipWithError("no drawable graphics");
+    return;
+  }
+  SetDrawScreen(source);
+  for (int i = 0; i < 200; ++i) {
+    DrawBox((i * 97) % kWidth, (i * 53) % kHeight, (i * 97) % kWidth + 40, (i * 53) % kHeight + 30,
+            GetColor(i * 7 % 256, i * 13 % 256, i * 29 % 256), 1);
+  }
+  SetDrawScreen(-2);
+  SetFilterSoftwareRoadForTest(0);
+  if (!IsFilterShaderRoad()) {
+    LibraryEnd();
+    state.SkipWithError("no programmable shaders");
+    return;
+  }
+  Clock::duration shader{};
+  Clock::duration software{};
+  for (auto _ : state) {
+    for (int road = 0; road < 2; ++road) {
+      SetFilterSoftwareRoadForTest(road);
+      const Clock::time_point start = Clock::now();
+      GraphFilterRectBlt(source, dest, 0, 0, kWidth, kHeight, 0, 0, kFilterGauss, kPixelWidth, kStrength);
+      Finish(dest);
+      (road == 0 ? shader : software) += Clock::now() - start;
+    }
+    ProcessMessage();
+  }
+  SetFilterSoftwareRoadForTest(0);
+  const double n = static_cast<double>(state.iterations());
+  const double shaderMs = std::chrono::duration<double, std::milli>(shader).count() / n;
+  const double softwareMs = std::chrono::duration<double, std::milli>(software).count() / n;
+  state.counters["shader ms"] = shaderMs;
+  state.counters["software ms"] = softwareMs;
+  state.counters["software / shader"] = shaderMs > 0.0 ? softwareMs / shaderMs : 0.0;
+  DeleteGraph(source);
+  DeleteGraph(dest);
+  LibraryEnd();
+}
+
+BENCHMARK(BM_GaussShaderAgainstSoftware)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
