@@ -344,6 +344,13 @@ int MakeFilterDrawable(int width, int height) {
   return graph;
 }
 
+void ReleaseFilterState() {
+  // The graphics end deleted the graphics; a handle kept here could name a
+  // graphic of the next start.
+  for (int& slot : gWorkTextures) slot = 0;
+  ReleaseFilterGraphs();
+}
+
 void SetFilterSoftwareRoadForTest(int flag) { gSoftwareRoadForTest = flag ? 1 : 0; }
 
 int IsFilterShaderRoad() {

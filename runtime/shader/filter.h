@@ -58,6 +58,10 @@ int GraphFilterRectBlt(int source, int dest, int left, int top, int right, int b
 int GraphBlendRectBlt(int source, int blendGraph, int dest, int left, int top, int right, int bottom, int blendX,
                       int blendY, int destX, int destY, int ratio, int kind, ...);
 
+// At the graphics end: forgets the work textures and filter shaders, whose
+// handles the end has deleted.
+void ReleaseFilterState();
+
 // Tests and benchmarks: 1 sends every filter down its software road even
 // with programmable shaders; 0 (the default) lets them choose.
 void SetFilterSoftwareRoadForTest(int flag);

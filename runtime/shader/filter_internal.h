@@ -70,5 +70,6 @@ int FilterGradientMap(FilterSaveBlock* block);
 int FilterPremultipliedAlpha(FilterSaveBlock* block);
 int BlendFilterBasic(FilterSaveBlock* block);
 int BlendFilterRGBAMix(FilterSaveBlock* block);
-// Graphics-end release of the filters' own graphics (lookup tables).
+// Forgets the filter shaders and lookup graphics (part of the graphics
+// end's release of the filter state).
 void ReleaseFilterGraphs();

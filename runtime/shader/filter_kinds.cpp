@@ -433,6 +433,7 @@ int BlendFilterRGBAMix(FilterSaveBlock* block) {
 }
 
 void ReleaseFilterGraphs() {
+  gShaders = FilterShaders{};
   gLevel.graph = -1;
   gLevel.graphLost = 1;
   gLevel.graphGamma = -10000000.0f;

@@ -9,6 +9,7 @@
 #include "runtime/core/debug_alloc.h"
 #include "runtime/file/archive_state.h"
 #include "runtime/file/lz_decode.h"
+#include "runtime/shader/filter.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int ExpandShaderCode() {
 }
 
 int ReleaseShaderCode() {
+  // The graphics end: what the filters kept of this start goes too.
+  ReleaseFilterState();
   if (gPack.expanded) FreeBlocks();
   return 1;
 }
