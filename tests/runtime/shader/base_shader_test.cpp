@@ -109,6 +109,10 @@ class BaseShaders : public ShaderRuntimeFixture {
   void Compare(const std::vector<Combination>& combinations) {
     const std::vector<uint32_t> shaded = DrawAll(combinations, 1);
     const std::vector<uint32_t> fixed = DrawAll(combinations, 0);
+    if (!screenshotSaved_) {
+      EXPECT_TRUE(SaveScreenshot("base_shaders.png", shaded, kShaderScreenW, kShaderScreenH));
+      screenshotSaved_ = true;
+    }
     ASSERT_EQ(shaded.size(), fixed.size());
     int reported = 0;
     for (size_t i = 0; i < combinations.size() && reported < 40; ++i) {
@@ -150,6 +154,7 @@ class BaseShaders : public ShaderRuntimeFixture {
     ASSERT_GE(background_, 0);
   }
 
+  bool screenshotSaved_ = false;
   int pictures_[3] = {-1, -1, -1};
   int blendGraph_ = -1;
   int background_ = -1;

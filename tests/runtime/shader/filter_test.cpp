@@ -246,6 +246,46 @@ TEST_F(Filters, InPlaceOnTheGraphicItself) {
   }
 }
 
+// A picture and eight filters of it on the screen, kept as a screenshot to
+// look at: blur, hue, monotone, inverse, level, gradient map, down-scale and
+// an overlay blend.
+TEST_F(Filters, ShowcaseScreenshot) {
+  TestPicture photo{kW, kH, {}};
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool ring = (x - 32) * (x - 32) + (y - 16) * (y - 16) < 120;
+      photo.pixels.push_back(ring ? 0xFFF0C020u : (0xFF000000u | (x * 4u << 16) | (y * 8u << 8) | (255u - x * 4u)));
+    }
+  }
+  const int picture = Picture(photo, false);
+  TestPicture ramp{256, 1, {}};
+  for (int x = 0; x < 256; ++x) ramp.pixels.push_back(0xFF000000u | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(255 - x) << 0));
+  const int gradient = Picture(ramp, false);
+  ASSERT_GE(picture, 0);
+  ASSERT_GE(gradient, 0);
+  const int cells[9] = {-1, Drawable(kW, kH), Drawable(kW, kH), Drawable(kW, kH), Drawable(kW, kH),
+                        Drawable(kW, kH), Drawable(kW, kH), Drawable(kW / 2, kH / 2), Drawable(kW, kH)};
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[1], 0, 0, kW, kH, 0, 0, kFilterGauss, 16, 400));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[2], 0, 0, kW, kH, 0, 0, kFilterHsb, 0, 120, 0, 0));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[3], 0, 0, kW, kH, 0, 0, kFilterMono, -100, 60));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[4], 0, 0, kW, kH, 0, 0, kFilterInvert));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[5], 0, 0, kW, kH, 0, 0, kFilterLevel, 40, 200, 60, 0, 255));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[6], 0, 0, kW, kH, 0, 0, kFilterGradientMap, gradient, 0));
+  EXPECT_EQ(0, GraphFilterRectBlt(picture, cells[7], 0, 0, kW, kH, 0, 0, kFilterDownScale, 2));
+  EXPECT_EQ(0, GraphBlendRectBlt(picture, cells[4], cells[8], 0, 0, kW, kH, 0, 0, 0, 0, 255, kBlendFilterOverlay));
+  SetDrawScreen(kDrawScreenBack);
+  ClearDrawScreen(nullptr);
+  for (int i = 0; i < 9; ++i) {
+    const int x = (i % 3) * (kW + 8) + 8;
+    const int y = (i / 3) * (kH + 8) + 8;
+    DrawGraph(x, y, i == 0 ? picture : cells[i], 0);
+  }
+  const std::vector<uint32_t> screen = Screen();
+  EXPECT_TRUE(SaveScreenshot("filters.png", screen, kShaderScreenW, kShaderScreenH));
+  // The inverse turned the ring blue.
+  EXPECT_EQ(0x0F3FDFu, screen[(48 + 16) * kShaderScreenW + 80 + 32] & 0xFFFFFF) << "the inverted ring (cell 4)";
+}
+
 TEST_F(Filters, GradientMapShaderRoad) {
   TestPicture gradient{300, 2, {}};
   for (int y = 0; y < 2; ++y) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_test_hooks.h"
@@ -44,6 +46,22 @@ inline std::vector<uint8_t> PictureAsPng(const TestPicture& picture, bool alpha)
     if (alpha) spec.rows.push_back(static_cast<uint8_t>(p >> 24));
   }
   return EncodePng(spec);
+}
+
+// Writes 0xAARRGGBB pixels as an RGB PNG into the build's screenshot folder.
+inline bool SaveScreenshot(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  for (uint32_t p : pixels) {
+    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
+    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
+    spec.rows.push_back(static_cast<uint8_t>(p));
+  }
+  const std::vector<uint8_t> png = EncodePng(spec);
+  std::ofstream out(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return !png.empty() && out.good();
 }
 
 class ShaderRuntimeFixture : public ::testing::Test {
