@@ -3,6 +3,7 @@
 // images.
 #include "runtime/shader/filter.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -121,6 +122,63 @@ int ReadableAsIs(GRAPHHANDLEDATA* record) {
   return SingleTexture(record) != nullptr && record->imageX == 0 && record->imageY == 0;
 }
 
+}  // namespace
+
+int ReadFilterGraphImage(int graph, const RECT& rect, BASEIMAGE* image) {
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  if (record == nullptr) return -1;
+  if (CreateARGB8ColorBaseImage(rect.right - rect.left, rect.bottom - rect.top, image) != 0) return -1;
+  const int pieces = IsHardwareMode() && record->pieceCount > 1 ? record->pieceCount : 1;
+  for (int i = 0; i < pieces; ++i) {
+    RECT part = rect;
+    if (pieces > 1) {
+      const GRAPHDRAWPIECE& piece = record->pieces[i];
+      part.left = std::max(rect.left, piece.destX);
+      part.top = std::max(rect.top, piece.destY);
+      part.right = std::min(rect.right, piece.destX + piece.width);
+      part.bottom = std::min(rect.bottom, piece.destY + piece.height);
+      if (part.right <= part.left || part.bottom <= part.top) continue;
+    }
+    BASEIMAGE locked = {};
+    if (CreateBackBufferLockSurfaces(&part, &locked, graph, 1, i) != 0) {
+      ReleaseBaseImage(image);
+      return -1;
+    }
+    BltBaseImage(part.left - rect.left, part.top - rect.top, &locked, image);
+    ReleaseBackBufferLockSurface();
+  }
+  return 0;
+}
+
+int WriteFilterGraphImage(int graph, const BASEIMAGE& image, int x, int y) {
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  if (record == nullptr) return -1;
+  const RECT whole = {0, 0, image.Width, image.Height};
+  return BltBaseImageToGraphCore(graph, nullptr, nullptr, nullptr, &whole, x, y, 0, &image, nullptr,
+                                 record->orig->request.blendImage, 0, 0, 0);
+}
+
+namespace {
+
+// A graphic that the shader reads on stage 1 must be one texture: one of
+// several textures is copied into a drawable graphic of its own for the
+// call. The graphic itself, or the copy (which the caller deletes), or -1.
+int OneTextureGraph(int graph) {
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  if (record == nullptr) return -1;
+  if (SingleTexture(record) != nullptr) return graph;
+  const RECT whole = {0, 0, record->width, record->height};
+  BASEIMAGE image = {};
+  if (ReadFilterGraphImage(graph, whole, &image) != 0) return -1;
+  int copy = MakeFilterDrawable(record->width, record->height);
+  if (copy >= 0 && WriteFilterGraphImage(copy, image, 0, 0) != 0) {
+    DeleteGraph(copy, 0);
+    copy = -1;
+  }
+  ReleaseBaseImage(&image);
+  return copy;
+}
+
 // The source rectangle copied into a work texture at (0, 0): the source is
 // not one texture from texel (0, 0).
 int CopySourceToWork(FilterSaveBlock* block, int variant) {
@@ -130,17 +188,9 @@ int CopySourceToWork(FilterSaveBlock* block, int variant) {
   if (work < 0) return -1;
   BASEIMAGE image = {};
   const RECT rect = {block->left, block->top, block->right, block->bottom};
-  BASEIMAGE locked = {};
-  if (CreateBackBufferLockSurfaces(&rect, &locked, block->passSource, 1, 0) != 0) return -1;
-  int result = -1;
-  if (CreateARGB8ColorBaseImage(width, height, &image) == 0) {
-    BltBaseImage(0, 0, &locked, &image);
-    ReleaseBackBufferLockSurface();
-    result = BltBaseImageToGraph(nullptr, nullptr, nullptr, 0, &image, nullptr, 0, 0, work);
-    ReleaseBaseImage(&image);
-  } else {
-    ReleaseBackBufferLockSurface();
-  }
+  if (ReadFilterGraphImage(block->passSource, rect, &image) != 0) return -1;
+  const int result = WriteFilterGraphImage(work, image, 0, 0);
+  ReleaseBaseImage(&image);
   if (result != 0) return -1;
   block->passSource = work;
   block->right -= block->left;
@@ -195,9 +245,7 @@ int CopyFilterResult(FilterSaveBlock* block) {
   }
   BASEIMAGE locked = {};
   if (CreateBackBufferLockSurfaces(&from, &locked, block->passOutput, 1, 0) != 0) return -1;
-  const RECT whole = {0, 0, block->resultWidth, block->resultHeight};
-  const int result = BltBaseImageToGraphCore(block->dest, nullptr, nullptr, nullptr, &whole, block->destX, block->destY,
-                                             0, &locked, nullptr, dest->orig->request.blendImage, 0, 0, 0);
+  const int result = WriteFilterGraphImage(block->dest, locked, block->destX, block->destY);
   ReleaseBackBufferLockSurface();
   return result;
 }
@@ -304,6 +352,11 @@ int GraphFilterBltV(int blendFlag, int source, int blendGraph, int dest, int rat
                                       : kFilterFunctions[kind];
   if (!shaders) return function(&block);
 
+  // The graphic read on stage 1 stands in as one texture.
+  int* second = blendFlag ? &block.blendGraph : (kind == kFilterGradientMap ? &block.arguments[0] : nullptr);
+  const int secondGiven = second != nullptr ? *second : -1;
+  if (second != nullptr && (*second = OneTextureGraph(secondGiven)) < 0) return -1;
+
   FilterPassSave save;
   BeginFilterPass(&save);
   int result = 0;
@@ -323,6 +376,7 @@ int GraphFilterBltV(int blendFlag, int source, int blendGraph, int dest, int rat
   }
   EndFilterPass(&save);
   if (result == 0) result = CopyFilterResult(&block);
+  if (second != nullptr && *second != secondGiven) DeleteGraph(*second, 0);
   return result;
 }
 
@@ -335,6 +389,9 @@ int MakeFilterDrawable(int width, int height) {
   settings.drawableAlpha = 1;
   settings.alphaChannel = 1;
   settings.multiSampleType = 0;
+  // One texture whatever the limit set for the application's graphics: the
+  // shader pass draws into a single texture.
+  settings.maxTextureSize = 0;
   const int graph = NewHandle(&GraphHandleManage, -1);
   if (graph < 0) return -1;
   if (SetupGraphImage(&settings, graph, width, height, 1, 0, 0, -1, 0) != 0) {
@@ -475,15 +532,6 @@ FILTERPIXELS FilterPixelsOf(const BASEIMAGE& image) {
 
 namespace {
 
-int ReadGraphImage(int graph, const RECT& rect, BASEIMAGE* image) {
-  BASEIMAGE locked = {};
-  if (CreateBackBufferLockSurfaces(&rect, &locked, graph, 1, 0) != 0) return -1;
-  int result = CreateARGB8ColorBaseImage(rect.right - rect.left, rect.bottom - rect.top, image);
-  if (result == 0) BltBaseImage(0, 0, &locked, image);
-  ReleaseBackBufferLockSurface();
-  return result;
-}
-
 void ReleaseImages(FilterSaveBlock* block) {
   ReleaseBaseImage(&block->sourceImage);
   ReleaseBaseImage(&block->blendImage);
@@ -494,7 +542,7 @@ void ReleaseImages(FilterSaveBlock* block) {
 
 int PrepareFilterSourceImages(FilterSaveBlock* block, int fresh) {
   const RECT source = {block->left, block->top, block->right, block->bottom};
-  int result = ReadGraphImage(block->source, source, &block->sourceImage);
+  int result = ReadFilterGraphImage(block->source, source, &block->sourceImage);
   if (result == 0 && block->blendFlag) {
     GRAPHHANDLEDATA* blend = GetGraphRecord(block->blendGraph, 0);
     const int w = source.right - source.left;
@@ -508,7 +556,7 @@ int PrepareFilterSourceImages(FilterSaveBlock* block, int fresh) {
                            block->blendY + h > blend->height ? blend->height : block->blendY + h};
       BASEIMAGE part = {};
       if (result == 0 && inside.right > inside.left && inside.bottom > inside.top &&
-          ReadGraphImage(block->blendGraph, inside, &part) == 0) {
+          ReadFilterGraphImage(block->blendGraph, inside, &part) == 0) {
         BltBaseImage(inside.left - block->blendX, inside.top - block->blendY, &part, &block->blendImage);
         ReleaseBaseImage(&part);
       }
@@ -516,7 +564,7 @@ int PrepareFilterSourceImages(FilterSaveBlock* block, int fresh) {
       // Stretched over the rectangle, nearest texel.
       BASEIMAGE whole = {};
       const RECT all = {0, 0, blend->width, blend->height};
-      result = ReadGraphImage(block->blendGraph, all, &whole);
+      result = ReadFilterGraphImage(block->blendGraph, all, &whole);
       if (result == 0) result = CreateARGB8ColorBaseImage(w, h, &block->blendImage);
       if (result == 0) {
         const FILTERPIXELS from = FilterPixelsOf(whole);
@@ -536,7 +584,7 @@ int PrepareFilterSourceImages(FilterSaveBlock* block, int fresh) {
     } else {
       const RECT at = {block->destX, block->destY, block->destX + block->resultWidth,
                        block->destY + block->resultHeight};
-      result = ReadGraphImage(block->dest, at, &block->destImage);
+      result = ReadFilterGraphImage(block->dest, at, &block->destImage);
     }
   }
   if (result != 0) ReleaseImages(block);
@@ -546,8 +594,7 @@ int PrepareFilterSourceImages(FilterSaveBlock* block, int fresh) {
 int WriteFilterResultImage(FilterSaveBlock* block) {
   ReleaseBaseImage(&block->sourceImage);
   ReleaseBaseImage(&block->blendImage);
-  const int result =
-      BltBaseImageToGraph(nullptr, nullptr, nullptr, 0, &block->destImage, nullptr, block->destX, block->destY, block->dest);
+  const int result = WriteFilterGraphImage(block->dest, block->destImage, block->destX, block->destY);
   ReleaseBaseImage(&block->destImage);
   return result;
 }

@@ -48,6 +48,13 @@ int MakeFilterDrawable(int width, int height);
 // The texture size of a graphic's first texture.
 void GetFilterTextureSize(int graph, int* width, int* height);
 
+// A rectangle of a graphic (of one texture or several) read into a new
+// 32-bit image; 0 or -1.
+int ReadFilterGraphImage(int graph, const RECT& rect, BASEIMAGE* image);
+// A whole 32-bit image written into a graphic at (x, y), cut to the
+// graphic, pixels as they are (no transparent colour turned into alpha).
+int WriteFilterGraphImage(int graph, const BASEIMAGE& image, int x, int y);
+
 // Software road: the source (and blend) rectangle read into 32-bit images
 // and the destination image prepared: blank of the result size when fresh
 // is set, else the destination's pixels there. 0 or -1 (all freed).

@@ -309,13 +309,8 @@ int FilterGradientMap(FilterSaveBlock* block) {
   if (record == nullptr) return -1;
   if (!Shaders()) {
     BASEIMAGE row = {};
-    BASEIMAGE locked = {};
     const RECT top = {0, 0, record->width, 1};
-    if (CreateBackBufferLockSurfaces(&top, &locked, gradient, 1, 0) != 0) return -1;
-    const int made = CreateARGB8ColorBaseImage(record->width, 1, &row);
-    if (made == 0) BltBaseImage(0, 0, &locked, &row);
-    ReleaseBackBufferLockSurface();
-    if (made != 0) return -1;
+    if (ReadFilterGraphImage(gradient, top, &row) != 0) return -1;
     uint32_t table[256];
     MakeGradientTable(FilterPixelsOf(row), reverse, table);
     ReleaseBaseImage(&row);

@@ -76,8 +76,10 @@ class Filters : public ShaderRuntimeFixture {
     ASSERT_GE(source, 0);
     ASSERT_GE(dest, 0);
     std::vector<uint8_t> in = AsBytes(Read(source, kW, kH));
+    ASSERT_EQ(static_cast<size_t>(kW) * kH * 4, in.size()) << what;
     ASSERT_EQ(0, call(source, dest)) << what;
     const std::vector<uint32_t> got = Read(dest, outW, outH);
+    ASSERT_EQ(static_cast<size_t>(outW) * outH, got.size()) << what;
     std::vector<uint8_t> expected(static_cast<size_t>(outW) * outH * 4, 0);
     rule(FILTERPIXELS{kW, kH, kW * 4, in.data()}, FILTERPIXELS{outW, outH, outW * 4, expected.data()});
     int reported = 0;
@@ -114,24 +116,31 @@ TEST_F(Filters, BadArgumentsAreRefused) {
 }
 
 // What lies outside the source is cut away, and what the destination cannot
-// hold cuts the source; nothing left is success with nothing drawn.
+// hold cuts the source; nothing left is success with nothing drawn. On both
+// roads.
 TEST_F(Filters, ClippingCutsSourceAndDestinationTogether) {
-  const int source = Picture(Noise(3, false), false);
-  const int dest = Drawable(kW, kH);
-  const std::vector<uint32_t> before = Read(dest, kW, kH);
-  EXPECT_EQ(0, GraphFilterRectBlt(source, dest, kW + 5, 0, kW + 20, kH, 0, 0, kFilterInvert));
-  EXPECT_EQ(before, Read(dest, kW, kH)) << "a rectangle outside the source draws nothing";
-  // A destination at x = -10 cuts 10 columns off the source's left.
-  ASSERT_EQ(0, GraphFilterRectBlt(source, dest, 0, 0, 20, 10, -10, 0, kFilterInvert));
-  const std::vector<uint32_t> src = Read(source, kW, kH);
-  const std::vector<uint32_t> out = Read(dest, kW, kH);
-  EXPECT_EQ((~src[10]) & 0xFFFFFF, out[0] & 0xFFFFFF);
-  EXPECT_EQ((~src[19 + 9 * kW]) & 0xFFFFFF, out[9 + 9 * kW] & 0xFFFFFF);
-  EXPECT_EQ(before[10], out[10]) << "only 10 columns were left";
-  // A source left of 0 moves the destination right by as much.
-  ASSERT_EQ(0, GraphFilterRectBlt(source, dest, -4, 20, 6, 22, 30, 20, kFilterInvert));
-  const std::vector<uint32_t> moved = Read(dest, kW, kH);
-  EXPECT_EQ((~src[20 * kW]) & 0xFFFFFF, moved[20 * kW + 34] & 0xFFFFFF);
+  for (int software = 0; software < 2; ++software) {
+    SCOPED_TRACE(software ? "software road" : "shader road");
+    SetFilterSoftwareRoadForTest(software);
+    const int source = Picture(Noise(3, false), false);
+    const int dest = Drawable(kW, kH);
+    const std::vector<uint32_t> before = Read(dest, kW, kH);
+    EXPECT_EQ(0, GraphFilterRectBlt(source, dest, kW + 5, 0, kW + 20, kH, 0, 0, kFilterInvert));
+    EXPECT_EQ(before, Read(dest, kW, kH)) << "a rectangle outside the source draws nothing";
+    // A destination at x = -10 cuts 10 columns off the source's left.
+    ASSERT_EQ(0, GraphFilterRectBlt(source, dest, 0, 0, 20, 10, -10, 0, kFilterInvert));
+    const std::vector<uint32_t> src = Read(source, kW, kH);
+    const std::vector<uint32_t> out = Read(dest, kW, kH);
+    EXPECT_EQ((~src[10]) & 0xFFFFFF, out[0] & 0xFFFFFF);
+    EXPECT_EQ((~src[19 + 9 * kW]) & 0xFFFFFF, out[9 + 9 * kW] & 0xFFFFFF);
+    EXPECT_EQ(before[10], out[10]) << "only 10 columns were left";
+    // A source left of 0 moves the destination right by as much.
+    ASSERT_EQ(0, GraphFilterRectBlt(source, dest, -4, 20, 6, 22, 30, 20, kFilterInvert));
+    const std::vector<uint32_t> moved = Read(dest, kW, kH);
+    EXPECT_EQ((~src[20 * kW]) & 0xFFFFFF, moved[20 * kW + 34] & 0xFFFFFF);
+    EXPECT_EQ(out[20 * kW + 33], moved[20 * kW + 33]) << "nothing left of the moved column";
+  }
+  SetFilterSoftwareRoadForTest(0);
 }
 
 TEST_F(Filters, DownScaleDivisorsRoundUp) {
@@ -203,6 +212,50 @@ TEST_F(Filters, ShaderRoadsGiveTheSoftwareRoadsPixels) {
             SoftGauss(mid, d, width, 2.5f, 1);
           });
   }
+}
+
+// Graphics of several textures (a 32-pixel texture limit cuts the 64 x 32
+// graphics in two) on both roads: the source, the destination, the blend
+// graphic and the gradient are each read across their textures.
+TEST_F(Filters, GraphicsOfSeveralTexturesOnBothRoads) {
+  DrawSettings.create.maxTextureSize = 32;
+  const int blend = Picture(Noise(12, true), true);
+  TestPicture ramp{200, 1, {}};
+  for (int x = 0; x < 200; ++x) ramp.pixels.push_back(0xFF000000u | (static_cast<uint32_t>(x) << 8) | (199u - x));
+  const int gradient = Picture(ramp, false);
+  ASSERT_GE(blend, 0);
+  ASSERT_GE(gradient, 0);
+  ASSERT_GT(GetGraphRecord(blend, 0)->pieceCount, 1);
+  std::vector<uint8_t> blendBytes = AsBytes(Read(blend, kW, kH));
+  const FILTERPIXELS blendPixels{kW, kH, kW * 4, blendBytes.data()};
+  std::vector<uint8_t> rampBytes = AsBytes(Read(gradient, 200, 1));
+  uint32_t table[256];
+  MakeGradientTable(FILTERPIXELS{200, 1, 200 * 4, rampBytes.data()}, 0, table);
+  for (int software = 0; software < 2; ++software) {
+    SetFilterSoftwareRoadForTest(software);
+    const char* road = software ? " (software)" : " (shaders)";
+    Check((std::string("invert") + road).c_str(), 0,
+          [](int s, int d) { return GraphFilterRectBlt(s, d, 0, 0, kW, kH, 0, 0, kFilterInvert); },
+          [](const FILTERPIXELS& s, const FILTERPIXELS& d) { SoftInvert(s, d); });
+    Check((std::string("gauss") + road).c_str(), software ? 0 : 3,
+          [](int s, int d) { return GraphFilterRectBlt(s, d, 0, 0, kW, kH, 0, 0, kFilterGauss, 16, 250); },
+          [](const FILTERPIXELS& s, const FILTERPIXELS& d) {
+            std::vector<uint8_t> between(static_cast<size_t>(kW) * kH * 4);
+            const FILTERPIXELS mid{kW, kH, kW * 4, between.data()};
+            SoftGauss(s, mid, 16, 2.5f, 0);
+            SoftGauss(mid, d, 16, 2.5f, 1);
+          });
+    Check((std::string("multiply") + road).c_str(), 0,
+          [&](int s, int d) { return GraphBlendRectBlt(s, blend, d, 0, 0, kW, kH, 0, 0, 0, 0, 200, kBlendFilterMultiple); },
+          [&](const FILTERPIXELS& s, const FILTERPIXELS& d) {
+            SoftBlend(s, blendPixels, d, kBlendFilterMultiple, 200.0f / 255.0f);
+          });
+    Check((std::string("gradient") + road).c_str(), 0,
+          [&](int s, int d) { return GraphFilterRectBlt(s, d, 0, 0, kW, kH, 0, 0, kFilterGradientMap, gradient, 0); },
+          [&](const FILTERPIXELS& s, const FILTERPIXELS& d) { SoftGradientMap(s, d, table); });
+  }
+  SetFilterSoftwareRoadForTest(0);
+  DrawSettings.create.maxTextureSize = 0;
 }
 
 // In place: the HSB filter's two passes on a drawable graphic (straight

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/device_resources.h"
 #include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/draw_settings.h"
+#include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
@@ -82,6 +85,8 @@ class ShaderRuntimeFixture : public ::testing::Test {
   void TearDown() override {
     LibraryEnd();
     SetShaderPackForTest(nullptr);
+    SetFilterSoftwareRoadForTest(0);
+    DrawSettings.create.maxTextureSize = 0;
     PlatformD3d9ResetFaults();
     SetGraphMode(640, 480, 16, 60);
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
@@ -91,21 +96,33 @@ class ShaderRuntimeFixture : public ::testing::Test {
 
   bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
 
-  // A graphic's (or with -1 the back buffer's) pixels as 0xAARRGGBB.
+  // A graphic's (or with -1 the back buffer's) pixels as 0xAARRGGBB; a
+  // graphic of several textures is read texture by texture. Empty when a
+  // part cannot be read.
   std::vector<uint32_t> Read(int graph, int width, int height) {
-    std::vector<uint32_t> out;
-    const RECT whole = {0, 0, width, height};
-    BASEIMAGE image = {};
-    if (CreateBackBufferLockSurfaces(&whole, &image, graph, 1, 0) != 0) return out;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        int r = 0, g = 0, b = 0, a = 0;
-        GetPixelBaseImage(&image, x, y, &r, &g, &b, &a);
-        out.push_back((static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) |
-                      (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
+    GRAPHHANDLEDATA* record = graph >= 0 ? GetGraphRecord(graph, 0) : nullptr;
+    const int pieces = record != nullptr && record->pieceCount > 1 ? record->pieceCount : 1;
+    for (int i = 0; i < pieces; ++i) {
+      RECT part = {0, 0, width, height};
+      if (pieces > 1) {
+        const GRAPHDRAWPIECE& p = record->pieces[i];
+        part = RECT{p.destX, p.destY, std::min(width, p.destX + p.width), std::min(height, p.destY + p.height)};
+        if (part.right <= part.left || part.bottom <= part.top) continue;
       }
+      BASEIMAGE image = {};
+      if (CreateBackBufferLockSurfaces(&part, &image, graph, 1, i) != 0) return {};
+      for (int y = part.top; y < part.bottom; ++y) {
+        for (int x = part.left; x < part.right; ++x) {
+          int r = 0, g = 0, b = 0, a = 0;
+          GetPixelBaseImage(&image, x - part.left, y - part.top, &r, &g, &b, &a);
+          out[static_cast<size_t>(y) * width + x] = (static_cast<uint32_t>(a) << 24) |
+                                                    (static_cast<uint32_t>(r) << 16) |
+                                                    (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
+        }
+      }
+      ReleaseBackBufferLockSurface();
     }
-    ReleaseBackBufferLockSurface();
     return out;
   }
   std::vector<uint32_t> Screen() { return Read(-1, kShaderScreenW, kShaderScreenH); }
