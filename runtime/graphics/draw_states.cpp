@@ -64,11 +64,10 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
     if (StateCache.pixelShaderSet && !IsBasePixelShaderSet()) SetPixelShaderCached(nullptr, 0);
   }
   if ((flags & kDrawLighting) && GetUseLighting()) {
-    if (IsProgrammableShaderInUse()) {
-      UpdateLightingShaderIndex();
-    } else {
-      ApplyLights();
-    }
+    // The lights reach the fixed-function vertex stages, which light 3-D
+    // drawing with programmable shaders too; applying them also chooses the
+    // base 3-D shader pair again.
+    ApplyLights();
     ApplyPendingMaterial();
     SetDiffuseFromVertexCached(DrawSettings.diffuseFromVertex);
     SetSpecularFromVertexCached(DrawSettings.specularFromVertex);

@@ -8,6 +8,7 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_handle.h"
+#include "runtime/graphics/lights.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/shader/shader_constant_cache.h"
@@ -27,6 +28,9 @@ struct ShaderState {
   int userTextures[kShaderTextureStages];
   IDirect3DPixelShader9* noTexture[kNoTextureShaders];
   IDirect3DPixelShader9* blend[kBaseBlendShaders];
+  // The base 3-D pair chosen by the lighting and fog state.
+  int vertexShaderIndex;
+  int pixelShaderIndex;
   IDirect3DVertexShader9* default3dVertex;
   IDirect3DPixelShader9* default3dPixel;
   IDirect3DVertexDeclaration9* declarations[kBaseDeclarations];
@@ -246,9 +250,30 @@ int ReleasePixelShaders() {
   return 0;
 }
 
-// The 3-D drawing of this runtime runs the fixed-function vertex stages, so
-// the default pair is the only base 3-D pair there is.
-int UpdateLightingShaderIndex() { return 0; }
+int UpdateLightingShaderIndex() {
+  if (!gShader.useFlag) return 0;
+  const int lighting = GetUseLighting() ? 1 : 0;
+  int types[3];
+  int kinds[3];
+  int anyLight = 0;
+  for (int i = 0; i < 3; ++i) {
+    types[i] = Lights.deviceLightEnabled[i] ? static_cast<int>(Lights.deviceLights[i].Type) & 3 : 0;
+    // 0 off, 1 point or spot, 2 directional.
+    kinds[i] = types[i] == D3DLIGHT_DIRECTIONAL ? 2 : (types[i] != 0 ? 1 : 0);
+    anyLight |= types[i] != 0 ? 1 : 0;
+  }
+  const int lit = lighting && anyLight ? 1 : 0;
+  const int fog = StateCache.fogEnable ? static_cast<int>(StateCache.fogMode) & 3 : 0;
+  gShader.vertexShaderIndex = ((((lighting * 6 + lit) * 8 + fog) * 4 + types[0]) * 4 + types[1]) * 4 + types[2];
+  gShader.vertexShaderIndex *= 8;
+  gShader.pixelShaderIndex = ((((lighting * 4 + lit) * 6 + kinds[0]) * 3 + kinds[1]) * 3 + kinds[2]) * 8;
+  return 0;
+}
+
+void GetLightingShaderIndex(int* vertex, int* pixel) {
+  *vertex = gShader.vertexShaderIndex;
+  *pixel = gShader.pixelShaderIndex;
+}
 
 IDirect3DPixelShader9* GetBasePixelShader(int blendKind, int type, int ignoreColor) {
   if (type < 0 || type >= kBaseTextureTypes || blendKind < -1 || blendKind >= kBaseBlendKinds) return nullptr;

@@ -45,8 +45,12 @@ int InitProgrammableShader();
 int CreateBaseShaderSet();
 int ReleaseVertexShaders();
 int ReleasePixelShaders();
-// Chooses the base 3-D shader pair after a fog or light change.
+// Chooses the base 3-D shader pair after a fog or light change, from the
+// lighting switch, the kinds of device lights 0 to 2 and the fog mode. The
+// 3-D drawing of this runtime lights and fogs through the fixed-function
+// vertex stages; the pair's indexes are kept for the shader tables.
 int UpdateLightingShaderIndex();
+void GetLightingShaderIndex(int* vertex, int* pixel);
 
 // The base pixel shader for a 2-D draw: blend kind -1 for a draw without a
 // texture, else 0 none, 1 cross-fade, 2 border wipe, 3 alpha mask; type the

@@ -10,6 +10,7 @@
 
 #include "runtime/core/text_encoding.h"
 #include "runtime/graphics/draw_settings.h"
+#include "runtime/graphics/lights.h"
 #include "runtime/graphics/state_cache.h"
 #include "tests/runtime/shader/shader_fixture.h"
 
@@ -173,6 +174,28 @@ TEST_F(BaseShaders, ProgrammableShadersStartWithThePack) {
   for (int i = 0; i < kBaseDeclarations; ++i) EXPECT_NE(nullptr, GetBaseVertexDeclaration(i)) << i;
   EXPECT_NE(nullptr, GetFixedVertexDeclaration(0));
   EXPECT_NE(nullptr, GetFixedVertexDeclaration(1));
+}
+
+// The base 3-D pair follows the lighting switch, the kinds of device lights
+// 0 to 2 and the fog mode: ((((L x 6 + A) x 8 + F) x 4 + t0) x 4 + t1) x 4 + t2
+// and (((L x 4 + A) x 6 + k0) x 3 + k1) x 3 + k2, each times 8.
+TEST_F(BaseShaders, LightsAndFogChooseTheBase3dPair) {
+  int vertex = -1;
+  int pixel = -1;
+  ASSERT_GE(CreateDirectionalLight(0, -1, 0), 0);  // beside the default light
+  SetUseLighting(1);
+  ApplyLights();
+  SetFogEnableCached(1);
+  SetFogModeCached(3);
+  GetLightingShaderIndex(&vertex, &pixel);
+  EXPECT_EQ(((((1 * 6 + 1) * 8 + 3) * 4 + 3) * 4 + 3) * 4 * 8, vertex) << "two directional lights, linear fog";
+  EXPECT_EQ(((((1 * 4 + 1) * 6 + 2) * 3 + 2) * 3) * 8, pixel);
+  SetUseLighting(0);
+  SetFogEnableCached(0);
+  ApplyLights();
+  GetLightingShaderIndex(&vertex, &pixel);
+  EXPECT_EQ(((3 * 4 + 3) * 4) * 8, vertex) << "lighting off, no fog";
+  EXPECT_EQ(((2 * 3 + 2) * 3) * 8, pixel);
 }
 
 TEST_F(BaseShaders, SamePixelsAsTheFixedFunctionStages) {
