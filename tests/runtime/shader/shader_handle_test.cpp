@@ -1,11 +1,13 @@
 // The built-in shader pack, shader handles and buffer handles.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/d3d9/shader_code.h"
 #include "runtime/core/text_encoding.h"
@@ -234,6 +236,39 @@ TEST_F(ShaderHandles, MadeFromMemoryWithTheirConstantTable) {
   EXPECT_EQ(-1, SetUseTextureToShader(-1, -1));
   EXPECT_EQ(-1, SetUseTextureToShader(3, 12345));
   EXPECT_EQ(0, SetUseTextureToShader(15, -1));
+}
+
+// User shaders from files of our container: loaded at once and on a
+// loading worker (whose device call runs on the main thread); a missing
+// file is refused with its log line.
+TEST_F(ShaderHandles, LoadedFromFilesAlsoOnTheWorkers) {
+  const std::vector<uint8_t> code = D3d9BuildShaderCode(false, "vec4 ps_main() { return c[0]; }");
+  {
+    std::ofstream out(directory_.path() / "colour.pso", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(code.data()), static_cast<std::streamsize>(code.size()));
+  }
+  const std::string path = directory_.DosPath() + "\\colour.pso";
+  const int now = LoadPixelShader(path.c_str());
+  ASSERT_GE(now, 0);
+  SetAsyncLoadDefault(1);
+  const int later = LoadPixelShader(path.c_str());
+  SetAsyncLoadDefault(0);
+  ASSERT_GE(later, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (GetAsyncTaskCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(0, ProcessMessage());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(0, GetAsyncTaskCount());
+  const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  DrawWithShader(now, 8, 8, red);
+  DrawWithShader(later, 24, 8, blue);
+  const std::vector<uint32_t> screen = Screen();
+  EXPECT_EQ(0xFF0000u, screen[10 * kShaderScreenW + 10] & 0xFFFFFF);
+  EXPECT_EQ(0x0000FFu, screen[10 * kShaderScreenW + 26] & 0xFFFFFF);
+  EXPECT_EQ(-1, LoadPixelShader((directory_.DosPath() + "\\missing.pso").c_str()));
+  EXPECT_TRUE(Logged(SJIS("シェーダーファイルのオープンに失敗しました")));
 }
 
 // A constant table that claims more entries than its comment holds is
