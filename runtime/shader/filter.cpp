@@ -206,7 +206,7 @@ int CopySourceToWork(FilterSaveBlock* block, int variant) {
 int GetFilterWorkTexture(int separate, FilterSaveBlock* block) {
   GRAPHHANDLEDATA* dest = GetGraphRecord(block->dest, 0);
   const int remaining = block->passCount - block->pass;
-  const bool destCanTake = Drawable(dest) && (!separate || block->dest != block->source);
+  const bool destCanTake = Drawable(dest) && (!separate || block->dest != block->source) && !block->destRead;
   const bool mayLand = !separate || remaining % 2 == 1;
   if (block->pass == 0 && !ReadableAsIs(GetGraphRecord(block->passSource, 0))) {
     if (CopySourceToWork(block, mayLand ? 0 : 1) != 0) return -1;
@@ -347,6 +347,11 @@ int GraphFilterBltV(int blendFlag, int source, int blendGraph, int dest, int rat
   block.passCount = passCount;
   const int separate = (!blendFlag && kind == kFilterGauss) || left != destX || top != destY ||
                        !ScreenMode.shaderSelfTest;
+  // The channel mix may swap its two graphics, reading the source as the
+  // blend graphic.
+  block.destRead = (blendFlag && (dest == blendGraph || (kind == kBlendFilterRGBAMix && dest == source))) ||
+                   (!blendFlag && kind == kFilterGradientMap && dest == block.arguments[0]) ||
+                   (!blendFlag && kind == kFilterDownScale && dest == source);
 
   FilterFunction function = blendFlag ? (kind == kBlendFilterRGBAMix ? BlendFilterRGBAMix : BlendFilterBasic)
                                       : kFilterFunctions[kind];

@@ -28,6 +28,10 @@ struct FilterSaveBlock {
   int resultWidth, resultHeight;
   int source;       // the call's source and destination graphics
   int dest;
+  // The passes read the destination other than texel for texel (it is the
+  // blend or lookup graphic, or the down-scaled source): they must not
+  // draw straight into it.
+  int destRead;
   int arguments[kFilterMaxArguments];
   // The software road's images (32-bit, blue green red alpha).
   BASEIMAGE sourceImage;

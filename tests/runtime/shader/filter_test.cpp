@@ -299,6 +299,40 @@ TEST_F(Filters, InPlaceOnTheGraphicItself) {
   }
 }
 
+// A pass that reads its destination other than texel for texel must not
+// draw straight into it: a blend graphic that is also the destination, read
+// eight pixels to the left of where the result goes, and a down-scaling in
+// place. On both roads.
+TEST_F(Filters, WritingIntoAGraphicThePassAlsoReads) {
+  const int picture = Picture(Noise(21, true), true);
+  const int filler = Picture(Noise(22, true), true);
+  ASSERT_GE(picture, 0);
+  ASSERT_GE(filler, 0);
+  std::vector<uint8_t> source = AsBytes(Read(picture, kW, kH));
+  for (int software = 0; software < 2; ++software) {
+    SCOPED_TRACE(software ? "software road" : "shader road");
+    SetFilterSoftwareRoadForTest(software);
+    const int target = Drawable(kW, kH);
+    ASSERT_GE(target, 0);
+    ASSERT_EQ(0, GraphFilterRectBlt(filler, target, 0, 0, kW, kH, 0, 0, kFilterPremultipliedAlpha));
+    std::vector<uint8_t> before = AsBytes(Read(target, kW, kH));
+    ASSERT_EQ(0, GraphBlendRectBlt(picture, target, target, 8, 0, kW, kH, 0, 0, 8, 0, 255, kBlendFilterMultiple));
+    std::vector<uint8_t> expected = before;
+    SoftBlend(FILTERPIXELS{kW - 8, kH, kW * 4, source.data() + 8 * 4}, FILTERPIXELS{kW - 8, kH, kW * 4, before.data()},
+              FILTERPIXELS{kW - 8, kH, kW * 4, expected.data() + 8 * 4}, kBlendFilterMultiple, 1.0f);
+    std::vector<uint32_t> got = Read(target, kW, kH);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(Pixel(expected, i), got[i]) << "blend, pixel " << i;
+
+    before = AsBytes(got);
+    ASSERT_EQ(0, GraphFilter(target, kFilterDownScale, 2));
+    expected = before;
+    SoftDownScale(FILTERPIXELS{kW, kH, kW * 4, before.data()}, FILTERPIXELS{kW / 2, kH / 2, kW * 4, expected.data()}, 2);
+    got = Read(target, kW, kH);
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_LE(Worst(Pixel(expected, i), got[i]), 1) << "down-scale, pixel " << i;
+    DeleteGraph(target);
+  }
+}
+
 // A picture and eight filters of it on the screen, kept as a screenshot to
 // look at: blur, hue, monotone, inverse, level, gradient map, down-scale and
 // an overlay blend.
