@@ -68,6 +68,13 @@ struct Combination {
 
 class BaseShaders : public ShaderRuntimeFixture {
  protected:
+  void BeforeStart() override {
+    // Most of the comparison's time goes to the software rasterizer, which
+    // compiles a program for every state the combinations reach; its own
+    // optimisation of those programs changes no pixel and is left out.
+    setenv("GALLIVM_PERF", "nopt", 0);
+  }
+
   void DrawCombination(const Combination& c, int x, int y) {
     if (c.bright) {
       SetDrawBright(200, 120, 60);
