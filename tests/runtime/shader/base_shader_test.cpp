@@ -114,13 +114,12 @@ class BaseShaders : public ShaderRuntimeFixture {
     return Screen();
   }
 
-  void Compare(const std::vector<Combination>& combinations) {
+  // Draws the combinations on both roads and compares them; the shader
+  // road's screen is kept as the screenshot of that name.
+  void Compare(const std::vector<Combination>& combinations, const std::string& screenshot) {
     const std::vector<uint32_t> shaded = DrawAll(combinations, 1);
     const std::vector<uint32_t> fixed = DrawAll(combinations, 0);
-    if (!screenshotSaved_) {
-      EXPECT_TRUE(SaveScreenshot("base_shaders.png", shaded, kShaderScreenW, kShaderScreenH));
-      screenshotSaved_ = true;
-    }
+    EXPECT_TRUE(SaveScreenshot(screenshot, shaded, kShaderScreenW, kShaderScreenH));
     ASSERT_EQ(shaded.size(), fixed.size());
     int reported = 0;
     for (size_t i = 0; i < combinations.size() && reported < 40; ++i) {
@@ -162,7 +161,6 @@ class BaseShaders : public ShaderRuntimeFixture {
     ASSERT_GE(background_, 0);
   }
 
-  bool screenshotSaved_ = false;
   int pictures_[3] = {-1, -1, -1};
   int blendGraph_ = -1;
   int background_ = -1;
@@ -205,10 +203,17 @@ TEST_F(BaseShaders, LightsAndFogChooseTheBase3dPair) {
   EXPECT_EQ(((2 * 3 + 2) * 3) * 8, pixel);
 }
 
-TEST_F(BaseShaders, SamePixelsAsTheFixedFunctionStages) {
+// The blend modes in four groups, each its own test (and process): every
+// state a group reaches is compiled by the software rasterizer, which is
+// most of the time these take, and the groups run side by side.
+constexpr int kModeGroups[] = {0, 4, 8, 12, 17};
+
+class BaseShaderModes : public BaseShaders, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BaseShaderModes, SamePixelsAsTheFixedFunctionStages) {
   MakePictures();
   std::vector<Combination> all;
-  for (int mode = 0; mode < 17; ++mode) {
+  for (int mode = kModeGroups[GetParam()]; mode < kModeGroups[GetParam() + 1]; ++mode) {
     for (int bright = 0; bright < 2; ++bright) {
       all.push_back({mode, 3, bright, 0, 0});
       for (int picture = 0; picture < 3; ++picture) {
@@ -221,8 +226,12 @@ TEST_F(BaseShaders, SamePixelsAsTheFixedFunctionStages) {
   const size_t perScreen = static_cast<size_t>(kColumns) * kRows;
   for (size_t from = 0; from < all.size(); from += perScreen) {
     const size_t to = std::min(all.size(), from + perScreen);
-    Compare(std::vector<Combination>(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)));
+    Compare(std::vector<Combination>(all.begin() + static_cast<long>(from), all.begin() + static_cast<long>(to)),
+            "base_shaders_" + std::to_string(GetParam()) + (from == 0 ? "" : "_" + std::to_string(from / perScreen)) +
+                ".png");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ModeGroups, BaseShaderModes, ::testing::Range(0, static_cast<int>(std::size(kModeGroups)) - 1));
 
 }  // namespace
