@@ -190,9 +190,14 @@ bool EncodeUtf8(std::u16string_view in, std::string& out, bool strict, bool* los
   return true;
 }
 
+// What a recovery step answers: how many input bytes to skip, or kRefuse to
+// give the conversion up.
+constexpr size_t kRefuse = static_cast<size_t>(-1);
+
 // Runs iconv over the whole input, calling recover at each byte sequence it
-// refuses; recover appends its substitute and returns how many input bytes
-// to skip.
+// refuses; recover appends its substitute and returns how many of the `left`
+// bytes at `at` to skip (none when the converter had already taken the
+// refused bytes, which some converters do at the end of the input).
 template <typename Recover>
 bool RunIconv(iconv_t cd, const char* in, size_t inBytes, std::string& out, Recover recover) {
   char* input = const_cast<char*>(in);
@@ -210,8 +215,8 @@ bool RunIconv(iconv_t cd, const char* in, size_t inBytes, std::string& out, Reco
     }
     if (errno == E2BIG) continue;
     if (errno != EILSEQ && errno != EINVAL) return false;
-    size_t skip = recover(input, inLeft, out);
-    if (skip == 0) return false;
+    size_t skip = recover(static_cast<const char*>(input), inLeft, out);
+    if (skip == kRefuse || skip > inLeft || (skip == 0 && inLeft > 0)) return false;
     input += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -234,7 +239,11 @@ bool DecodeWith(const CodePage& page, std::string_view in, std::u16string& out, 
   bool refused = false;
   bool ok = RunIconv(cd, in.data(), in.size(), bytes, [&](const char* at, size_t left, std::string& o) -> size_t {
     refused = true;
-    if (strict) return 0;
+    if (strict) return kRefuse;
+    if (left == 0) {
+      AppendUnits(o, std::u16string(1, page.kind == Kind::kSingleByte ? kUtf8Replacement : kDoubleByteReplacement));
+      return 0;
+    }
     BYTE b = static_cast<BYTE>(*at);
     if (page.kind == Kind::kSingleByte) {
       AppendUnits(o, std::u16string(1, static_cast<char16_t>(b)));
@@ -266,14 +275,15 @@ bool EncodeWith(const CodePage& page, std::u16string_view in, std::string& out, 
                   [&](const char* at, size_t left, std::string& o) -> size_t {
                     if (usedDefault != nullptr) *usedDefault = true;
                     o.append(defaultChar);
+                    if (left < sizeof(char16_t)) return left;
                     char16_t unit;
                     std::memcpy(&unit, at, sizeof(unit));
-                    if (left >= 4 && unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (left >= 2 * sizeof(char16_t) && unit >= 0xD800 && unit <= 0xDBFF) {
                       char16_t next;
-                      std::memcpy(&next, at + 2, sizeof(next));
-                      if (next >= 0xDC00 && next <= 0xDFFF) return 4;
+                      std::memcpy(&next, at + sizeof(unit), sizeof(next));
+                      if (next >= 0xDC00 && next <= 0xDFFF) return 2 * sizeof(char16_t);
                     }
-                    return left >= 2 ? 2 : left;
+                    return sizeof(char16_t);
                   });
 }
 

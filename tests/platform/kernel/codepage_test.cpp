@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/kernel/errors.h"
 
@@ -116,6 +117,29 @@ TEST(CodePages, OtherCodePagesThroughIconv) {
   EXPECT_EQ(Wide(936, "\xc4\xe3\xba\xc3"), u"你好");
   EXPECT_EQ(Wide(949, "\xc7\xd1"), u"한");
   EXPECT_EQ(Wide(950, "\xa4\xa4"), u"中");
+}
+
+// Some converters take a refused pair whole before they report it, so the
+// recovery finds no input left. The bytes sit in a buffer of their exact
+// size, where a read past the end is caught.
+TEST(CodePages, ARefusedSequenceAtTheVeryEndReadsNothingPastIt) {
+  const std::vector<char> pair = {'\xA2', '\xE8'};
+  const int n = MultiByteToWideChar(949, 0, pair.data(), 2, nullptr, 0);
+  ASSERT_EQ(n, 1);
+  WCHAR out[4] = {};
+  EXPECT_EQ(MultiByteToWideChar(949, 0, pair.data(), 2, out, 4), 1);
+  EXPECT_EQ(out[0], 0x30FB);
+  SetLastError(0);
+  EXPECT_EQ(MultiByteToWideChar(949, MB_ERR_INVALID_CHARS, pair.data(), 2, nullptr, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
+
+  // The other way: characters with no code-page form, a surrogate pair last.
+  const std::vector<WCHAR> wide = {u'a', 0xD83D, 0xDE00};
+  BOOL usedDefault = FALSE;
+  EXPECT_EQ(WideCharToMultiByte(949, 0, wide.data(), 3, nullptr, 0, nullptr, &usedDefault), 2);
+  EXPECT_TRUE(usedDefault);
+  const std::vector<WCHAR> lone = {u'a', 0xD83D};
+  EXPECT_EQ(WideCharToMultiByte(949, 0, lone.data(), 2, nullptr, 0, nullptr, nullptr), 2);
 }
 
 TEST(CodePages, LeadBytesAndCharacterSteps) {
