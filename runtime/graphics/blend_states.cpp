@@ -78,9 +78,11 @@ constexpr TEXTURESTAGERECORD kWipeAlpha = St(1, Sel(kCur), Mod(kSpe, kCur));
 constexpr TEXTURESTAGERECORD kWipeModulate = St(0, Sel(kCur), Mod(kDif, kCur));
 constexpr TEXTURESTAGERECORD kWipeModulate1 = St(1, Sel(kCur), Mod(kDif, kCur));
 
-// The wipe rows of one group differ only in the draw texture's colour.
-#define WIPE_ROWS(g, colour)                                                                          \
-  StageRow{g, 2, C(0, 0, kOpaque), 2, {kWipe, St(1, colour##0, Mod(kCur, kDif))}},                    \
+// The wipe rows of one group differ only in the draw texture's colour (and,
+// in the plain colour-modulate-off opaque row, in the order of the two
+// factors of the alpha).
+#define WIPE_ROWS(g, colour, opaqueAlpha)                                                             \
+  StageRow{g, 2, C(0, 0, kOpaque), 2, {kWipe, St(1, colour##0, opaqueAlpha)}},                        \
       StageRow{g, 2, C(0, 0, kAlphaCh), 3, {kWipe, kWipeAlpha, St(1, colour##0, Mod(kTex, kCur))}},   \
       StageRow{g, 2, C(0, 0, kKey), 2, {kWipe, St(1, colour##0, Mod(kTex, kCur))}},                   \
       StageRow{g, 2, C(0, 1, kOpaque), 2, {kWipe, St(1, colour##0, Mod(kDif, kCur))}},                \
@@ -119,7 +121,7 @@ const StageRow kStageRows[] = {
     {0, 0, Trans(1, 1), 1, {St(0, Mod(kTex, kDif), Mod(kTex, kDif))}},
     {0, 1, Any(0, 0), 2, {kFade0, kFade1}},
     {0, 1, Any(0, 1) | Any(1, 0) | Any(1, 1), 3, {kFade0, kFade1, St(0, Mod(kCur, kDif), Mod(kCur, kDif))}},
-    WIPE_ROWS(0, kPlain),
+    WIPE_ROWS(0, kPlain, Mod(kCur, kDif)),
     {0, 3, Any(0, 0), 2, {St(1, Sel(kTex), Sel(kTex)), St(0, Sel(kCur), Mod(kCur, kTex))}},
     {0, 3, Any(0, 1) | Any(1, 0) | Any(1, 1), 3,
      {St(1, Sel(kTex), Sel(kTex)), St(0, Sel(kCur), Mod(kCur, kTex)), St(0, Mod(kCur, kDif), Mod(kCur, kDif))}},
@@ -138,7 +140,7 @@ const StageRow kStageRows[] = {
     {2, 0, Trans(1, 0), 1, {St(0, Mod(kTex | kNot, kDif), Sel(kTex))}},
     {2, 0, Trans(1, 1), 1, {St(0, Mod(kTex | kNot, kDif), Mod(kTex, kDif))}},
     {2, 1, kAll, 3, {kFade0, kFade1, St(0, Mod(kCur | kNot, kDif), Mod(kCur, kDif))}},
-    WIPE_ROWS(2, kInverse),
+    WIPE_ROWS(2, kInverse, Mod(kDif, kCur)),
     {2, 3, kAll, 3,
      {St(0, Sel(kTex), Sel(kTex)), St(1, Sel(kCur), Mod(kCur, kTex)), St(0, Mod(kCur | kNot, kDif), Mod(kCur, kDif))}},
     // Group 3: colour times four.
@@ -149,7 +151,7 @@ const StageRow kStageRows[] = {
     {3, 1, kAll, 5,
      {St(1, Sel(kTex), Sel(kTex)), St(0, Sub(kCur, kTex), Sub(kCur, kTex)), St(0, Mod(kCur, kTfa), Mod(kCur, kTfa)),
       St(0, Add(kCur, kTex), Add(kCur, kTex)), St(0, Mod4(kCur, kDif), Mod(kCur, kDif))}},
-    WIPE_ROWS(3, kBright),
+    WIPE_ROWS(3, kBright, Mod(kCur, kDif)),
     {3, 3, Any(0, 0), 2, {St(0, Sel(kTex), Sel(kTex)), St(1, Mod4(kCur, kDif), Mod(kCur, kTex))}},
     {3, 3, Any(0, 1) | Any(1, 0) | Any(1, 1), 3,
      {St(0, Sel(kTex), Sel(kTex)), St(1, Sel(kCur), Mod(kCur, kTex)), St(0, Mod4(kCur, kDif), Mod(kCur, kDif))}},

@@ -1,54 +1,98 @@
 // The stage-setup table and the blend-graphic draws.
 #include "runtime/graphics/blend_states.h"
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "tests/runtime/graphics/draw_fixture.h"
 
 namespace {
 
-TEST(StageSetupTable, EveryCombinationButTheUnusedGroupHasStages) {
-  for (int group = 0; group < 4; ++group) {
-    for (int kind = 0; kind < 4; ++kind) {
-      for (int combo = 0; combo < 12; ++combo) {
-        const TEXTURESTAGESETUP* e = GetStageSetup(group, kind, combo / 6, (combo / 3) % 2, combo % 3);
-        ASSERT_NE(nullptr, e);
-        if (group == 1 && kind > 0) {
-          EXPECT_EQ(0, e->count) << group << kind << combo;
-        } else {
-          EXPECT_GE(e->count, 1) << group << kind << combo;
-          EXPECT_LE(e->count, 5) << group << kind << combo;
+std::string ArgumentName(int arg) {
+  static const char* const kNames[] = {"DIFFUSE", "CURRENT", "TEXTURE", "TFACTOR", "SPECULAR"};
+  const int base = arg & ~D3DTA_COMPLEMENT;
+  std::string name = base < 5 ? kNames[base] : "ARG" + std::to_string(base);
+  return (arg & D3DTA_COMPLEMENT) ? "~" + name : name;
+}
+
+// A stage's colour or alpha value in the notation of the transcribed table.
+std::string ValueName(int op, int arg1, int arg2) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return ArgumentName(arg1);
+    case D3DTOP_SELECTARG2: return ArgumentName(arg2);
+    case D3DTOP_MODULATE: return "MODULATE(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    case D3DTOP_MODULATE4X: return "MODULATE4X(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    case D3DTOP_ADD: return "ADD(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    case D3DTOP_SUBTRACT: return "SUBTRACT(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    case D3DTOP_BLENDFACTORALPHA:
+      return "BLENDFACTORALPHA(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    case D3DTOP_BLENDCURRENTALPHA:
+      return "BLENDCURRENTALPHA(" + ArgumentName(arg1) + "," + ArgumentName(arg2) + ")";
+    default: return "OP" + std::to_string(op);
+  }
+}
+
+std::string Describe(const TEXTURESTAGESETUP& setup) {
+  if (setup.count == 0) return "none";
+  std::string out;
+  for (int i = 0; i < setup.count; ++i) {
+    const TEXTURESTAGERECORD& s = setup.stages[i];
+    if (i > 0) out += " / ";
+    out += std::to_string(s.texCoordIndex) + " " + ValueName(s.colorOp, s.colorArg1, s.colorArg2) + " " +
+           ValueName(s.alphaOp, s.alphaArg1, s.alphaArg2);
+    if (s.resultTemp != 0) out += " (to temporary)";
+  }
+  return out;
+}
+
+// The table written out by hand, expanded to its 192 entries, keyed by
+// group, blend kind, colour-modulate, alpha-modulate and transparency.
+std::map<std::array<int, 5>, std::string> ReadTranscribedTable() {
+  std::map<std::array<int, 5>, std::string> table;
+  std::ifstream in(std::string(std::getenv("MORVANE_TEST_DATA")) + "/runtime/graphics/stage_setups.txt");
+  EXPECT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(" : ");
+    std::istringstream head(line.substr(0, colon));
+    int group;
+    int kind;
+    head >> group >> kind;
+    const std::string stages = line.substr(colon + 3);
+    std::string pattern;
+    while (head >> pattern) {
+      const std::string transparencies = "oak";
+      for (int cm = 0; cm < 2; ++cm) {
+        for (int am = 0; am < 2; ++am) {
+          for (int t = 0; t < 3; ++t) {
+            if ((pattern[0] != 'x' && pattern[0] - '0' != cm) || (pattern[1] != 'x' && pattern[1] - '0' != am) ||
+                (pattern[2] != 'x' && pattern[2] != transparencies[t])) {
+              continue;
+            }
+            EXPECT_TRUE(table.emplace(std::array<int, 5>{group, kind, cm, am, t}, stages).second) << line;
+          }
         }
       }
     }
   }
+  return table;
 }
 
-TEST(StageSetupTable, RowsAsListed) {
-  struct Case {
-    int group, kind, cm, am, trans;
-    int count;
-    int stage;
-    int colorOp, colorArg1, alphaOp, alphaArg1, texCoord;
-  };
-  const Case cases[] = {
-      {0, 0, 0, 0, 0, 1, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0},
-      {0, 0, 1, 1, 2, 1, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE, 0},
-      {1, 0, 0, 0, 1, 2, 1, D3DTOP_BLENDCURRENTALPHA, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT, 1},
-      {2, 0, 1, 0, 0, 1, 0, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, 0},
-      {0, 2, 0, 1, 1, 4, 3, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE, 0},
-      {3, 1, 1, 1, 0, 5, 1, D3DTOP_SUBTRACT, D3DTA_CURRENT, D3DTOP_SUBTRACT, D3DTA_CURRENT, 0},
-      {0, 3, 0, 0, 2, 2, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 1},
-  };
-  for (const Case& c : cases) {
-    const TEXTURESTAGESETUP* e = GetStageSetup(c.group, c.kind, c.cm, c.am, c.trans);
-    ASSERT_EQ(c.count, e->count) << c.group << c.kind;
-    const TEXTURESTAGERECORD& s = e->stages[c.stage];
-    EXPECT_EQ(c.colorOp, s.colorOp) << c.group << c.kind;
-    EXPECT_EQ(c.colorArg1, s.colorArg1) << c.group << c.kind;
-    EXPECT_EQ(c.alphaOp, s.alphaOp) << c.group << c.kind;
-    EXPECT_EQ(c.alphaArg1, s.alphaArg1) << c.group << c.kind;
-    EXPECT_EQ(c.texCoord, s.texCoordIndex) << c.group << c.kind;
-    EXPECT_EQ(0, s.resultTemp);
+TEST(StageSetupTable, EveryEntryAsTranscribed) {
+  const auto table = ReadTranscribedTable();
+  ASSERT_EQ(192u, table.size());
+  for (const auto& [key, expected] : table) {
+    const TEXTURESTAGESETUP* e = GetStageSetup(key[0], key[1], key[2], key[3], key[4]);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(expected, Describe(*e)) << "group " << key[0] << ", blend kind " << key[1] << ", colour-modulate "
+                                      << key[2] << ", alpha-modulate " << key[3] << ", transparency " << key[4];
   }
 }
 
