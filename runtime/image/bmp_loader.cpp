@@ -34,7 +34,7 @@ Block AllocBlock(int64_t size) { return Block(static_cast<uint8_t*>(MemAlloc(sta
 
 int64_t StoredRowSize(int64_t bits, int64_t width) { return ((bits * width + 7) / 8 + 3) / 4 * 4; }
 
-// The palette that follows the info header, fourth bytes cleared.
+// The palette, placed after the 40-byte info header, fourth bytes cleared.
 void ReadPalette(const uint8_t* header, COLORDATA* c) {
   const uint8_t* entries = header + kInfoHeaderSize;
   for (int i = 0; i < kPaletteSize; ++i) {
@@ -194,7 +194,20 @@ int LoadBmpImage(STREAMDATA* stream, BASEIMAGE* image) {
   h.bottomUp = rawHeight > 0;
   h.height = std::llabs(static_cast<long long>(rawHeight));
   if (h.bits >= 1 && h.bits <= 8) {
-    if (!StreamReadExact(stream, header + kFirstReadSize, ((size_t{1} << h.bits) - 1) * 4)) return -1;
+    // The palette follows the info header, which is longer than the classic
+    // 40 bytes in the later versions of the format; it is placed right after
+    // the 40 bytes here either way.
+    const size_t entries = (size_t{1} << h.bits) * 4;
+    const uint32_t infoSize = LoadLe32(header);
+    if (infoSize > kInfoHeaderSize) {
+      if (kFileHeaderSize + static_cast<int64_t>(infoSize) > fileSize ||
+          !StreamSeekTo(stream, kFileHeaderSize + static_cast<int64_t>(infoSize)) ||
+          !StreamReadExact(stream, header + kInfoHeaderSize, entries)) {
+        return -1;
+      }
+    } else if (!StreamReadExact(stream, header + kFirstReadSize, entries - (kFirstReadSize - kInfoHeaderSize))) {
+      return -1;
+    }
   } else if (h.bits == 16 || h.bits == 32 || h.compression == BI_BITFIELDS) {
     if (!StreamReadExact(stream, header + kFirstReadSize, kMaskBlockSize - kFirstReadSize)) return -1;
   }

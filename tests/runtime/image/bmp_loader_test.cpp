@@ -76,6 +76,41 @@ TEST(BmpLoader, PaletteImages) {
   EXPECT_EQ(four.image.ColorData.Palette[16].Green, 0);  // beyond the 16 read
 }
 
+// The later header versions (108 and 124 bytes) put the palette after
+// their own length; every palette path reads it from there.
+TEST(BmpLoader, PaletteAfterALongerInfoHeader) {
+  for (uint32_t infoSize : {108u, 124u}) {
+    Loaded eight;
+    RunLoader(LoadBmpImage, MakeBmp(2, 1, 8, BI_RGB, Palette(256), {3, 200, 0, 0}, infoSize), &eight);
+    ASSERT_EQ(eight.result, 0) << infoSize;
+    EXPECT_EQ(eight.image.ColorData.Palette[3].Red, 9) << infoSize;
+    EXPECT_EQ(eight.image.ColorData.Palette[200].Green, 144) << infoSize;
+
+    Loaded four;
+    RunLoader(LoadBmpImage, MakeBmp(2, 1, 4, BI_RGB, Palette(16), {0x1F, 0, 0, 0}, infoSize), &four);
+    ASSERT_EQ(four.result, 0) << infoSize;
+    EXPECT_EQ(four.image.ColorData.Palette[15].Red, 45) << infoSize;
+
+    Loaded rle;
+    RunLoader(LoadBmpImage, MakeBmp(2, 1, 8, BI_RLE8, Palette(256), {2, 7, 0, 1}, infoSize), &rle);
+    ASSERT_EQ(rle.result, 0) << infoSize;
+    EXPECT_EQ(rle.image.ColorData.Palette[7].Blue, 7) << infoSize;
+
+    // Through GDI: 1 bit, a white pixel then a blue one.
+    Loaded one;
+    RunLoader(LoadBmpImage, MakeBmp(2, 1, 1, BI_RGB, {255, 0, 0, 0, 255, 255, 255, 0}, {0x80, 0, 0, 0}, infoSize),
+              &one);
+    ASSERT_EQ(one.result, 0) << infoSize;
+    EXPECT_EQ(Bytes(one.Row(0), one.Row(0) + 6), (Bytes{255, 255, 255, 255, 0, 0})) << infoSize;
+  }
+  // A header that claims to run past the end of the file is refused.
+  Loaded cut;
+  Bytes file = MakeBmp(2, 1, 8, BI_RGB, {}, {}, 200);
+  file.resize(14 + 60);
+  RunLoader(LoadBmpImage, file, &cut);
+  EXPECT_EQ(cut.result, -1);
+}
+
 TEST(BmpLoader, RunLengthCoding) {
   // RLE8, 5 x 4, bottom-up: a run, an absolute run with its pad byte, a
   // move, and the end code before the last rows.

@@ -8,21 +8,24 @@
 
 namespace fixtures {
 
-// A BMP file: file header, 40-byte info header, then the palette or masks
-// given, then the pixel data.
-inline Bytes MakeBmp(int32_t width, int32_t height, int bits, uint32_t compression, const Bytes& table, const Bytes& data) {
+// A BMP file: file header, info header (40 bytes, or a later version's
+// longer one with its added fields zero), then the palette or masks given,
+// then the pixel data.
+inline Bytes MakeBmp(int32_t width, int32_t height, int bits, uint32_t compression, const Bytes& table, const Bytes& data,
+                     uint32_t infoSize = 40) {
   Bytes b;
   PutText(b, "BM");
   Put32(b, 0);
   Put32(b, 0);
-  Put32(b, static_cast<uint32_t>(14 + 40 + table.size()));
-  Put32(b, 40);
+  Put32(b, static_cast<uint32_t>(14 + infoSize + table.size()));
+  Put32(b, infoSize);
   Put32(b, static_cast<uint32_t>(width));
   Put32(b, static_cast<uint32_t>(height));
   Put16(b, 1);
   Put16(b, static_cast<uint32_t>(bits));
   Put32(b, compression);
   for (int i = 0; i < 5; ++i) Put32(b, 0);
+  b.resize(14 + infoSize, 0);
   PutBytes(b, table);
   PutBytes(b, data);
   Set32(b, 2, static_cast<uint32_t>(b.size()));
