@@ -37,6 +37,15 @@ class ThreadObject : public WaitableObject {
 
 std::atomic<DWORD> gNextThreadId{0x104};
 std::atomic<int> gFailThreadCreations{0};
+std::atomic<int> gFailThreadResumes{0};
+
+// Takes one from a test hook's count of failures to come; true while any remain.
+bool TakeFailure(std::atomic<int>& count) {
+  for (int pending = count.load(); pending > 0;) {
+    if (count.compare_exchange_weak(pending, pending - 1)) return true;
+  }
+  return false;
+}
 
 thread_local DWORD tThreadId = 0;
 thread_local std::shared_ptr<ThreadObject> tSelf;
@@ -107,11 +116,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  for (int pending = gFailThreadCreations.load(); pending > 0;) {
-    if (gFailThreadCreations.compare_exchange_weak(pending, pending - 1)) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+  if (TakeFailure(gFailThreadCreations)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
   }
   auto thread = std::make_shared<ThreadObject>();
   thread->id = NewThreadId();
@@ -201,6 +208,10 @@ DWORD SuspendThread(HANDLE thread) {
 DWORD ResumeThread(HANDLE thread) {
   std::shared_ptr<ThreadObject> t = LookupThread(thread);
   if (t == nullptr) return static_cast<DWORD>(-1);
+  if (TakeFailure(gFailThreadResumes)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return static_cast<DWORD>(-1);
+  }
   std::lock_guard<std::mutex> guard(KernelWaitLock());
   DWORD previous = t->suspendCount;
   if (previous > 0 && --t->suspendCount == 0) t->resumed.notify_all();
@@ -219,6 +230,8 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 void PlatformFailThreadCreation(int count) { gFailThreadCreations = count < 0 ? 0 : count; }
+
+void PlatformFailThreadResumes(int count) { gFailThreadResumes = count < 0 ? 0 : count; }
 
 void Sleep(DWORD milliseconds) {
   if (milliseconds == 0) {

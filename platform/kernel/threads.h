@@ -56,6 +56,9 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 // Test hook: the next `count` CreateThread calls fail with
 // ERROR_NOT_ENOUGH_MEMORY, as when the system has no room for a thread.
 void PlatformFailThreadCreation(int count);
+// Test hook: the next `count` ResumeThread calls fail with
+// ERROR_INVALID_HANDLE, as for a thread that cannot be resumed.
+void PlatformFailThreadResumes(int count);
 
 // Sleep(0) gives up the rest of the time slice.
 void Sleep(DWORD milliseconds);

@@ -30,6 +30,17 @@ int ResumeThreadData(THREADDATA* thread) {
   return previous != static_cast<DWORD>(-1) && previous > 0 ? 1 : 0;
 }
 
+int StartThreadData(THREADDATA* thread) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD previous = ResumeThread(thread->thread);
+    if (previous == static_cast<DWORD>(-1)) return -1;
+    if (previous > 0) return 0;
+    if (GetTickCount() - start >= kThreadStartWaitMs) return -1;
+    SleepWrap(0);
+  }
+}
+
 void SuspendSelf() { SuspendThread(GetCurrentThread()); }
 
 DWORD GetThreadDataId(const THREADDATA* thread) { return thread->threadId; }

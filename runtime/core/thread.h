@@ -32,6 +32,12 @@ void SetThreadPriorityLevel(THREADDATA* thread, int level);
 // that comes before the new thread has suspended itself reports 0; callers
 // that must start the thread repeat it until it reports 1.
 int ResumeThreadData(THREADDATA* thread);
+// Starts a thread just made by CreateThreadData: resumes it once it has
+// suspended itself. 0; -1 when the platform refuses to resume it, or when it
+// has not suspended itself within kThreadStartWaitMs (it never runs its work
+// then, and the caller gives the start up).
+constexpr DWORD kThreadStartWaitMs = 5000;
+int StartThreadData(THREADDATA* thread);
 void SuspendSelf();
 DWORD GetThreadDataId(const THREADDATA* thread);
 int IsThreadDataValid(const THREADDATA* thread);

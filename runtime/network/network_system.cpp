@@ -148,9 +148,18 @@ void NetWorkThread(THREADDATA*, void*) {
 bool StartNetWorkThread() {
   StoreFlag(NS.threadStopFlag, 0);
   StoreFlag(NS.threadEndedFlag, 0);
-  if (CreateThreadData(&NS.thread, NetWorkThread, nullptr) != 0) return false;
+  if (CreateThreadData(&NS.thread, NetWorkThread, nullptr) != 0) {
+    ErrorLogAdd(SJIS("ネットワーク処理用のスレッドの作成に失敗しました\n"));
+    return false;
+  }
   SetThreadPriorityLevel(&NS.thread, kThreadPriorityNormal);
-  while (ResumeThreadData(&NS.thread) == 0) SleepWrap(0);
+  if (StartThreadData(&NS.thread) != 0) {
+    // The thread never ran; should it ever wake, it ends at once.
+    StoreFlag(NS.threadStopFlag, 1);
+    CloseThreadData(&NS.thread);
+    ErrorLogAdd(SJIS("ネットワーク処理用のスレッドの開始に失敗しました\n"));
+    return false;
+  }
   return true;
 }
 

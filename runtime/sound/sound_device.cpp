@@ -260,7 +260,12 @@ void StartStreamThread() {
   }
   SetThreadPriority(SoundSysData.StreamThread.thread, THREAD_PRIORITY_TIME_CRITICAL);
   // The new thread suspends itself before it runs; resume it once it has.
-  while (ResumeThreadData(&SoundSysData.StreamThread) == 0) SleepWrap(0);
+  // A thread that cannot be started leaves the work to the message pump, as
+  // on a machine with one processor.
+  if (StartThreadData(&SoundSysData.StreamThread) != 0) {
+    SoundSysData.StreamThreadStop.store(kStreamThreadEnded);
+    CloseThreadData(&SoundSysData.StreamThread);
+  }
 }
 
 void StopStreamThread() {

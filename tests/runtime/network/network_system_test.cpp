@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/kernel/module.h"
+#include "platform/kernel/threads.h"
 #include "platform/user/user.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/text_encoding.h"
@@ -96,6 +97,12 @@ TEST_F(NetworkStartTest, AFailedStartIsTriedAgainByTheNextSocket) {
        [] { UnregisterClassA(kWinSockWindowClass, nullptr); }},
       {"no window", SJIS("ネットワーク処理用の子ウインドウの作成に失敗しました"),
        [] { PlatformSetCreateWindowFailure(true); }, [] { PlatformSetCreateWindowFailure(false); }},
+      {"no thread", SJIS("ネットワーク処理用のスレッドの作成に失敗しました"), [] { PlatformFailThreadCreation(1); },
+       [] {}},
+      // A thread that can never be resumed fails the start instead of
+      // holding it for ever.
+      {"thread never resumed", SJIS("ネットワーク処理用のスレッドの開始に失敗しました"),
+       [] { PlatformFailThreadResumes(1 << 30); }, [] { PlatformFailThreadResumes(0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dsound/dsound.h"
+#include "platform/kernel/threads.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/music.h"
 #include "runtime/sound/soft_sound.h"
@@ -124,6 +125,17 @@ TEST_F(SoundDeviceTest, TheStreamThreadRefillsOnlyWithTwoProcessors) {
     EXPECT_EQ(Record(handle)->StreamWritePos != first, processors >= 2);
     EndSound();
   }
+}
+
+// A stream thread that cannot be started leaves the refills to the message
+// pump instead of holding up the start for ever.
+TEST_F(SoundDeviceTest, AStreamThreadThatCannotStartLeavesTheWorkToThePump) {
+  PlatformFailThreadResumes(1 << 30);
+  StartSound(2);
+  PlatformFailThreadResumes(0);
+  EXPECT_EQ(IsSoundStreamThreadRunning(), 0);
+  EXPECT_NE(SoundSysData.DirectSoundObject, nullptr);
+  EndSound();
 }
 
 TEST(SoundVolume, HundredthsOfADecibelFromTheScales) {
