@@ -125,20 +125,40 @@ void LogHexLine(const char* title, const unsigned char* bytes) {
   ErrorLogAdd(line);
 }
 
+// Where the tail guard lies can be trusted only while the header and the
+// head guard agree on the size and the block the heap gave out is long
+// enough for it: a damaged size field would send the tail read anywhere.
+bool TailGuardReachable(MEMBLOCKHEADER* block) {
+  MEMBLOCKHEADER headCopy;
+  std::memcpy(&headCopy, HeadGuard(block), kMemBlockGuardSize);
+  if (headCopy.size != block->size) return false;
+  if (block == Sentinel()) return block->size == 0;
+  const SIZE_T heapSize = HeapSize(GetProcessHeap(), 0, block);
+  return heapSize != static_cast<SIZE_T>(-1) && block->size <= heapSize &&
+         heapSize - block->size >= kMemBlockOverhead;
+}
+
 // A damaged block: report what is known of it and stop at once. The list may
 // be broken, so no shutdown is attempted (it would walk the damaged links).
+// When the size itself is in doubt the tail guard is not read and its line
+// says so.
 [[noreturn]] void ReportDamagedBlock(MEMBLOCKHEADER* block) {
   ErrorLogAdd(SJIS("以下のメモリ確保情報が破損しました、強制終了します\n"));
+  const bool tailReachable = TailGuardReachable(block);
   MEMBLOCKHEADER headCopy;
   MEMBLOCKHEADER tailCopy;
   std::memcpy(&headCopy, HeadGuard(block), kMemBlockGuardSize);
-  std::memcpy(&tailCopy, TailGuard(block), kMemBlockGuardSize);
+  if (tailReachable) std::memcpy(&tailCopy, TailGuard(block), kMemBlockGuardSize);
   LogHexLine("HEAD  BASE:", BlockBytes(block));
   LogHexLine("HEAD TEMP1:", BlockBytes(&headCopy));
-  LogHexLine("HEAD TEMP2:", BlockBytes(&tailCopy));
+  if (tailReachable) {
+    LogHexLine("HEAD TEMP2:", BlockBytes(&tailCopy));
+  } else {
+    ErrorLogAdd(SJIS("HEAD TEMP2:サイズ情報が破損しているため読み取りません\n"));
+  }
   MemDumpBlock(block, 1);
   MemDumpBlock(&headCopy, 0);
-  MemDumpBlock(&tailCopy, 0);
+  if (tailReachable) MemDumpBlock(&tailCopy, 0);
   ExitProcessWithError();
 }
 
@@ -253,7 +273,7 @@ void MemFree(void* userData) {
 }
 
 int MemBlockCheck(MEMBLOCKHEADER* block) {
-  if (std::memcmp(block, HeadGuard(block), kMemBlockGuardSize) == 0 &&
+  if (std::memcmp(block, HeadGuard(block), kMemBlockGuardSize) == 0 && TailGuardReachable(block) &&
       std::memcmp(block, TailGuard(block), kMemBlockGuardSize) == 0) {
     return 0;
   }

@@ -199,6 +199,40 @@ TEST_F(DebugAllocDeathTest, UnderrunBeforeTheStartStopsTheProgram) {
   EXPECT_NE(std::string::npos, log.find("HEAD TEMP1:")) << log;
 }
 
+// A damaged size field must not send the report itself to read the tail
+// guard at a wild address: the report names the damage and leaves the tail
+// alone, on freeing and on reallocating alike.
+TEST_F(DebugAllocDeathTest, ADamagedSizeIsReportedWithoutReadingTheTail) {
+  struct Case {
+    const char* name;
+    bool headGuardToo;  // the header and the head guard damaged alike
+    bool realloc;
+  };
+  for (const Case& c : {Case{"header", false, false}, Case{"header and head guard", true, true}}) {
+    ScratchDirectory directory;
+    EXPECT_EXIT(
+        {
+          StartLogIn(directory);
+          auto* data = static_cast<unsigned char*>(MemAlloc(24));
+          MEMBLOCKHEADER* block = MemBlockOfUserData(data);
+          block->size = 0x7FFFFFF0u;
+          if (c.headGuardToo) reinterpret_cast<MEMBLOCKHEADER*>(data - kMemBlockGuardSize)->size = 0x7FFFFFF0u;
+          if (c.realloc) {
+            MemRealloc(data, 64);
+          } else {
+            MemFree(data);
+          }
+        },
+        ::testing::ExitedWithCode(255), "")
+        << c.name;
+    std::string log = directory.ReadLog();
+    EXPECT_NE(std::string::npos, log.find(SJIS("以下のメモリ確保情報が破損しました、強制終了します"))) << c.name;
+    EXPECT_NE(std::string::npos, log.find("HEAD  BASE:")) << c.name;
+    EXPECT_NE(std::string::npos, log.find(SJIS("HEAD TEMP2:サイズ情報が破損しているため読み取りません"))) << c.name;
+    EXPECT_NE(std::string::npos, log.find("\tsize:2147483632")) << c.name;
+  }
+}
+
 TEST_F(DebugAllocDeathTest, ReallocOfADamagedBlockStopsTheProgram) {
   EXPECT_EXIT(
       {
