@@ -18,6 +18,12 @@
 
 namespace {
 
+// Text, suggested-palette and unknown chunks libpng keeps at most.
+constexpr png_uint_32 kPngMaxCachedChunks = 64;
+// The chunk count that makes a keep-unknown-chunks rule cover every chunk but
+// the header, palette, transparency, data and end.
+constexpr int kPngAllAncillaryChunks = -1;
+
 // Everything one load makes, released by PngLoadRelease on every path.
 struct PngLoad {
   STREAMDATA* stream;
@@ -46,6 +52,15 @@ int PngDecode(PngLoad* s) {
   png_infop info = s->info;
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   SetPngStreamReader(png, &s->source, s->stream);
+  // libpng allocates (and clears) a chunk's declared length before it reads
+  // the chunk, and a length beyond its limit only earns a warning. So the
+  // ancillary chunks the picture never needs (all but the transparency) are
+  // skipped unread and unallocated, no chunk may claim more than the file
+  // holds, and only a few of the chunks libpng keeps in lists are kept.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, kPngAllAncillaryChunks);
+  const int64_t fileBytes = s->source.end - s->stream->Functions.Tell(s->stream->Stream);
+  png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(fileBytes > 1 ? fileBytes : 1));
+  png_set_chunk_cache_max(png, kPngMaxCachedChunks);
   png_set_sig_bytes(png, 0);
   png_read_info(png, info);
   png_uint_32 width = 0, height = 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 
 #include "runtime/image/image_loader.h"
@@ -145,6 +147,28 @@ TEST(PngLoader, MalformedInput) {
     EXPECT_EQ(l.result, -1);
     EXPECT_EQ(l.image.Pixels, nullptr);
   }
+}
+
+// libpng allocates (and clears) a chunk's declared length before reading
+// it: a few bytes declaring a 2 GB chunk must be refused without that.
+TEST(PngLoader, AChunkClaimingMoreThanTheFileHoldsIsRefusedUnallocated) {
+  PngSpec spec;
+  spec.width = 4;
+  spec.height = 4;
+  spec.rows.assign(4 * 4 * 3, 0x5A);
+  const Bytes good = Png(spec);
+  Bytes huge(good.begin(), good.begin() + 33);  // signature and header
+  // A suggested-palette chunk declaring 2,113,929,216 bytes, and a few of them.
+  const Bytes chunk = {0x7E, 0x00, 0x00, 0x00, 's', 'P', 'L', 'T', 'E', 0x07, 0x14, 0x28};
+  huge.insert(huge.end(), chunk.begin(), chunk.end());
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  Loaded l;
+  RunLoader(LoadPngImage, huge, &l);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(l.result, -1);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes";
 }
 
 Bytes Flat(int width, int height, const Bytes& pixel) {
