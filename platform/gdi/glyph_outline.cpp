@@ -14,6 +14,7 @@
 #include FT_BBOX_H
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -99,6 +100,30 @@ SHORT RoundPixels(FT_Pos value) {
   return static_cast<SHORT>(std::clamp(pixels, -32768L, 32767L));
 }
 
+// The area around the glyph origin that a glyph may ink (26.6 pixels):
+// from one em before the em square to one em past it in both directions,
+// through the font's slant and the caller's matrix.
+FT_BBox CellReach(const gdi::Font& font, const MAT2& matrix) {
+  const FT_Pos em = static_cast<FT_Pos>(std::max(font.ppem, 1)) * 64 + font.emboldenX;
+  FT_Vector corners[4] = {{-em, -em}, {2 * em, -em}, {-em, 2 * em}, {2 * em, 2 * em}};
+  FT_BBox reach = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+  for (FT_Vector& c : corners) {
+    if (font.oblique) {
+      FT_Matrix shear = {kOne, gdi::kObliqueShear, 0, kOne};
+      FT_Vector_Transform(&c, &shear);
+    }
+    if (!IsIdentity(matrix)) {
+      FT_Matrix m = {FixedOf(matrix.eM11), FixedOf(matrix.eM21), FixedOf(matrix.eM12), FixedOf(matrix.eM22)};
+      FT_Vector_Transform(&c, &m);
+    }
+    reach.xMin = std::min(reach.xMin, c.x);
+    reach.yMin = std::min(reach.yMin, c.y);
+    reach.xMax = std::max(reach.xMax, c.x);
+    reach.yMax = std::max(reach.yMax, c.y);
+  }
+  return reach;
+}
+
 DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPHMETRICS* metrics,
                    DWORD bufferSize, LPVOID buffer, const MAT2* matrix) {
   if (metrics == nullptr || matrix == nullptr) return kError;
@@ -149,6 +174,15 @@ DWORD GlyphOutline(HDC dc, bool fromCodePage, UINT character, UINT format, GLYPH
 
   FT_BBox box;
   if (FT_Outline_Get_BBox(outline, &box) != 0) return kError;
+  // Only what a character cell can show is drawn: the em square with one em
+  // around it on every side, slanted and transformed as the outline was. A
+  // damaged font's far-flung points would otherwise make every glyph a
+  // bitmap of millions of pixels.
+  const FT_BBox reach = CellReach(*font, *matrix);
+  box.xMin = std::max(box.xMin, reach.xMin);
+  box.yMin = std::max(box.yMin, reach.yMin);
+  box.xMax = std::min(box.xMax, reach.xMax);
+  box.yMax = std::min(box.yMax, reach.yMax);
   int64_t xMin = box.xMin & ~63;
   int64_t yMin = box.yMin & ~63;
   int64_t width = (((box.xMax + 63) & ~63) - xMin) / 64;

@@ -1,15 +1,19 @@
 // Font files from outside: whatever the bytes, adding the file, making fonts
 // of it at hostile sizes and styles, measuring them and asking for glyph
 // bitmaps either fails cleanly or gives bitmaps whose size matches their
-// metrics.
+// metrics. The file reaches fontconfig only through the platform, which
+// checks it first.
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/font_internal.h"
+#include "platform/gdi/font_private.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -19,14 +23,20 @@ std::string FontPath() {
   return std::string(dir != nullptr ? dir : "/tmp") + "/morvane_font_fuzz_" + std::to_string(getpid()) + ".ttf";
 }
 
+// The family the added file offers, as the platform's font list has it.
 std::string FamilyOf(const std::string& path) {
-  int count = 0;
-  FcPattern* font = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
-  if (font == nullptr) return std::string();
-  FcChar8* family = nullptr;
   std::string name;
-  if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) name = reinterpret_cast<char*>(family);
-  FcPatternDestroy(font);
+  std::lock_guard<std::mutex> guard(gdi::FreeTypeLock());
+  FcFontSet* set = gdi::PrivateFontSet(false);
+  for (int i = 0; set != nullptr && i < set->nfont && name.empty(); ++i) {
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+        path == reinterpret_cast<const char*>(file) &&
+        FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+      name = reinterpret_cast<const char*>(family);
+    }
+  }
   return name.size() < LF_FACESIZE ? name : std::string();
 }
 

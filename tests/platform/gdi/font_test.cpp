@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -404,6 +408,58 @@ TEST(Fonts, FontFilesThatCannotBeReadAddNothing) {
   const char* dos = "Z:\\USR\\share\\fonts\\opentype\\ipafont-gothic\\IPAG.TTF";
   EXPECT_EQ(AddFontResourceExA(dos, FR_PRIVATE, nullptr), 1);
   EXPECT_TRUE(RemoveFontResourceExA(real, FR_PRIVATE, nullptr));
+}
+
+std::vector<unsigned char> ReadTestFont() {
+  const std::string path = std::string(std::getenv("MORVANE_TEST_DATA")) + "/fuzz/corpus/font_file/small";
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string WriteTestFont(const std::string& name, const std::vector<unsigned char>& bytes) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+// Files come from outside: a face whose names are damaged never reaches
+// fontconfig (whose name handling misbehaves on them), and a glyph whose
+// points fly far off is drawn only as far as its cell can show.
+TEST(Fonts, DamagedFontFilesAreKeptWithinBounds) {
+  const std::vector<unsigned char> good = ReadTestFont();
+  ASSERT_EQ(good.size(), 792u);
+  // The test font: 1,000 units to the em; its Windows family name (UTF-16)
+  // at 696; the glyph of 'A' a triangle whose top point lies 600 units up,
+  // the big-endian word at 545.
+  ASSERT_EQ(good[696], 0);
+  ASSERT_EQ(good[697], 'M');
+  ASSERT_EQ(good[545], 0x02);
+  ASSERT_EQ(good[546], 0x58);
+
+  std::vector<unsigned char> controlInName = good;
+  controlInName[697] = 0x0C;
+  const std::string damaged = WriteTestFont("control_in_name.ttf", controlInName);
+  EXPECT_EQ(AddFontResourceExA(damaged.c_str(), FR_PRIVATE, nullptr), 0);
+  RemoveFontResourceExA(damaged.c_str(), FR_PRIVATE, nullptr);  // should it have been added
+
+  std::vector<unsigned char> farPoint = good;
+  farPoint[545] = 0x7F;  // 32,767 units: 33 em above the baseline
+  farPoint[546] = 0xFF;
+  const std::string tall = WriteTestFont("far_point.ttf", farPoint);
+  ASSERT_EQ(AddFontResourceExA(tall.c_str(), FR_PRIVATE, nullptr), 1);
+  {
+    FontDc f("MorvaneFuzzSans", -100, FW_NORMAL, ANSI_CHARSET);
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(f.Face(), "MorvaneFuzzSans");
+    Glyph g = Outline(f.dc(), 'A', GGO_GRAY8_BITMAP);
+    ASSERT_NE(g.result, kGlyphError);
+    EXPECT_LE(g.metrics.gmBlackBoxY, 300u);  // at most three em of 100 pixels
+    EXPECT_GE(g.metrics.gmBlackBoxY, 150u);  // cut, not refused
+  }
+  EXPECT_TRUE(RemoveFontResourceExA(tall.c_str(), FR_PRIVATE, nullptr));
+  std::remove(damaged.c_str());
+  std::remove(tall.c_str());
 }
 
 TEST(Fonts, FontsAreMadeAndDrawnOnManyThreadsAtOnce) {
