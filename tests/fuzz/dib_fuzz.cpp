@@ -29,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DibDecode(format, bits.data(), bits.size(), band & 0x0F, band >> 4, &pixels);
 
   // The public calls trust the caller for the sizes, as GDI does: give them
-  // what the header promises, padded with zeros.
+  // what the header promises, padded with zeros. Run-length data declares its
+  // own size, which may claim gigabytes: it is cut to the bytes present
+  // before it sizes anything.
+  if ((format.compression == BI_RLE8 || format.compression == BI_RLE4) && format.imageSize > bits.size()) {
+    const uint32_t present = static_cast<uint32_t>(bits.size());
+    std::memcpy(info.data() + 20, &present, sizeof(present));
+    if (!DibParseInfo(info.data(), info.size(), &format)) return 0;
+  }
   std::vector<uint8_t> promised = bits;
   promised.resize(std::max(DibBitsSize(format, static_cast<uint32_t>(format.height)), bits.size()));
   static std::vector<uint8_t> surface(37 * 4 * 23);
