@@ -2,7 +2,8 @@
 // sends the input (after its first byte, which sets the size of the pieces
 // it is sent in) and closes. The connection must then hold exactly the
 // bodies of the whole messages at the input's start, or, when a length
-// outside 0..16 MiB comes first, be dropped; anything else aborts.
+// outside 0..16 MiB comes first, be dropped (the peer stops sending once it
+// finds the connection reset); anything else aborts.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -89,7 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < size; at += piece) {
     size_t n = size - at < piece ? size - at : piece;
     if (send(peer, reinterpret_cast<const char*>(data + at), static_cast<int>(n), 0) != static_cast<int>(n)) {
-      std::abort();
+      // Only a stream the runtime must drop may refuse the rest: once it
+      // has reset the connection there is no one to send to.
+      const int error = WSAGetLastError();
+      if (!expected.broken || (error != WSAECONNRESET && error != WSAECONNABORTED && error != WSAESHUTDOWN)) {
+        std::abort();
+      }
+      break;
     }
     ProcessNetWorkMessage(1);
   }
