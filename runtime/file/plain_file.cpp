@@ -115,6 +115,10 @@ DWORD WINAPI PlainFileThread(LPVOID parameter) {
           file->CacheSize = 0;
         }
         break;
+      case kPlainFileCommandReadAhead:
+        ReadAhead(file);
+        file->ReadSize = file->CacheSize;
+        break;
       case kPlainFileCommandExit:
         if (file->ThreadFileHandle != nullptr) CloseHandle(file->ThreadFileHandle);
         file->ThreadFileHandle = nullptr;
@@ -285,6 +289,15 @@ int PlainFileIdleCheck(STREAMHANDLE handle) {
   PLAINFILE* file = ToPlainFile(handle);
   if (!file->UseThread) return 1;
   return WaitForSingleObject(file->CompEvent, 0) == WAIT_OBJECT_0 ? 1 : 0;
+}
+
+int PlainFileReadAheadForTest(STREAMHANDLE handle) {
+  PLAINFILE* file = ToPlainFile(handle);
+  if (file->CacheBuffer == nullptr) return -1;
+  WaitForSingleObject(file->CompEvent, INFINITE);
+  PostCommand(file, kPlainFileCommandReadAhead);
+  WaitForSingleObject(file->CompEvent, INFINITE);
+  return static_cast<int>(file->ReadSize);
 }
 
 int PlainFileSetDir(const char* path) { return SetCurrentDirectoryA(path) ? 0 : -1; }

@@ -19,6 +19,7 @@ constexpr int kPlainFileCommandClose = 1;
 constexpr int kPlainFileCommandRead = 2;
 constexpr int kPlainFileCommandSeek = 3;
 constexpr int kPlainFileCommandExit = 4;
+constexpr int kPlainFileCommandReadAhead = 5;  // tests only
 
 struct PLAINFILE {
   HANDLE FileHandle;  // direct mode
@@ -58,6 +59,11 @@ int PlainFileGetDir(char* buffer);
 FINDHANDLE PlainFileFindFirst(const char* pattern, FILEINFO* info);
 int PlainFileFindNext(FINDHANDLE find, FILEINFO* info);
 int PlainFileFindClose(FINDHANDLE find);
+
+// Test hook: the access thread of a cached file reads ahead now, as it does
+// by itself after a pause; returns the bytes the cache then holds (-1 for a
+// file without a cache).
+int PlainFileReadAheadForTest(STREAMHANDLE file);
 
 // Fills a FILEINFO from a platform find record.
 void FindDataToFileInfo(const WIN32_FIND_DATAA* data, FILEINFO* info);

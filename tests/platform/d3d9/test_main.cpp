@@ -1,7 +1,6 @@
 // The drawing tests run Mesa's software rasteriser without its worker
-// threads: LeakSanitizer's thread walk at exit can crash on them (seen as
-// "Tracer caught signal 11" after every test had passed), and the tests'
-// small pictures gain nothing from them. A value set from outside wins.
+// threads, also when started by hand: the tests' small pictures gain nothing
+// from them. A value set from outside wins.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

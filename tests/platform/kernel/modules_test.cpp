@@ -14,8 +14,12 @@ TEST(KernelModules, WinmmCarriesTheTimersAndCanGoMissing) {
     EXPECT_NE(GetProcAddress(winmm, name), nullptr) << name;
   }
   auto get = reinterpret_cast<TimeGetTimeFn>(GetProcAddress(winmm, "timeGetTime"));
-  DWORD now = timeGetTime();
-  EXPECT_LE(now - get(), 1000u);
+  // The two clocks are one: read in turn, each reading is at or after the
+  // one before it (wrapping arithmetic, as the timer itself wraps).
+  const DWORD before = timeGetTime();
+  const DWORD through = get();
+  const DWORD after = timeGetTime();
+  EXPECT_LE(through - before, after - before);
   FreeLibrary(winmm);
 
   PlatformHideModule("winmm", true);

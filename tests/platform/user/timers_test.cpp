@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/kernel/clock.h"
 #include "recording_window.h"
 
 namespace {
@@ -23,7 +24,6 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 TEST_F(TimersTest, AWindowTimerPostsOneTimerMessagePerRetrievalAfterOtherMessages) {
   HWND w = CreateTarget();
-  // Periods long enough that the next one cannot come between two calls.
   ASSERT_NE(SetTimer(w, 5, 50, nullptr), 0u);
   PostMessageA(w, WM_USER, 0, 0);
   SleepMs(160);  // several periods pass: still one WM_TIMER, not a backlog
@@ -32,12 +32,19 @@ TEST_F(TimersTest, AWindowTimerPostsOneTimerMessagePerRetrievalAfterOtherMessage
   EXPECT_EQ(m.message, WM_USER) << "posted messages come before timers";
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(m.message, WM_TIMER);
+  const ULONGLONG retrieved = GetTickCount64();
   ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_TIMER);
   EXPECT_EQ(m.hwnd, w);
   EXPECT_EQ(m.wParam, 5u);
   EXPECT_EQ(m.lParam, 0);
-  EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  // The periods that passed left no backlog: another WM_TIMER comes only
+  // once a whole period has passed since that retrieval (which a loaded
+  // machine may well take before the next call).
+  if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_GE(GetTickCount64() - retrieved, 50u);
+  }
 
   ASSERT_EQ(GetMessageA(&m, nullptr, WM_TIMER, WM_TIMER), 1) << "GetMessage waits for the next period";
   EXPECT_EQ(m.wParam, 5u);

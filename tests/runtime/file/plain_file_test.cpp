@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,8 +41,9 @@ TEST_F(PlainFileTest, ReadsAcrossTheCacheAndSeeks) {
   for (const Mode& mode : kModes) {
     STREAMHANDLE file = PlainFileOpen("data.bin", mode.cache, 1, mode.async);
     ASSERT_NE(file, 0u) << mode.name;
-    // Pieces that straddle the 128 KB read-ahead boundary, with pauses that
-    // let the access thread read ahead.
+    // Pieces that straddle the 128 KB read-ahead boundary; with a cache, the
+    // access thread reads ahead after each, so the next piece comes from the
+    // cache (wholly, or its start and then the file).
     size_t position = 0;
     for (size_t piece : {1000u, 130000u, 4096u, 50000u}) {
       std::vector<uint8_t> got = ReadBytes(file, piece);
@@ -50,7 +52,13 @@ TEST_F(PlainFileTest, ReadsAcrossTheCacheAndSeeks) {
           << mode.name << " at " << position;
       position += piece;
       EXPECT_EQ(PlainFileTell(file), static_cast<int64_t>(position));
-      if (mode.cache) Sleep(150);
+      if (mode.cache) {
+        EXPECT_EQ(PlainFileReadAheadForTest(file),
+                  static_cast<int>(std::min<size_t>(kPlainFileCacheSize, data.size() - position)))
+            << mode.name << " at " << position;
+      } else {
+        EXPECT_EQ(PlainFileReadAheadForTest(file), -1);
+      }
     }
     // A seek discards the cache; the next read comes from the file.
     ASSERT_EQ(PlainFileSeek(file, 200000, kSeekSet), 0);
