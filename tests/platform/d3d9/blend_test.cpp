@@ -160,7 +160,7 @@ TEST_F(Pipeline, EachBlendTableRowOverAKnownBackground) {
       device_->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
       DrawQuad(diffuse);
 
-      Rgba d = Unpack(diffuse), b = Unpack(background), s;
+      Rgba d = Unpack(diffuse), b = Unpack(background), s{};
       for (int ch = 0; ch < 3; ++ch) {
         switch (row.kind) {
           case 0:
