@@ -23,6 +23,7 @@ TEST(SeedCorpus, EverySeedLoads) {
     std::filesystem::path dir = std::filesystem::path(root) / "fuzz" / "corpus" / f.folder;
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (!entry.is_regular_file()) continue;  // found/: inputs that once found faults
       SCOPED_TRACE(entry.path().string());
       std::ifstream in(entry.path(), std::ios::binary);
       Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

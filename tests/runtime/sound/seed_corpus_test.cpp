@@ -21,10 +21,12 @@ TEST(SoundSeedCorpus, EverySeedOpens) {
   } families[] = {
       {"wav", kSoundConvSkipOgg | kSoundConvSkipMp3Acm | kSoundConvSkipMp3DirectShow},
       {"mp3_frames", kSoundConvSkipWave | kSoundConvSkipWaveAcm | kSoundConvSkipOgg | kSoundConvSkipMp3DirectShow},
+      {"ogg", kSoundConvSkipWave | kSoundConvSkipWaveAcm | kSoundConvSkipMp3Acm | kSoundConvSkipMp3DirectShow},
   };
   for (const Family& f : families) {
     int seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(root) / "fuzz" / "corpus" / f.folder)) {
+      if (!entry.is_regular_file()) continue;  // found/: inputs that once found faults
       std::ifstream in(entry.path(), std::ios::binary);
       Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       OpenConversion open(bytes, f.skipMask);

@@ -1,5 +1,6 @@
 // Writes the seed corpora of the sound conversion fuzz targets (run by hand:
-// sound_seed_writer tests/fuzz/corpus). Every seed is small and opens.
+// sound_seed_writer tests/fuzz/corpus). Every seed is small and opens. The
+// MP3 seeds serve the DirectShow target too (copied to mp3_graph).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   std::filesystem::path root(argv[1]);
   std::filesystem::path wav = root / "wav";
   std::filesystem::path mp3 = root / "mp3_frames";
+  std::filesystem::path ogg = root / "ogg";
 
   Write(wav, "pcm16_stereo.wav", PcmWave(2, 22050, Ramp(120)));
   WAVEFORMATEX pcm8 = PcmFormat(1, 8000, 8);
@@ -69,5 +71,7 @@ int main(int argc, char** argv) {
   Write(mp3, "tagged.mp3", Concat({Id3v2Tag(4, 20, true), tone, Id3v1Tag()}));
   Write(mp3, "id3v3_stereo.mp3",
         Concat({Id3v2Tag(3, 12, false), EncodeMp3(SineTone(32000, 2, 500, 1200), 32000, 2, 32)}));
+  Write(ogg, "mono.ogg", EncodeOggVorbis(SineTone(11025, 1, 440, 2000), 11025, 1));
+  Write(ogg, "stereo.ogg", EncodeOggVorbis(SineTone(22050, 2, 300, 3000), 22050, 2));
   return 0;
 }
