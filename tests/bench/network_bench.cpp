@@ -24,11 +24,23 @@ int BoundPort(int handle) {
   return ntohs(address.sin_port);
 }
 
+// An earlier benchmark in this process may have ended the runtime, which
+// refuses networking from then on: the benchmark is skipped, not run on
+// handles it was refused.
+bool Refused(benchmark::State& state, bool refused) {
+  if (!refused) return false;
+  state.SkipWithError("networking refused (run this benchmark on its own)");
+  TerminateNetWork();
+  FreePlatformFunctions();
+  return true;
+}
+
 void BM_UdpFrameOfRecords(benchmark::State& state) {
   LoadPlatformFunctions();
   SetOutputLogFileFlag(0);
   int receiver = MakeUDPSocket(0);
   int sender = MakeUDPSocket(-1);
+  if (Refused(state, receiver < 0 || sender < 0)) return;
   int port = BoundPort(receiver);
   IPV4ADDRESS loopback = {{127, 0, 0, 1}};
   std::vector<unsigned char> record(kRecordSize, 7);
@@ -51,7 +63,8 @@ void BM_TcpMessageThroughTheRings(benchmark::State& state) {
   LoadPlatformFunctions();
   SetOutputLogFileFlag(0);
   int listener = OpenTCPListenNetWork(0);
-  int client = ConnectTCPNetWork(IPV4ADDRESS{{127, 0, 0, 1}}, BoundPort(listener));
+  int client = listener < 0 ? -1 : ConnectTCPNetWork(IPV4ADDRESS{{127, 0, 0, 1}}, BoundPort(listener));
+  if (Refused(state, client < 0)) return;
   int server = -1;
   while ((server = GetNewAcceptTCPNetWork()) < 0 || GetTCPNetWorkState(client) != kTCPStateOpen) {
     ProcessNetWorkMessage(1);
