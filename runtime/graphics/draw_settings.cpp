@@ -128,6 +128,13 @@ int SetDrawBright(int red, int green, int blue) {
   return 0;
 }
 
+int SetDrawTextureTransform(const D3DMATRIX* matrix) {
+  DrawSettings.textureTransformOn = matrix != nullptr ? 1 : 0;
+  if (matrix != nullptr) DrawSettings.textureTransform = *matrix;
+  DrawSettings.textureTransformPending = 1;
+  return 0;
+}
+
 uint32_t GetDrawDiffuseColor() {
   uint32_t alpha = 255;
   if (DrawSettings.blendMode != 0 || DrawSettings.paramInNoBlend) alpha = static_cast<uint32_t>(DrawSettings.blendParam);

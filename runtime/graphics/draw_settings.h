@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/d3d9/d3d9.h"
 #include "runtime/image/image_api.h"
 
 // The creation settings snapshot.
@@ -65,6 +66,11 @@ struct DRAWSETTINGS {
   int diffuseFromVertex;
   int specularFromVertex;
   float drawZ;         // z of every screen-space vertex the batch writes
+  // A change of the texture-coordinate transform of stages 0..3, made by
+  // the next draw's state step and then cleared.
+  int textureTransformPending;
+  int textureTransformOn;
+  D3DMATRIX textureTransform;
   CREATEGRAPHPARAMS create;
   // Switches kept across the reset.
   int noRestoreSource;   // graphics keep no restore source
@@ -84,6 +90,10 @@ void GetCreateGraphParams(CREATEGRAPHPARAMS* out);
 // The screen's colour layout: hardware R5G6B5 or X8R8G8B8, software the
 // renderer's 16- or 32-bit image format without alpha.
 const COLORDATA* GetScreenColorData();
+
+// Transforms the texture coordinates of stages 0..3 by `matrix` from the
+// next draw on (null switches the transform off); 0.
+int SetDrawTextureTransform(const D3DMATRIX* matrix);
 
 uint32_t GetColor(int red, int green, int blue);
 int GetColorRGB(uint32_t color, int* red, int* green, int* blue);

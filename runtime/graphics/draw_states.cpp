@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kMaxRenderTargets = 16;
 constexpr DWORD kUnknownState = 0xFFFFFFFFu;
+// The stage argument of the texture-transform setter for stages 0 to 3.
+constexpr int kAllFirstStages = -1;
 
 struct DrawStateGlobals {
   IDirect3DSurface9* renderTargets[kMaxRenderTargets];
@@ -123,6 +125,10 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
     SetCullModeCached(DrawSettings.cullMode);
   } else if (StateCache.cullMode != D3DCULL_NONE) {
     SetCullModeCached(0);
+  }
+  if (DrawSettings.textureTransformPending) {
+    SetTextureTransformCached(kAllFirstStages, DrawSettings.textureTransformOn, &DrawSettings.textureTransform);
+    DrawSettings.textureTransformPending = 0;
   }
   if (flags & kDrawUserAddress) {
     for (int s = 0; s < kDrawSettingSamplers; ++s) {

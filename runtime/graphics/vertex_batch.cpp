@@ -230,6 +230,24 @@ void PieceCorners(QuadCorners* q, const GRAPHDRAWPIECE& p, float* localX, float*
   }
 }
 
+// Where a point of the graphic (fractions fx, fy of its width and height)
+// lands on the quadrilateral of corners top-left, top-right, bottom-left,
+// bottom-right: by the affine map of the triangle it lies in, the one on the
+// top-left corner and its two edges or the one on the bottom-right corner,
+// as the quadrilateral's two triangles draw it. The two maps meet on the
+// diagonal, so the pieces of a graphic join without gaps.
+void PlaceInQuad(const int* xs, const int* ys, float fx, float fy, float* x, float* y) {
+  if (fx + fy <= 1.0f) {
+    *x = static_cast<float>(xs[0]) + static_cast<float>(xs[1] - xs[0]) * fx + static_cast<float>(xs[2] - xs[0]) * fy;
+    *y = static_cast<float>(ys[0]) + static_cast<float>(ys[1] - ys[0]) * fx + static_cast<float>(ys[2] - ys[0]) * fy;
+  } else {
+    const float gx = 1.0f - fx;
+    const float gy = 1.0f - fy;
+    *x = static_cast<float>(xs[3]) + static_cast<float>(xs[2] - xs[3]) * gx + static_cast<float>(xs[1] - xs[3]) * gy;
+    *y = static_cast<float>(ys[3]) + static_cast<float>(ys[2] - ys[3]) * gx + static_cast<float>(ys[1] - ys[3]) * gy;
+  }
+}
+
 }  // namespace
 
 uint32_t ShapeColor(uint32_t color) {
@@ -561,28 +579,29 @@ int DrawQuadBlendGraphHardware(const int* xs, const int* ys, GRAPHHANDLEDATA* gr
     PieceCorners(&q, p, localX, localY);
     BlendCoords(&q, bp, localX, localY);
     for (int c = 0; c < 4; ++c) {
-      const float fx = localX[c] / w;
-      const float fy = localY[c] / h;
-      const float lx = xs[0] + (xs[2] - xs[0]) * fy;
-      const float ly = ys[0] + (ys[2] - ys[0]) * fy;
-      const float rx = xs[1] + (xs[3] - xs[1]) * fy;
-      const float ry = ys[1] + (ys[3] - ys[1]) * fy;
-      q.x[c] = lx + (rx - lx) * fx - 0.5f;
-      q.y[c] = ly + (ry - ly) * fx - 0.5f;
+      PlaceInQuad(xs, ys, localX[c] / w, localY[c] / h, &q.x[c], &q.y[c]);
+      q.x[c] -= 0.5f;
+      q.y[c] -= 0.5f;
     }
-    // Drawn at once as a strip of four.
+    // Drawn at once as a strip of four (top-left, top-right, bottom-left,
+    // bottom-right), wound as the other quads are: a strip that would turn
+    // clockwise takes its second and third corners the other way round.
+    const float cross = (q.x[1] - q.x[0]) * (q.y[2] - q.y[0]) - (q.y[1] - q.y[0]) * (q.x[2] - q.x[0]);
+    const int order[4] = {0, cross <= 0.0f ? 2 : 1, cross <= 0.0f ? 1 : 2, 3};
     if (bp != nullptr) {
       VERTEX2DBLEND v[4];
-      for (int c = 0; c < 4; ++c) {
-        v[c] = VERTEX2DBLEND{q.x[c], q.y[c], DrawSettings.drawZ, 1.0f, color, kWhiteSpecular,
+      for (int i = 0; i < 4; ++i) {
+        const int c = order[i];
+        v[i] = VERTEX2DBLEND{q.x[c], q.y[c], DrawSettings.drawZ, 1.0f, color, kWhiteSpecular,
                              q.bu[c], q.bv[c], q.u[c], q.v[c]};
       }
       SetFvfCached(kFvf[2]);
       Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, kStride[2]);
     } else {
       VERTEX2DTEX v[4];
-      for (int c = 0; c < 4; ++c) {
-        v[c] = VERTEX2DTEX{q.x[c], q.y[c], DrawSettings.drawZ, 1.0f, color, q.u[c], q.v[c]};
+      for (int i = 0; i < 4; ++i) {
+        const int c = order[i];
+        v[i] = VERTEX2DTEX{q.x[c], q.y[c], DrawSettings.drawZ, 1.0f, color, q.u[c], q.v[c]};
       }
       DrawQuadPrepared(v);
     }

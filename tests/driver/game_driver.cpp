@@ -232,20 +232,5 @@ std::vector<uint32_t> ReadDrawScreen(int width, int height) {
 }
 
 bool WriteScreenPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
-  if (pixels.size() != static_cast<size_t>(width) * height) return false;
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.rows.reserve(pixels.size() * 3);
-  for (uint32_t p : pixels) {
-    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
-    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
-    spec.rows.push_back(static_cast<uint8_t>(p));
-  }
-  const std::vector<uint8_t> png = EncodePng(spec);
-  if (png.empty()) return false;
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  return std::fclose(file) == 0 && written;
+  return WriteScreenshotPng(path, pixels, width, height);
 }

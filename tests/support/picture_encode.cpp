@@ -161,16 +161,20 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
   return bytes;
 }
 
-void WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+bool WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
   PngSpec spec;
   spec.width = width;
   spec.height = height;
-  for (uint32_t pixel : pixels) {
-    spec.rows.push_back(static_cast<uint8_t>(pixel >> 16));
-    spec.rows.push_back(static_cast<uint8_t>(pixel >> 8));
-    spec.rows.push_back(static_cast<uint8_t>(pixel));
+  spec.rows.reserve(pixels.size() * 3);
+  for (uint32_t p : pixels) {
+    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
+    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
+    spec.rows.push_back(static_cast<uint8_t>(p));
   }
   const std::vector<uint8_t> png = EncodePng(spec);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::FILE* file = png.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  return std::fclose(file) == 0 && written;
 }

@@ -25,8 +25,9 @@ struct PngSpec {
 // An empty vector when libpng refuses the description.
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
 
-// Writes 0xRRGGBB pixels, row by row, as an RGB PNG file (a screenshot).
-void WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
+// Writes pixels of 0xRRGGBB, row by row, as a PNG file (a screenshot);
+// false when it cannot be written.
+bool WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height);
 
 // `pixels` holds width x height x components bytes (1: grey, 3: RGB, 4: CMYK).
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& pixels,

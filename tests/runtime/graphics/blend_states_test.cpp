@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "tests/runtime/graphics/draw_fixture.h"
@@ -117,6 +118,63 @@ TEST_F(BlendGraphTest, BorderWipeAtTheTopDrawsNothingAndAtZeroEverything) {
   ASSERT_EQ(0, SetBlendGraph(-1, 0, 0));
   EXPECT_EQ(0, DrawGraph(10, 10, graph, 0));
   EXPECT_EQ(PictureTexel(2, 2), At(Screen(), 12, 12));
+}
+
+// A 16 x 16 picture whose texel (x, y) is (15 x, 15 y, 100).
+std::vector<uint8_t> SixteenSquarePng() {
+  PngSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) {
+      spec.rows.push_back(static_cast<uint8_t>(15 * x));
+      spec.rows.push_back(static_cast<uint8_t>(15 * y));
+      spec.rows.push_back(100);
+    }
+  }
+  return EncodePng(spec);
+}
+
+uint32_t SixteenSquareTexel(int x, int y) {
+  return static_cast<uint32_t>(15 * x) << 16 | static_cast<uint32_t>(15 * y) << 8 | 100u;
+}
+
+// A graphic of four texture pieces drawn with a blend graphic onto a
+// trapezoid: every piece corner lands where the trapezoid's two triangles
+// (top-left and bottom-right) put it, so the pieces meet on the diagonal
+// from the top-right to the bottom-left corner; mirrored, the strip that
+// would turn the other way is drawn all the same.
+TEST_F(BlendGraphTest, APiecedGraphicOnAQuadrilateralFollowsItsTwoTriangles) {
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  const int blend = MakeGraph(&settings, 32, 32, 0, 0, 0);
+  settings.maxTextureSize = 8;
+  const std::vector<uint8_t> png = SixteenSquarePng();
+  const int graph = CreateGraphFromMemCore(&settings, png.data(), static_cast<int>(png.size()), nullptr, 0, 0, 0);
+  ASSERT_GE(graph, 0);
+  ASSERT_GE(blend, 0);
+  ASSERT_EQ(4, GetGraphRecord(graph, 0)->pieceCount);
+  SetDrawMode(0);
+  ASSERT_EQ(0, SetBlendGraph(blend, 0, 0));
+
+  // Corners top-left, top-right, bottom-right, bottom-left.
+  ASSERT_EQ(0, DrawQuadGraphF(8, 8, 40, 8, 56, 40, 8, 40, graph, 0));
+  std::vector<uint32_t> s = Screen();
+  SaveScreenshot(s, "quad_blend_graph.png");
+  EXPECT_EQ(SixteenSquareTexel(7, 7), At(s, 22, 22));  // the top-left piece
+  EXPECT_EQ(SixteenSquareTexel(8, 7), At(s, 25, 22));  // the top-right piece, left of the sides' middle
+  EXPECT_EQ(SixteenSquareTexel(15, 1), At(s, 38, 10));
+  EXPECT_EQ(kBackground, At(s, 50, 10));  // outside the slanted side
+
+  ClearDrawScreen(nullptr);
+  ASSERT_EQ(0, DrawQuadGraphF(40, 8, 8, 8, 8, 40, 56, 40, graph, 0));
+  s = Screen();
+  SaveScreenshot(s, "quad_blend_graph_mirrored.png");
+  EXPECT_EQ(SixteenSquareTexel(11, 7), At(s, 20, 22));
+  EXPECT_EQ(SixteenSquareTexel(15, 1), At(s, 9, 10));
+  EXPECT_EQ(SixteenSquareTexel(1, 1), At(s, 37, 10));
+  EXPECT_EQ(kBackground, At(s, 50, 10));
+  ASSERT_EQ(0, SetBlendGraph(-1, 0, 0));
 }
 
 }  // namespace

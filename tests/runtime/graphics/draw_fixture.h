@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_test_hooks.h"
@@ -92,6 +94,13 @@ class DrawFixture : public ::testing::Test {
   // The draw screen as 0xRRGGBB, row by row.
   std::vector<uint32_t> Screen() { return ReadScreenArea(kScreenW, kScreenH); }
   uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
+
+  // Keeps what was drawn as a PNG under screenshots/ in the working
+  // directory, to be looked at.
+  void SaveScreenshot(const std::vector<uint32_t>& screen, const std::string& name) {
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(WriteScreenshotPng("screenshots/" + name, screen, kScreenW, kScreenH)) << name;
+  }
 
   int LoadTestPicture() {
     const std::vector<uint8_t> png = TestPicturePng();

@@ -165,6 +165,39 @@ TEST_F(DrawTest, StateChangesFlushTheBatch) {
   SetDrawBlendMode(0, 255);
 }
 
+// A texture-coordinate transform set between draws reaches the first four
+// stages with the next draw, once; switching it off does the same.
+TEST_F(DrawTest, APendingTextureTransformGoesOutWithTheNextDraw) {
+  const int graph = LoadTestPicture();
+  ASSERT_GE(graph, 0);
+  D3DMATRIX shift = {};
+  shift._11 = shift._22 = shift._33 = shift._44 = 1.0f;
+  shift._31 = 0.25f;  // u moves by a quarter
+  ASSERT_EQ(0, SetDrawTextureTransform(&shift));
+  EXPECT_EQ(0, StateCache.textureTransform[0]);  // nothing before a draw
+  ASSERT_EQ(0, DrawGraph(0, 0, graph, 0));
+  EXPECT_EQ(0, DrawSettings.textureTransformPending);
+  IDirect3DDevice9* device = D3DLayer.device;
+  for (DWORD stage = 0; stage < 4; ++stage) {
+    DWORD flags = 0;
+    device->GetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+    EXPECT_EQ(3u, flags) << stage;
+    D3DMATRIX applied = {};
+    device->GetTransform(static_cast<D3DTRANSFORMSTATETYPE>(D3DTS_TEXTURE0 + stage), &applied);
+    EXPECT_EQ(0.25f, applied._31) << stage;
+  }
+  DWORD fifth = 1;
+  device->GetTextureStageState(4, D3DTSS_TEXTURETRANSFORMFLAGS, &fifth);
+  EXPECT_EQ(0u, fifth);
+
+  ASSERT_EQ(0, SetDrawTextureTransform(nullptr));
+  ASSERT_EQ(0, DrawGraph(0, 0, graph, 0));
+  DWORD flags = 3;
+  device->GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &flags);
+  EXPECT_EQ(0u, flags);
+  EXPECT_EQ(0, StateCache.textureTransform[3]);
+}
+
 TEST_F(DrawTest, KeyedGraphIsAlphaTestedUnscaledAndBlendedStretched) {
   const int graph = LoadTestPicture();
   ASSERT_GE(graph, 0);
