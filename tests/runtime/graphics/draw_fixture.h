@@ -95,11 +95,12 @@ class DrawFixture : public ::testing::Test {
   std::vector<uint32_t> Screen() { return ReadScreenArea(kScreenW, kScreenH); }
   uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
 
-  // Keeps what was drawn as a PNG under screenshots/ in the working
-  // directory, to be looked at.
+  // Keeps what was drawn as a PNG with the other tests' screenshots, to be
+  // looked at.
   void SaveScreenshot(const std::vector<uint32_t>& screen, const std::string& name) {
-    std::filesystem::create_directories("screenshots");
-    EXPECT_TRUE(WriteScreenshotPng("screenshots/" + name, screen, kScreenW, kScreenH)) << name;
+    std::filesystem::create_directories(MORVANE_SCREENSHOT_DIRECTORY);
+    EXPECT_TRUE(WriteScreenshotPng(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, screen, kScreenW, kScreenH))
+        << name;
   }
 
   int LoadTestPicture() {

@@ -5,17 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "runtime/graphics/device_layer.h"
 #include "tests/runtime/model/model_fixture.h"
 
 namespace {
-
-void SaveScreenshot(const std::vector<uint32_t>& pixels, const std::string& name) {
-  WriteScreenshotPng(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, pixels, kScreenW, kScreenH);
-}
 
 bool Near(uint32_t actual, uint32_t expected) {
   for (int shift : {0, 8, 16}) {
