@@ -95,8 +95,11 @@ class MatchingSceneTest : public GameTest {
 };
 
 std::vector<uint8_t> Request(int first, const char* name) {
+  // A fixed-width field: the name's bytes, zeros after them, no terminator
+  // when it fills the field.
   char padded[kPlayerNameBytes] = {};
-  std::strncpy(padded, name, kPlayerNameBytes);
+  const size_t length = std::strlen(name);
+  std::memcpy(padded, name, length < sizeof(padded) ? length : sizeof(padded));
   std::vector<uint8_t> bytes(kJoinRequestSize, 0);
   BuildJoinRequest(0, padded, bytes.data());
   bytes[0] = static_cast<uint8_t>(first);
