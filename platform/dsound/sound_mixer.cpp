@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/dsound/dsound.h"
 
@@ -53,30 +54,63 @@ inline void ReadFrame(const uint8_t* data, uint32_t frame, float* left, float* r
   }
 }
 
-template <int Bits, int Channels>
+// Adds one output frame at `pos`: source frame `frame`, or (Exact false)
+// the mix between it and `next` by the fraction of the position.
+template <int Bits, int Channels, bool Exact>
+inline void MixFrame(const uint8_t* data, uint32_t frame, uint32_t next, uint64_t pos, float* out, float gainLeft,
+                     float gainRight) {
+  float l0, r0;
+  ReadFrame<Bits, Channels>(data, frame, &l0, &r0);
+  if constexpr (!Exact) {
+    float l1, r1;
+    ReadFrame<Bits, Channels>(data, next, &l1, &r1);
+    const float t = static_cast<float>(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+    l0 += (l1 - l0) * t;
+    r0 += (r1 - r0) * t;
+  }
+  out[0] += l0 * gainLeft;
+  out[1] += r0 * gainRight;
+}
+
+// Output frames [i, n) of a voice from `pos` on, all of whose source frames
+// lie before `limit` (the last frame, or the one before it when the next one
+// is read too), so that no step needs a check; returns the new position.
+template <int Bits, int Channels, bool Exact>
+uint64_t MixSpan(const uint8_t* data, float* mix, int i, int n, uint64_t pos, uint64_t step, float gainLeft,
+                 float gainRight) {
+  for (; i < n; ++i) {
+    const uint32_t frame = static_cast<uint32_t>(pos >> 32);
+    MixFrame<Bits, Channels, Exact>(data, frame, frame + 1, pos, mix + 2 * i, gainLeft, gainRight);
+    pos += step;
+  }
+  return pos;
+}
+
+template <int Bits, int Channels, bool Exact>
 void MixVoiceAs(SoundVoice& v, float* mix, int frames, uint64_t step, float gainLeft, float gainRight) {
   const uint8_t* data = v.data->data();
   const uint32_t count = v.frames;
   const uint64_t end = static_cast<uint64_t>(count) << 32;
+  // Frames below this read their source (and the next frame) without checks.
+  const uint64_t limit = Exact ? end : static_cast<uint64_t>(count - 1) << 32;
   uint64_t pos = v.position;
-  const bool exact = step == (uint64_t{1} << 32) && (pos & 0xFFFFFFFFu) == 0;
-  for (int i = 0; i < frames; ++i) {
-    uint32_t frame = static_cast<uint32_t>(pos >> 32);
-    float l0, r0;
-    ReadFrame<Bits, Channels>(data, frame, &l0, &r0);
-    if (!exact) {
-      // Linear interpolation towards the next frame; past the last frame a
-      // looping voice reads its first one and a one-shot voice holds.
-      uint32_t next = frame + 1 < count ? frame + 1 : (v.looping ? 0 : frame);
-      float l1, r1;
-      ReadFrame<Bits, Channels>(data, next, &l1, &r1);
-      float t = static_cast<float>(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
-      l0 += (l1 - l0) * t;
-      r0 += (r1 - r0) * t;
+  int i = 0;
+  while (i < frames) {
+    if (pos < limit) {
+      // A voice that does not advance (a rate of 0) stays in the span.
+      const uint64_t steps = step == 0 ? UINT64_MAX : (limit - pos + step - 1) / step;
+      const int n = steps < static_cast<uint64_t>(frames - i) ? i + static_cast<int>(steps) : frames;
+      pos = MixSpan<Bits, Channels, Exact>(data, mix, i, n, pos, step, gainLeft, gainRight);
+      i = n;
+    } else {
+      // The last frame: a looping voice reads its first one after it, a
+      // one-shot voice holds it.
+      const uint32_t frame = static_cast<uint32_t>(pos >> 32);
+      const uint32_t next = frame + 1 < count ? frame + 1 : (v.looping ? 0 : frame);
+      MixFrame<Bits, Channels, Exact>(data, frame, next, pos, mix + 2 * i, gainLeft, gainRight);
+      pos += step;
+      ++i;
     }
-    mix[2 * i] += l0 * gainLeft;
-    mix[2 * i + 1] += r0 * gainRight;
-    pos += step;
     if (pos >= end) {
       if (v.looping) {
         pos %= end;
@@ -88,6 +122,17 @@ void MixVoiceAs(SoundVoice& v, float* mix, int frames, uint64_t step, float gain
     }
   }
   v.position = pos;
+}
+
+// A voice at the output rate on a whole frame reads one frame per output
+// frame; any other is interpolated.
+template <int Bits, int Channels>
+void MixVoiceAs(SoundVoice& v, float* mix, int frames, uint64_t step, float gainLeft, float gainRight) {
+  if (step == (uint64_t{1} << 32) && (v.position & 0xFFFFFFFFu) == 0) {
+    MixVoiceAs<Bits, Channels, true>(v, mix, frames, step, gainLeft, gainRight);
+  } else {
+    MixVoiceAs<Bits, Channels, false>(v, mix, frames, step, gainLeft, gainRight);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint8_t RotateLeft(uint8_t value, int bits) {
@@ -41,37 +45,48 @@ void ArchiveKeyXor(size_t count, void* data, uint64_t position, const uint8_t* k
   uint8_t* bytes = static_cast<uint8_t*>(data);
   size_t index = static_cast<size_t>(position % kArchiveKeySize);
   size_t i = 0;
-  // Byte by byte until the key index wraps, then whole 12-byte groups as
-  // 64-bit and 32-bit words, then the rest byte by byte.
+  // Byte by byte until the key index wraps; then whole periods of four key
+  // lengths (48 bytes, three 16-byte blocks of a fixed pattern), then the
+  // rest byte by byte.
   while (i < count && index != 0) {
     bytes[i++] ^= key[index];
     index = index + 1 == kArchiveKeySize ? 0 : index + 1;
   }
-  if (i < count) {
-    // Two groups make 24 bytes, three 64-bit words with a fixed pattern.
-    uint8_t pattern[2 * kArchiveKeySize];
-    std::memcpy(pattern, key, kArchiveKeySize);
-    std::memcpy(pattern + kArchiveKeySize, key, kArchiveKeySize);
-    uint64_t w0, w1, w2;
-    std::memcpy(&w0, pattern, 8);
-    std::memcpy(&w1, pattern + 8, 8);
-    std::memcpy(&w2, pattern + 16, 8);
-    while (count - i >= sizeof(pattern)) {
-      uint64_t d0, d1, d2;
-      std::memcpy(&d0, bytes + i, 8);
-      std::memcpy(&d1, bytes + i + 8, 8);
-      std::memcpy(&d2, bytes + i + 16, 8);
-      d0 ^= w0;
-      d1 ^= w1;
-      d2 ^= w2;
-      std::memcpy(bytes + i, &d0, 8);
-      std::memcpy(bytes + i + 8, &d1, 8);
-      std::memcpy(bytes + i + 16, &d2, 8);
-      i += sizeof(pattern);
+  constexpr size_t kPeriod = 4 * kArchiveKeySize;
+  alignas(16) uint8_t pattern[kPeriod];
+  for (size_t k = 0; k < kPeriod; k += kArchiveKeySize) std::memcpy(pattern + k, key, kArchiveKeySize);
+#if defined(__SSE2__)
+  const __m128i k0 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern));
+  const __m128i k1 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 16));
+  const __m128i k2 = _mm_load_si128(reinterpret_cast<const __m128i*>(pattern + 32));
+  for (; count - i >= 2 * kPeriod; i += 2 * kPeriod) {
+    __m128i* p = reinterpret_cast<__m128i*>(bytes + i);
+    const __m128i d0 = _mm_loadu_si128(p);
+    const __m128i d1 = _mm_loadu_si128(p + 1);
+    const __m128i d2 = _mm_loadu_si128(p + 2);
+    const __m128i d3 = _mm_loadu_si128(p + 3);
+    const __m128i d4 = _mm_loadu_si128(p + 4);
+    const __m128i d5 = _mm_loadu_si128(p + 5);
+    _mm_storeu_si128(p, _mm_xor_si128(d0, k0));
+    _mm_storeu_si128(p + 1, _mm_xor_si128(d1, k1));
+    _mm_storeu_si128(p + 2, _mm_xor_si128(d2, k2));
+    _mm_storeu_si128(p + 3, _mm_xor_si128(d3, k0));
+    _mm_storeu_si128(p + 4, _mm_xor_si128(d4, k1));
+    _mm_storeu_si128(p + 5, _mm_xor_si128(d5, k2));
+  }
+#endif
+  uint64_t words[kPeriod / 8];
+  std::memcpy(words, pattern, kPeriod);
+  for (; count - i >= kPeriod; i += kPeriod) {
+    for (size_t w = 0; w < kPeriod / 8; ++w) {
+      uint64_t d;
+      std::memcpy(&d, bytes + i + 8 * w, 8);
+      d ^= words[w];
+      std::memcpy(bytes + i + 8 * w, &d, 8);
     }
-    while (i < count) {
-      bytes[i++] ^= key[index];
-      index = index + 1 == kArchiveKeySize ? 0 : index + 1;
-    }
+  }
+  while (i < count) {
+    bytes[i++] ^= key[index];
+    index = index + 1 == kArchiveKeySize ? 0 : index + 1;
   }
 }

@@ -1,10 +1,15 @@
 // Archive reading speed: the LZ decoder against zlib's inflate of the same
-// data and against memcpy, and the keyed XOR against memcpy. Argument 0 is
-// word text, 1 a glyph picture.
+// data and against memcpy, and the keyed XOR against memcpy, each also as a
+// ratio measured within one benchmark. Argument 0 is word text, 1 a glyph
+// picture. The goals are for optimised code: run the Release build's
+// benchmarks (build-release/tests/morvane_bench); under the sanitizers every
+// memory access is checked and the ratios mean little.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -61,6 +66,83 @@ const std::vector<uint8_t>& Sample(int64_t kind) {
   static const std::vector<uint8_t> picture = MakePicture();
   return kind == 0 ? text : picture;
 }
+
+// Processor seconds this thread has run.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Processor seconds one call of `f` takes, the best of a few tries (the
+// least disturbed by whatever else the machine runs).
+template <typename F>
+double BestSeconds(F f) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const double start = ThreadSeconds();
+    f();
+    best = std::min(best, ThreadSeconds() - start);
+  }
+  return best;
+}
+
+// The goals are ratios to a reference on the same machine in the same run:
+// each iteration times the candidate and the reference on the same data,
+// and the counters give their speeds and the candidate's share of the
+// reference's speed.
+void ReportRatio(benchmark::State& state, size_t bytes, double candidate, double reference) {
+  state.counters["MBps"] = benchmark::Counter(static_cast<double>(bytes) / candidate / 1e6);
+  state.counters["reference_MBps"] = benchmark::Counter(static_cast<double>(bytes) / reference / 1e6);
+  state.counters["ratio"] = benchmark::Counter(reference / candidate);
+}
+
+// The LZ decoder against zlib's inflate of the same data (the goal for the
+// hard case, text: a ratio of at least 1.5).
+void BM_LzDecodeAgainstInflate(benchmark::State& state) {
+  const std::vector<uint8_t>& data = Sample(state.range(0));
+  std::vector<uint8_t> packed = archiver::LzEncode(data.data(), data.size());
+  uLongf deflatedSize = compressBound(data.size());
+  std::vector<uint8_t> deflated(deflatedSize);
+  compress2(deflated.data(), &deflatedSize, data.data(), data.size(), Z_DEFAULT_COMPRESSION);
+  std::vector<uint8_t> out(data.size());
+  double lz = 0;
+  double inflate = 0;
+  for (auto _ : state) {
+    lz += BestSeconds([&] {
+      benchmark::DoNotOptimize(ArchiveDecompressChecked(packed.data(), packed.size(), out.data(), out.size()));
+    });
+    inflate += BestSeconds([&] {
+      uLongf outSize = out.size();
+      benchmark::DoNotOptimize(uncompress(out.data(), &outSize, deflated.data(), deflatedSize));
+    });
+  }
+  ReportRatio(state, data.size(), lz, inflate);
+}
+BENCHMARK(BM_LzDecodeAgainstInflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The keyed XOR against memcpy of the same bytes (the goal: a ratio of at
+// least 0.5).
+void BM_KeyXorAgainstMemcpy(benchmark::State& state) {
+  std::vector<uint8_t> data = Sample(state.range(0));
+  std::vector<uint8_t> copy(data.size());
+  uint8_t key[kArchiveKeySize];
+  ArchiveKeyCreate("BenchKey", key);
+  double xored = 0;
+  double copied = 0;
+  for (auto _ : state) {
+    xored += BestSeconds([&] {
+      ArchiveKeyXor(data.size(), data.data(), 5, key);
+      benchmark::ClobberMemory();
+    });
+    copied += BestSeconds([&] {
+      std::memcpy(copy.data(), data.data(), data.size());
+      benchmark::ClobberMemory();
+    });
+  }
+  ReportRatio(state, data.size(), xored, copied);
+}
+BENCHMARK(BM_KeyXorAgainstMemcpy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LzDecode(benchmark::State& state) {
   const std::vector<uint8_t>& data = Sample(state.range(0));

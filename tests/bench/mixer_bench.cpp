@@ -47,6 +47,10 @@ void BM_MixThirtyTwoVoicesOneSecond(benchmark::State& state) {
     }
   }
   state.SetLabel("one iteration = one second of audio");
+  // The share of one core the mixer takes (the goal: under 1 percent).
+  // (inverted rate: the processor seconds per iteration, times 100).
+  state.counters["core_percent"] =
+      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixThirtyTwoVoicesOneSecond)->Unit(benchmark::kMillisecond);
 

@@ -30,10 +30,10 @@ TEST(ArchiveKey, MadeFromTheRepeatedStringThenTransformed) {
 
 TEST(ArchiveKey, XorFollowsThePositionAndUndoesItself) {
   std::vector<uint8_t> key = Key("ABCDE");
-  // Every start position and length around the 24-byte word loop agrees
-  // with the byte rule.
+  // Every start position and length around the 48- and 96-byte block loops
+  // agrees with the byte rule.
   for (uint64_t position : {0ull, 1ull, 7ull, 11ull, 12ull, 0xFFFFFFFFull, 0x100000005ull}) {
-    for (size_t count : {0u, 1u, 5u, 12u, 23u, 24u, 30u, 100u}) {
+    for (size_t count : {0u, 1u, 5u, 12u, 23u, 24u, 30u, 47u, 48u, 60u, 95u, 96u, 100u, 107u, 300u}) {
       std::vector<uint8_t> data(count);
       for (size_t i = 0; i < count; ++i) data[i] = static_cast<uint8_t>(i * 37 + 5);
       std::vector<uint8_t> original = data;
