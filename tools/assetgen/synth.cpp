@@ -59,6 +59,11 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
+// A chunk's four-character tag (or two in a row), byte by byte.
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+  for (; *tag != '\0'; ++tag) out.push_back(static_cast<uint8_t>(*tag));
+}
+
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
@@ -118,9 +123,9 @@ double NoteFrequency(int midiNote) { return 440.0 * std::pow(2.0, (midiNote - 69
 std::vector<uint8_t> MakeWav(const std::vector<int16_t>& pcm, int rate) {
   std::vector<uint8_t> out;
   const uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  PutTag(out, "RIFF");
   Put32(out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  PutTag(out, "WAVEfmt ");
   Put32(out, 16);
   Put16(out, 1);  // PCM
   Put16(out, 1);  // mono
@@ -128,7 +133,7 @@ std::vector<uint8_t> MakeWav(const std::vector<int16_t>& pcm, int rate) {
   Put32(out, static_cast<uint32_t>(rate) * 2);
   Put16(out, 2);
   Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  PutTag(out, "data");
   Put32(out, dataBytes);
   for (int16_t s : pcm) Put16(out, static_cast<uint16_t>(s));
   return out;
