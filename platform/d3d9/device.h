@@ -178,7 +178,9 @@ class D3d9Device final : public IDirect3DDevice9 {
   void MakeCurrent() {
     if (SDL_GL_GetCurrentContext() != context_) MakeCurrentOnLiveWindow();
   }
-  GLuint CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels);
+  // `clear`: the new texture is cleared to what a new resource holds; off
+  // when the caller writes every texel before anything reads them.
+  GLuint CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels, bool clear = true);
   void DeleteGlTexture(GLuint texture);
   // Moves pixels between memory (Direct3D layout, rows `pitch` bytes apart)
   // and a rectangle of a GL texture level.

@@ -36,7 +36,7 @@ void SetClearColor(const D3D9_FORMAT_INFO& format, D3DCOLOR color) {
 
 }  // namespace
 
-GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels) {
+GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels, bool clear) {
   DrainGlErrors();
   GLuint texture = 0;
   glGenTextures(1, &texture);
@@ -62,6 +62,7 @@ GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, U
     glDeleteTextures(1, &texture);
     return 0;
   }
+  if (!clear) return texture;
 
   // New resources start defined: black, transparent, or at depth 1. Colour
   // is cleared in place where GL can: a clear through a framebuffer leaves

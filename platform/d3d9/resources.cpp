@@ -160,9 +160,11 @@ uint8_t* D3d9Surface::cpuBits() const {
 UINT D3d9Surface::cpuPitch() const { return D3d9RowPitch(*format_, width_); }
 
 void D3d9Surface::UploadCpuRect(const RECT& rect) {
+  // A managed texture without its GL copy yet gets it whole when drawn.
+  GLuint gl = texture_ != nullptr ? texture_->glIfMade() : ownGl_;
+  if (gl == 0) return;
   uint8_t* bits = cpuBits();
-  GLuint gl = glTexture();
-  if (bits == nullptr || gl == 0) return;
+  if (bits == nullptr) return;
   device_->MakeCurrent();
   if (IsD3d9YuvFormat(format_->format)) {
     // Chroma is shared across rows and pixel pairs: the whole picture is
@@ -201,7 +203,8 @@ HRESULT D3d9Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD fl
   RECT r;
   if (locked_ || !D3d9ResolveRect(rect, width_, height_, &r)) return D3DERR_INVALIDCALL;
   const size_t bpp = static_cast<size_t>(format_->bytesPerPixel);
-  if (uint8_t* bits = cpuBits()) {
+  uint8_t* bits = texture_ != nullptr ? texture_->lockLevelBits(level_, r, (flags & D3DLOCK_READONLY) != 0) : cpuBits();
+  if (bits != nullptr) {
     locked->Pitch = static_cast<INT>(cpuPitch());
     locked->pBits = bits + static_cast<size_t>(r.top) * cpuPitch() + static_cast<size_t>(r.left) * bpp;
   } else if (lockable_ && glTexture() != 0) {
@@ -229,7 +232,7 @@ HRESULT D3d9Surface::UnlockRect() {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
-  if (cpuBits() != nullptr) {
+  if (texture_ != nullptr ? texture_->hasMemory() : !ownCpu_.empty()) {
     UploadCpuRect(lockRect_);  // managed: the GL copy follows
   } else {
     device_->MakeCurrent();
@@ -263,8 +266,7 @@ D3d9Texture::~D3d9Texture() {
 
 bool D3d9Texture::Allocate() {
   bool memory = pool_ != D3DPOOL_DEFAULT;
-  bool gl = pool_ == D3DPOOL_DEFAULT || pool_ == D3DPOOL_MANAGED;
-  if (gl) {
+  if (pool_ == D3DPOOL_DEFAULT) {
     device_->MakeCurrent();
     gl_ = device_->CreateGlTexture(*format_, width_, height_, levels_);
     if (gl_ == 0) return false;
@@ -274,15 +276,77 @@ bool D3d9Texture::Allocate() {
   for (UINT i = 0; i < levels_; ++i) {
     UINT w = std::max(1u, width_ >> i), h = std::max(1u, height_ >> i);
     if (memory) {
-      // Zeroed by calloc: large blocks come fresh from the system, and their
-      // pages are not touched until a lock writes them.
-      cpu_.emplace_back(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h, 1)));
+      // Not cleared here: the level reads as zero until written (above).
+      cpu_.emplace_back(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h)));
       if (cpu_.back() == nullptr) return false;
+      written_.emplace_back();
     }
     surfaces_.push_back(std::make_unique<D3d9Surface>(device_, static_cast<IDirect3DTexture9*>(this), this, i,
                                                       *format_, w, h, pool_, usage_, lockable));
   }
   return true;
+}
+
+GLuint D3d9Texture::gl() {
+  if (gl_ != 0 || pool_ != D3DPOOL_MANAGED) return gl_;
+  device_->MakeCurrent();
+  // Every texel of every level is sent, so GL need not clear the texture.
+  gl_ = device_->CreateGlTexture(*format_, width_, height_, levels_, false);
+  if (gl_ == 0) return 0;
+  for (UINT i = 0; i < levels_; ++i) {
+    D3d9Surface* s = surfaces_[i].get();
+    const RECT whole{0, 0, static_cast<LONG>(s->width()), static_cast<LONG>(s->height())};
+    device_->WriteGlPixels(gl_, static_cast<GLint>(i), *format_, whole, levelBits(i), s->cpuPitch());
+  }
+  return gl_;
+}
+
+uint8_t* D3d9Texture::levelBits(UINT i) {
+  if (cpu_.empty()) return nullptr;
+  if (!written_[i].whole) DefineLevel(i);
+  return cpu_[i].get();
+}
+
+uint8_t* D3d9Texture::lockLevelBits(UINT i, const RECT& rect, bool readOnly) {
+  if (cpu_.empty()) return nullptr;
+  Written& w = written_[i];
+  if (w.whole) return cpu_[i].get();
+  const RECT& had = w.rect;
+  const bool first = had.right <= had.left;
+  const bool inside = !first && rect.left >= had.left && rect.top >= had.top && rect.right <= had.right &&
+                      rect.bottom <= had.bottom;
+  if (readOnly || !(first || inside)) {
+    DefineLevel(i);
+  } else if (first) {
+    // The locker writes the rectangle; the rest still reads as zero.
+    w.rect = rect;
+  }
+  return cpu_[i].get();
+}
+
+void D3d9Texture::DefineLevel(UINT i) {
+  Written& w = written_[i];
+  D3d9Surface* s = surfaces_[i].get();
+  const size_t pitch = s->cpuPitch();
+  const size_t height = s->height();
+  uint8_t* bits = cpu_[i].get();
+  if (w.rect.right <= w.rect.left) {
+    std::memset(bits, 0, pitch * height);
+  } else {
+    // Rows above and below the rectangle whole, and beside it in between.
+    const size_t bpp = static_cast<size_t>(format_->bytesPerPixel);
+    const size_t top = static_cast<size_t>(w.rect.top);
+    const size_t bottom = static_cast<size_t>(w.rect.bottom);
+    const size_t left = static_cast<size_t>(w.rect.left) * bpp;
+    const size_t right = static_cast<size_t>(w.rect.right) * bpp;
+    std::memset(bits, 0, top * pitch);
+    for (size_t y = top; y < bottom; ++y) {
+      std::memset(bits + y * pitch, 0, left);
+      std::memset(bits + y * pitch + right, 0, pitch - right);
+    }
+    std::memset(bits + bottom * pitch, 0, (height - bottom) * pitch);
+  }
+  w.whole = true;
 }
 
 HRESULT D3d9Texture::QueryInterface(REFIID riid, void** object) {

@@ -11,7 +11,16 @@
 //
 // Storage by pool: system-memory and scratch resources keep their pixels in
 // ordinary memory; default-pool ones in a GL texture; managed ones in both,
-// memory being the master copy that each unlock sends to GL.
+// memory being the master copy that each unlock sends to GL. A managed
+// texture gets its GL copy when a draw first needs it, as Direct3D's own
+// managed pool does.
+//
+// A new texture reads as zeros, yet its memory is not cleared when made:
+// a level remembers the rectangle that locks have handed out for writing
+// and reads as zero elsewhere. The rest is cleared only when something
+// reads the level (a read-only lock, a lock reaching past that rectangle,
+// a copy or the GL copy), so a picture written once costs no clearing of
+// the texels the upload overwrites.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -152,9 +161,19 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
   UINT levels() const { return levels_; }
   DWORD usage() const { return usage_; }
   D3DPOOL pool() const { return pool_; }
-  GLuint gl() const { return gl_; }
+  // The GL texture; a managed texture makes it from memory on first call
+  // (0 when GL refuses it).
+  GLuint gl();
+  // The GL texture when made, without making it.
+  GLuint glIfMade() const { return gl_; }
   D3d9Surface* level(UINT i) const { return surfaces_[i].get(); }
-  uint8_t* levelBits(UINT i) { return cpu_.empty() ? nullptr : cpu_[i].get(); }
+  bool hasMemory() const { return !cpu_.empty(); }
+  // A level's memory with every texel defined (cleared where nothing was
+  // written), or null for a texture without memory.
+  uint8_t* levelBits(UINT i);
+  // A level's memory for a lock of `rect`: texels outside the rectangles
+  // handed out so far are cleared first when the lock reaches them or reads.
+  uint8_t* lockLevelBits(UINT i, const RECT& rect, bool readOnly);
 
  private:
   const D3D9_FORMAT_INFO* format_;
@@ -168,7 +187,17 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
   };
   std::vector<std::unique_ptr<uint8_t[], FreeBytes>> cpu_;
+  // Per level: the part of the memory handed out for writing, when it is
+  // not yet wholly defined (an empty rectangle: nothing written yet).
+  struct Written {
+    bool whole = false;
+    RECT rect{};
+  };
+  std::vector<Written> written_;
   std::vector<std::unique_ptr<D3d9Surface>> surfaces_;
+
+  // Clears what lies outside the written rectangle and marks the level whole.
+  void DefineLevel(UINT i);
 };
 
 // Vertex and index data live in memory; draws stream what they use to GL.

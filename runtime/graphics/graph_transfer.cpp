@@ -248,9 +248,11 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
     return 0;
   }
   // Level 0, with one more column and row where the texture is larger than
-  // the area the picture covers.
-  const bool column = destRect->right == piece->usedWidth && destRect->right < piece->textureWidth;
-  const bool row = destRect->bottom == piece->usedHeight && destRect->bottom < piece->textureHeight;
+  // the area the picture covers (pixels of 2 or 4 bytes). Only what is
+  // written is locked.
+  const bool edges = format->PixelByte == 2 || format->PixelByte == 4;
+  const bool column = edges && destRect->right == piece->usedWidth && destRect->right < piece->textureWidth;
+  const bool row = edges && destRect->bottom == piece->usedHeight && destRect->bottom < piece->textureHeight;
   RECT lockRect = *destRect;
   if (column) ++lockRect.right;
   if (row) ++lockRect.bottom;
@@ -260,7 +262,7 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
     return -1;
   }
   Convert(locked.pBits, locked.Pitch, format, source, 0, 0, srcRect, transColor, transToAlpha);
-  if ((column || row) && (format->PixelByte == 2 || format->PixelByte == 4)) {
+  if (column || row) {
     DuplicateEdges(static_cast<uint8_t*>(locked.pBits), locked.Pitch, format->PixelByte, width, height, column, row);
   }
   Direct3DTexture9_UnlockRect_Marshal(texture, 0, onWorker);

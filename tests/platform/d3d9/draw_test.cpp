@@ -102,6 +102,111 @@ TEST_F(Draw, OneToOneTexturedQuadIsTexelExact) {
   onDevice->Release();
 }
 
+// A new texture reads as zeros until written, though its memory is not
+// cleared when made: drawn before any write, after a lock of part of it,
+// after locks of two parts, read back through a read-only lock, and copied
+// from system memory after a partial write. The memory given out is made
+// dirty first (a texture of the same size filled and released before).
+TEST_F(Draw, NewTexturesReadAsZeroUntilWritten) {
+  Begin(D3DFMT_X8R8G8B8, 16, 4);
+  constexpr UINT kSide = 4;
+  auto dirtyThenCreate = [&](D3DPOOL pool, DWORD usage) {
+    IDirect3DTexture9* texture = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      if (texture != nullptr) texture->Release();
+      EXPECT_EQ(device_->CreateTexture(kSide, kSide, 1, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr), D3D_OK);
+      D3DLOCKED_RECT lock;
+      if (i == 0 && texture->LockRect(0, &lock, nullptr, 0) == D3D_OK) {
+        for (UINT y = 0; y < kSide; ++y) std::memset(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch, 0xAB, 16);
+        texture->UnlockRect(0);
+      }
+    }
+    return texture;
+  };
+  auto fill = [](IDirect3DTexture9* texture, RECT r, uint32_t colour) {
+    D3DLOCKED_RECT lock;
+    ASSERT_EQ(texture->LockRect(0, &lock, &r, 0), D3D_OK);
+    for (LONG y = 0; y < r.bottom - r.top; ++y) {
+      for (LONG x = 0; x < r.right - r.left; ++x) {
+        std::memcpy(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch + x * 4, &colour, 4);
+      }
+    }
+    texture->UnlockRect(0);
+  };
+  // Texel (x, y) of each texture as drawn side by side, or as read.
+  auto expected = [](int which, int x, int y) -> uint32_t {
+    const bool inner = x >= 1 && x < 3 && y >= 1 && y < 3;
+    switch (which) {
+      case 1:  // one lock of the middle
+        return inner ? 0xFF0000u : 0;
+      case 2:  // the top-left and bottom-right quarters
+        return x < 2 && y < 2 ? 0x00FF00u : x >= 2 && y >= 2 ? 0x0000FFu : 0;
+      case 3:  // system memory, the middle written, sent whole
+        return inner ? 0xFFFF00u : 0;
+      default:  // never written
+        return 0;
+    }
+  };
+
+  IDirect3DTexture9* textures[4] = {
+      dirtyThenCreate(D3DPOOL_MANAGED, 0), dirtyThenCreate(D3DPOOL_MANAGED, 0), dirtyThenCreate(D3DPOOL_MANAGED, 0),
+      nullptr};
+  fill(textures[1], {1, 1, 3, 3}, 0xFFFF0000u);
+  fill(textures[2], {0, 0, 2, 2}, 0xFF00FF00u);
+  fill(textures[2], {2, 2, 4, 4}, 0xFF0000FFu);
+  IDirect3DTexture9* staging = dirtyThenCreate(D3DPOOL_SYSTEMMEM, D3DUSAGE_DYNAMIC);
+  fill(staging, {1, 1, 3, 3}, 0xFFFFFF00u);
+  ASSERT_EQ(device_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &textures[3], nullptr),
+            D3D_OK);
+  ASSERT_EQ(device_->UpdateTexture(staging, textures[3]), D3D_OK);
+
+  IDirect3DTexture9* fresh = dirtyThenCreate(D3DPOOL_MANAGED, 0);
+  D3DLOCKED_RECT lock;
+  ASSERT_EQ(fresh->LockRect(0, &lock, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (UINT y = 0; y < kSide; ++y) {
+    for (UINT x = 0; x < kSide; ++x) {
+      uint32_t texel;
+      std::memcpy(&texel, static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch + x * 4, 4);
+      EXPECT_EQ(texel, 0u) << "read-only lock of a new texture " << x << "," << y;
+    }
+  }
+  fresh->UnlockRect(0);
+  fresh->Release();
+
+  ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+  PointSampling();
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  TexturedVertex quad[6];
+  for (int i = 0; i < 4; ++i) {
+    Quad(quad, static_cast<float>(4 * i), 0, static_cast<float>(4 * i + 4), 4, 0xFFFFFFFF, -0.5f);
+    device_->SetTexture(0, textures[i]);
+    DrawTextured(quad);
+  }
+  std::vector<uint32_t> frame = Frame();
+  for (int i = 0; i < 4; ++i) {
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(frame[y * 16 + 4 * i + x] & 0xFFFFFF, expected(i, x, y)) << "texture " << i << " at " << x << "," << y;
+      }
+    }
+  }
+
+  // Drawn once (so on the device), then written again in part: the draw
+  // shows the new texels beside the old.
+  fill(textures[0], {0, 0, 1, 4}, 0xFF808080u);
+  Quad(quad, 0, 0, 4, 4, 0xFFFFFFFF, -0.5f);
+  device_->SetTexture(0, textures[0]);
+  DrawTextured(quad);
+  frame = Frame();
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(frame[y * 16] & 0xFFFFFF, 0x808080u);
+    EXPECT_EQ(frame[y * 16 + 1] & 0xFFFFFF, 0u);
+  }
+  device_->SetTexture(0, nullptr);
+  for (IDirect3DTexture9* t : textures) t->Release();
+  staging->Release();
+}
+
 // Untextured rectangles at integer corners cover x0 <= x < x1 exactly; flat
 // shading takes each triangle's first vertex; vertex colours are stored
 // B, G, R, A.
