@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/yuv_surface.h"
@@ -246,6 +248,54 @@ HRESULT D3d9Surface::UnlockRect() {
 
 // --- Textures -----------------------------------------------------------
 
+namespace {
+
+// Freed level memory by size, up to a bound; small blocks go back to malloc,
+// which keeps them well enough.
+class TextureMemoryPool {
+ public:
+  uint8_t* Take(size_t bytes) {
+    if (bytes >= kSmallest) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = blocks_.find(bytes);
+      if (it != blocks_.end()) {
+        uint8_t* bits = it->second;
+        blocks_.erase(it);
+        kept_ -= bytes;
+        return bits;
+      }
+    }
+    return static_cast<uint8_t*>(std::malloc(bytes));
+  }
+  void Give(uint8_t* bits, size_t bytes) {
+    if (bits == nullptr) return;
+    if (bytes >= kSmallest) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_ + bytes <= kMostKept) {
+        blocks_.emplace(bytes, bits);
+        kept_ += bytes;
+        return;
+      }
+    }
+    std::free(bits);
+  }
+
+ private:
+  static constexpr size_t kSmallest = 64 << 10;
+  static constexpr size_t kMostKept = 128 << 20;
+  std::mutex mutex_;
+  std::unordered_multimap<size_t, uint8_t*> blocks_;
+  size_t kept_ = 0;
+};
+
+// Never destroyed: textures may still be released while the program ends.
+TextureMemoryPool& TextureMemory() {
+  static TextureMemoryPool* pool = new TextureMemoryPool;
+  return *pool;
+}
+
+}  // namespace
+
 D3d9Texture::D3d9Texture(D3d9Device* device, const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels,
                          DWORD usage, D3DPOOL pool)
     : D3d9DeviceChild(device), format_(&format), width_(width), height_(height), usage_(usage), pool_(pool) {
@@ -257,6 +307,7 @@ D3d9Texture::D3d9Texture(D3d9Device* device, const D3D9_FORMAT_INFO& format, UIN
 
 D3d9Texture::~D3d9Texture() {
   surfaces_.clear();
+  for (Memory& m : cpu_) TextureMemory().Give(m.bits, m.bytes);
   if (gl_ != 0) {
     device_->MakeCurrent();
     device_->DeleteGlTexture(gl_);
@@ -277,8 +328,9 @@ bool D3d9Texture::Allocate() {
     UINT w = std::max(1u, width_ >> i), h = std::max(1u, height_ >> i);
     if (memory) {
       // Not cleared here: the level reads as zero until written (above).
-      cpu_.emplace_back(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(D3d9RowPitch(*format_, w)) * h)));
-      if (cpu_.back() == nullptr) return false;
+      const size_t bytes = static_cast<size_t>(D3d9RowPitch(*format_, w)) * h;
+      cpu_.push_back({TextureMemory().Take(bytes), bytes});
+      if (cpu_.back().bits == nullptr) return false;
       written_.emplace_back();
     }
     surfaces_.push_back(std::make_unique<D3d9Surface>(device_, static_cast<IDirect3DTexture9*>(this), this, i,
@@ -304,13 +356,13 @@ GLuint D3d9Texture::gl() {
 uint8_t* D3d9Texture::levelBits(UINT i) {
   if (cpu_.empty()) return nullptr;
   if (!written_[i].whole) DefineLevel(i);
-  return cpu_[i].get();
+  return cpu_[i].bits;
 }
 
 uint8_t* D3d9Texture::lockLevelBits(UINT i, const RECT& rect, bool readOnly) {
   if (cpu_.empty()) return nullptr;
   Written& w = written_[i];
-  if (w.whole) return cpu_[i].get();
+  if (w.whole) return cpu_[i].bits;
   const RECT& had = w.rect;
   const bool first = had.right <= had.left;
   const bool inside = !first && rect.left >= had.left && rect.top >= had.top && rect.right <= had.right &&
@@ -321,7 +373,7 @@ uint8_t* D3d9Texture::lockLevelBits(UINT i, const RECT& rect, bool readOnly) {
     // The locker writes the rectangle; the rest still reads as zero.
     w.rect = rect;
   }
-  return cpu_[i].get();
+  return cpu_[i].bits;
 }
 
 void D3d9Texture::DefineLevel(UINT i) {
@@ -329,7 +381,7 @@ void D3d9Texture::DefineLevel(UINT i) {
   D3d9Surface* s = surfaces_[i].get();
   const size_t pitch = s->cpuPitch();
   const size_t height = s->height();
-  uint8_t* bits = cpu_[i].get();
+  uint8_t* bits = cpu_[i].bits;
   if (w.rect.right <= w.rect.left) {
     std::memset(bits, 0, pitch * height);
   } else {

@@ -20,7 +20,9 @@
 // and reads as zero elsewhere. The rest is cleared only when something
 // reads the level (a read-only lock, a lock reaching past that rectangle,
 // a copy or the GL copy), so a picture written once costs no clearing of
-// the texels the upload overwrites.
+// the texels the upload overwrites. Memory of released textures is kept for
+// new ones of the same size: pages the process has touched cost nothing to
+// fault in again.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -183,10 +185,12 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
   DWORD usage_;
   D3DPOOL pool_;
   GLuint gl_ = 0;
-  struct FreeBytes {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  // Level memory, from the pool of freed texture memory (resources.cpp).
+  struct Memory {
+    uint8_t* bits = nullptr;
+    size_t bytes = 0;
   };
-  std::vector<std::unique_ptr<uint8_t[], FreeBytes>> cpu_;
+  std::vector<Memory> cpu_;
   // Per level: the part of the memory handed out for writing, when it is
   // not yet wholly defined (an empty rectangle: nothing written yet).
   struct Written {

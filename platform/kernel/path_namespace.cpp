@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/kernel/codepage.h"
 #include "platform/kernel/errors.h"
@@ -180,12 +183,46 @@ std::string Join(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
+// Names found without regard to case, by directory and folded element, so
+// that opening many files under one path written in another case (as the
+// archive layer's upper-cased paths are) reads each directory once. An entry
+// is used only while the name it gives still exists.
+class CaseMatchCache {
+ public:
+  std::string Find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = names_.find(key);
+    return it == names_.end() ? std::string() : it->second;
+  }
+  void Store(const std::string& key, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (names_.size() >= kLimit) names_.clear();
+    names_[key] = name;
+  }
+
+ private:
+  static constexpr size_t kLimit = 4096;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> names_;
+};
+
+CaseMatchCache& CaseMatches() {
+  static CaseMatchCache cache;
+  return cache;
+}
+
 // The entry of the directory that names the element without regard to
 // case, or empty when there is none.
 std::string FindWithoutCase(const std::string& directory, const std::string& element) {
+  std::u32string wanted = FoldedCodePoints(element);
+  std::string key = directory;
+  key.push_back('\0');
+  for (char32_t c : wanted) key.append(reinterpret_cast<const char*>(&c), sizeof(c));
+  std::string cached = CaseMatches().Find(key);
+  struct stat st;
+  if (!cached.empty() && lstat(Join(directory, cached).c_str(), &st) == 0) return cached;
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return {};
-  std::u32string wanted = FoldedCodePoints(element);
   std::string best;
   while (dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
@@ -194,6 +231,7 @@ std::string FindWithoutCase(const std::string& directory, const std::string& ele
     if (best.empty() || std::strcmp(name, best.c_str()) < 0) best = name;
   }
   closedir(dir);
+  if (!best.empty()) CaseMatches().Store(key, best);
   return best;
 }
 

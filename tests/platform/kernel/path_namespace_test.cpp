@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "platform/kernel/directories.h"
@@ -64,6 +65,19 @@ TEST_F(PathNamespace, ResolvesElementByElementWithoutCase) {
   }
   EXPECT_EQ(PlatformResolvePath("Z:\\").linuxPath, "/");
   EXPECT_EQ(PlatformResolvePath("z:/..").linuxPath, "/");
+}
+
+// Names found once without regard to case are remembered, but only while
+// they exist: a directory renamed or a file removed after a lookup is not
+// found under the old name, and the new name is found.
+TEST_F(PathNamespace, NamesFoundWithoutCaseFollowRenamesAndRemovals) {
+  const std::string z = Upper(Dos());
+  ASSERT_EQ(PlatformResolvePath(z + "\\SOME\\DIR\\FILE.TXT").linuxPath, Linux("some/dir/file.txt"));
+  ASSERT_EQ(std::rename(Linux("some/dir").c_str(), Linux("some/Other").c_str()), 0);
+  EXPECT_EQ(PlatformResolvePath(z + "\\SOME\\DIR\\FILE.TXT").error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(PlatformResolvePath(z + "\\SOME\\OTHER\\FILE.TXT").linuxPath, Linux("some/Other/file.txt"));
+  ASSERT_EQ(std::remove(Linux("some/Other/file.txt").c_str()), 0);
+  EXPECT_EQ(PlatformResolvePath(z + "\\SOME\\OTHER\\FILE.TXT").error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(PathNamespace, RelativePathsStartFromTheCurrentDirectory) {
