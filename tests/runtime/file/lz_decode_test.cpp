@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,66 @@ TEST(LzDecode, MalformedStreamsAreRefusedWithinTheirBuffers) {
     Decode(c.stream, c.capacity, &result);
     EXPECT_EQ(result, -1) << c.what;
   }
+}
+
+// Streams of random tokens (short and long periods, every distance mode,
+// extended lengths, escaped escapes) decode as the byte-by-byte rule says,
+// far from the buffers' ends as near them; a distance reaching before the
+// start in the middle of a long output is refused.
+TEST(LzDecode, RandomTokensDecodeAsTheByteRuleSays) {
+  std::mt19937 random(11);
+  for (int trial = 0; trial < 20; ++trial) {
+    const uint8_t escape = static_cast<uint8_t>(random());
+    std::vector<uint8_t> tokens;
+    std::vector<uint8_t> expected;
+    uint64_t last = 0;
+    while (expected.size() < 60000) {
+      const unsigned kind = random() % 8;
+      if (kind < 3 || expected.empty()) {
+        const uint8_t b = static_cast<uint8_t>(random());
+        tokens.push_back(b);
+        if (b == escape) tokens.push_back(escape);
+        expected.push_back(b);
+        continue;
+      }
+      // A match: mode 3 now and then, else a distance up to 40 (or far).
+      unsigned mode = random() % 4;
+      uint64_t distance = mode == 3 ? last + 1
+                          : random() % 4 == 0 ? 1 + random() % expected.size()
+                                              : 1 + random() % std::min<size_t>(40, expected.size());
+      if (distance > expected.size()) {
+        mode = 0;
+        distance = 1;
+      }
+      if (mode != 3) mode = distance - 1 < 0x100 ? 0 : distance - 1 < 0x10000 ? 1 : 2;
+      const size_t length = random() % 3 == 0 ? 36 + random() % 400 : 4 + random() % 28;
+      const size_t field = length - kLzMinMatch;
+      unsigned code = static_cast<unsigned>(((field & 31) << 3) | (field > 31 ? 4 : 0) | mode);
+      code += code >= escape ? 1 : 0;
+      if (code > 0xFF) continue;  // no such code above the escape
+      tokens.push_back(escape);
+      tokens.push_back(static_cast<uint8_t>(code));
+      if (field > 31) tokens.push_back(static_cast<uint8_t>(field >> 5));
+      for (unsigned i = 0; i < (mode == 3 ? 0u : mode + 1); ++i) {
+        tokens.push_back(static_cast<uint8_t>((distance - 1) >> (8 * i)));
+      }
+      last = distance;
+      for (size_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+    }
+    std::vector<uint8_t> stream = Stream(static_cast<uint32_t>(expected.size()), escape, tokens);
+    int64_t result = 0;
+    std::vector<uint8_t> out = Decode(stream, expected.size(), &result);
+    ASSERT_EQ(result, static_cast<int64_t>(expected.size())) << "trial " << trial;
+    EXPECT_EQ(out, expected) << "trial " << trial;
+  }
+  // 40,000 literals, then a match 50,000 back.
+  std::vector<uint8_t> tokens(40000, 'a');
+  const std::vector<uint8_t> far = {0x80, 0x02, 0x4F, 0xC3, 0x00};
+  tokens.insert(tokens.end(), far.begin(), far.end());
+  tokens.insert(tokens.end(), 20000, 'b');
+  int64_t result = 0;
+  Decode(Stream(60004, 0x80, tokens), 60004, &result);
+  EXPECT_EQ(result, -1);
 }
 
 TEST(LzDecode, WriterStreamsRoundTrip) {
