@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "application/framework/game_globals.h"
@@ -60,6 +61,10 @@ bool GameDriver::StartGameOnly() {
     error_ = "cannot enter the game directory " + GameDirectory();
     return false;
   }
+  // A driven game keeps its single-copy check to this process, as the test
+  // runs set it, so that the benchmarks start beside a copy of the game
+  // running on the machine (the test runs' own setting stands).
+  setenv("MORVANE_NAMED_MUTEX_SCOPE", "process", 0);
   // Other programs' windows on the same display must not take the focus.
   PlatformAddSdlEventListener(SwallowDisplayFocusEvents, nullptr);
   if (StartGame() != 0) {
