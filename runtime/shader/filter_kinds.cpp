@@ -152,18 +152,17 @@ int FilterGauss(FilterSaveBlock* block) {
   }
   static const char* const kNames[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
   const int which = kernel == 8 ? 0 : (kernel == 16 ? 1 : 2);
-  float constants[21 * 4] = {};
-  int tw = 1, th = 1;
-  GetFilterTextureSize(block->passSource, &tw, &th);
-  constants[0] = static_cast<float>(tw);
-  constants[1] = static_cast<float>(th);
-  // The texel centres at the ends of the rectangle read: the blur does not
-  // reach past them.
+  // c0: the first and last texel of the rectangle read; c1..c4: the
+  // weights, halved past the centre (each pair's pixels share one); c5: the
+  // direction and the texture size.
+  float constants[6 * 4] = {};
   GRAPHHANDLEDATA* source = GetGraphRecord(block->passSource, 0);
-  const float imageX = source != nullptr ? static_cast<float>(source->imageX) : 0.0f;
-  const float imageY = source != nullptr ? static_cast<float>(source->imageY) : 0.0f;
-  constants[2] = (imageX + static_cast<float>(block->right) - 0.5f) / static_cast<float>(tw);
-  constants[3] = (imageY + static_cast<float>(block->bottom) - 0.5f) / static_cast<float>(th);
+  const int imageX = source != nullptr ? source->imageX : 0;
+  const int imageY = source != nullptr ? source->imageY : 0;
+  constants[0] = static_cast<float>(imageX + block->left);
+  constants[1] = static_cast<float>(imageY + block->top);
+  constants[2] = static_cast<float>(imageX + block->right - 1);
+  constants[3] = static_cast<float>(imageY + block->bottom - 1);
   float weights[16] = {1.0f};
   if (strength >= kMinGaussStrength) {
     GetGaussWeights(kernel, strength, weights);
@@ -172,19 +171,14 @@ int FilterGauss(FilterSaveBlock* block) {
     std::memset(weights, 0, sizeof(weights));
     weights[0] = 1.0f;
   }
-  std::memcpy(constants + 4, weights, sizeof(weights));
-  static constexpr float kOffsets[16] = {0.0f,  1.5f,  3.5f,  5.5f,  7.5f,  9.5f,  11.5f, 13.5f,
-                                         15.5f, 17.5f, 19.5f, 21.5f, 23.5f, 25.5f, 27.5f, 29.5f};
-  constants[5 * 4 + 2] = (imageX + static_cast<float>(block->left) + 0.5f) / static_cast<float>(tw);
-  constants[5 * 4 + 3] = (imageY + static_cast<float>(block->top) + 0.5f) / static_cast<float>(th);
-  for (int i = 0; i < 16; ++i) {
-    if (block->pass == 0) {
-      constants[(5 + i) * 4] = kOffsets[i] / static_cast<float>(tw);
-    } else {
-      constants[(5 + i) * 4 + 1] = kOffsets[i] / static_cast<float>(th);
-    }
-  }
-  return Pass(block, &gShaders.gauss[which], kNames[which], constants, 21);
+  constants[4] = weights[0];
+  for (int i = 1; i < 16; ++i) constants[4 + i] = weights[i] * 0.5f;
+  constants[5 * 4 + (block->pass == 0 ? 0 : 1)] = 1.0f;
+  int tw = 1, th = 1;
+  GetFilterTextureSize(block->passSource, &tw, &th);
+  constants[5 * 4 + 2] = static_cast<float>(tw);
+  constants[5 * 4 + 3] = static_cast<float>(th);
+  return Pass(block, &gShaders.gauss[which], kNames[which], constants, 6);
 }
 
 int FilterDownScale(FilterSaveBlock* block) {

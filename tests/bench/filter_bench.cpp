@@ -73,6 +73,13 @@ void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
     state.SkipWithError("no programmable shaders");
     return;
   }
+  // One untimed call of each road first: the software rasterizer compiles
+  // the pass's program on its first draw, a cost of the first call alone.
+  for (int road = 0; road < 2; ++road) {
+    SetFilterSoftwareRoadForTest(road);
+    GraphFilterRectBlt(source, dest, 0, 0, kWidth, kHeight, 0, 0, kFilterGauss, kPixelWidth, kStrength);
+    Finish(dest);
+  }
   Clock::duration shader{};
   Clock::duration software{};
   for (auto _ : state) {

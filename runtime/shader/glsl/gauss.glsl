@@ -1,17 +1,26 @@
-// Gaussian blur, one direction per pass: the centre with weight w0, then for
-// k = 1 .. KERNEL / 2 - 1 one bilinear sample on each side midway between
-// the pixels at 2k - 1 and 2k, weighted w[k] (so each of those pixels gets
-// w[k] / 2). c1..c4 hold the 16 weights, c5..c20 the sample offsets; c5.zw
-// and c0.zw the centres of the first and last texel of the rectangle read:
-// samples beyond them take the end pixel, as the software road does.
-vec4 Sample(vec2 uv) { return texture(s0, clamp(uv, c[5].zw, c[0].zw)); }
+// Gaussian blur, one direction per pass, texel by texel as the software road
+// sums it: the centre times w0, then for k = 1 .. KERNEL / 2 - 1 the pixels
+// at 2k - 1 and 2k on each side, each times the halved weight of register
+// 1 + k / 4, component k % 4. c0 holds the first and last texel of the
+// rectangle read (x, y, x, y): pixels beyond them take the end pixel, as on
+// the software road; c5 the pass's direction (1, 0) or (0, 1) and the
+// texture size. Fetching texels (rather than one bilinear sample per pair)
+// costs a software rasterizer about half as much.
+ivec2 gFirst;
+ivec2 gLast;
+
+vec4 Fetch(ivec2 p) { return texelFetch(s0, clamp(p, gFirst, gLast), 0); }
 
 vec4 ps_main() {
-  vec4 sum = Sample(vTex0.xy) * c[1].x;
+  gFirst = ivec2(c[0].xy);
+  gLast = ivec2(c[0].zw);
+  ivec2 d = ivec2(c[5].xy);
+  ivec2 at = ivec2(vTex0.xy * c[5].zw);
+  vec4 sum = Fetch(at) * c[1].x;
   for (int k = 1; k < KERNEL / 2; ++k) {
-    float w = c[1 + k / 4][k % 4];
-    vec2 o = c[5 + k].xy;
-    sum += (Sample(vTex0.xy + o) + Sample(vTex0.xy - o)) * w;
+    ivec2 near = d * (2 * k - 1);
+    ivec2 far = near + d;
+    sum += (Fetch(at - near) + Fetch(at - far) + Fetch(at + near) + Fetch(at + far)) * c[1 + k / 4][k % 4];
   }
   return sum;
 }
