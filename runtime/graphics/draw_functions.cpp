@@ -256,6 +256,18 @@ int DrawQuadGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
   return DrawQuadGraphCore(xs, ys, handle, trans, 0);
 }
 
+int DrawPolygon3D(const VERTEX3D* vertices, int polygonCount, int handle, int trans) {
+  if (vertices == nullptr || polygonCount < 1 || !IsHardwareMode()) return -1;
+  GRAPHHANDLEDATA* graph = nullptr;
+  if (handle != kNoGraph) {
+    graph = GetGraphRecord(handle, 0);
+    if (graph == nullptr || graph->orig->request.software) return -1;
+  }
+  GraphicsWaitWindowActive();
+  const RECT& r = DrawArea.area;
+  return Bracketed(r, Emulates(true), [&]() { return DrawPolygon3DHardware(vertices, polygonCount, graph, trans); });
+}
+
 int DrawPrimitive2D(const VERTEX2D* vertices, int count, int primitiveType, int handle, int trans) {
   // The caller's count reaches the device as a primitive count: no list,
   // no vertices or an unknown primitive kind would have it read past them.

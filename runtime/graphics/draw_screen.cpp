@@ -311,6 +311,11 @@ int InitDeviceDrawStates() {
   SetFogModeCached(0);
   SetFogColorCached(0);
   SetFogStartEndCached(0.0f, 1.0f);
+  // The device's own defaults, written so that the caches (and the shader
+  // constants of lit drawing) know them.
+  SetFogDensityCached(1.0f);
+  SetAmbientCached(0);
+  SetWorldMatrix(&Camera.world);
   SetStateForceFlag(0);
   Direct3DDevice9_GetMaterial(&Lights.material);
   DrawSettings.diffuseColor = GetDrawDiffuseColor();

@@ -35,6 +35,17 @@ struct VERTEX2D {
   float u, v;
 };
 
+// A vertex of DrawPolygon3D: position, normal, the diffuse and specular
+// colours (0xAARRGGBB) and two texture coordinate sets.
+struct VERTEX3D {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t diffuse;
+  uint32_t specular;
+  float u, v;
+  float su, sv;
+};
+
 // Draw screens for SetDrawScreen, besides graphics made as render targets.
 constexpr int kDrawScreenBack = -2;
 constexpr int kDrawScreenFront = -4;
@@ -101,6 +112,11 @@ int DrawQuadGraphF(float x1, float y1, float x2, float y2, float x3, float y3, f
                    int trans);
 // graph -5 draws without a texture.
 int DrawPrimitive2D(const VERTEX2D* vertices, int count, int primitiveType, int graph, int trans);
+// A triangle list in 3-D: transformed by the world, view and projection
+// matrices, lit by the lights and the material, fogged, depth-tested and
+// culled as set, the texture (graph -5 for none) modulated by the lit
+// colour. Hardware mode only: -1 on the software renderer.
+int DrawPolygon3D(const VERTEX3D* vertices, int polygonCount, int graph, int trans);
 int DrawBox(int x1, int y1, int x2, int y2, uint32_t color, int fill);
 int DrawFillBox(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawLineBox(int x1, int y1, int x2, int y2, uint32_t color);

@@ -81,7 +81,12 @@ int SetUseLighting(int flag) {
 
 int GetUseLighting() { return Lights.lightingOff ? 0 : 1; }
 
-int CreateDirectionalLight(float x, float y, float z) {
+namespace {
+
+// A new light of the defaults with the type and the fields the creator sets;
+// its handle or -1 when every slot is taken.
+template <typename Fill>
+int NewLight(D3DLIGHTTYPE type, Fill fill) {
   int slot = Lights.highest;
   if (slot >= kMaxLights) {
     for (slot = 0; slot < kMaxLights && Lights.table[slot] != nullptr; ++slot) {
@@ -91,17 +96,16 @@ int CreateDirectionalLight(float x, float y, float z) {
   }
   auto* light = static_cast<LIGHTDATA*>(MemCalloc(sizeof(LIGHTDATA)));
   if (light == nullptr) ErrorExit(SJIS("ライト用のメモリの確保に失敗しました"));
-  const float length = std::sqrt(x * x + y * y + z * z);
-  light->light.Type = D3DLIGHT_DIRECTIONAL;
+  light->light.Type = type;
   light->light.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
   light->light.Specular = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
   light->light.Ambient = D3DCOLORVALUE{kDefaultAmbient, kDefaultAmbient, kDefaultAmbient, kDefaultAmbient};
-  light->light.Direction = length > 0.0f ? D3DVECTOR{x / length, y / length, z / length} : D3DVECTOR{0, 0, 1};
   light->light.Range = kDefaultRange;
   light->light.Falloff = 1.0f;
   light->light.Attenuation0 = kDefaultAttenuation;
   light->light.Theta = kDefaultAngle;
   light->light.Phi = kDefaultAngle;
+  fill(&light->light);
   light->deviceIndex = -1;
   light->checkNumber = Lights.nextCheck;
   Lights.nextCheck = Lights.nextCheck + 1 >= kLightCheckLimit ? 0 : Lights.nextCheck + 1;
@@ -113,6 +117,42 @@ int CreateDirectionalLight(float x, float y, float z) {
   if (slot + 1 > Lights.highest) Lights.highest = slot + 1;
   Lights.dirty = 1;
   return light->handle;
+}
+
+D3DVECTOR Normalised(float x, float y, float z) {
+  const float length = std::sqrt(x * x + y * y + z * z);
+  return length > 0.0f ? D3DVECTOR{x / length, y / length, z / length} : D3DVECTOR{0, 0, 1};
+}
+
+}  // namespace
+
+int CreateDirectionalLight(float x, float y, float z) {
+  return NewLight(D3DLIGHT_DIRECTIONAL, [&](D3DLIGHT9* l) { l->Direction = Normalised(x, y, z); });
+}
+
+int CreatePointLight(float x, float y, float z, float range, float attenuation0, float attenuation1,
+                     float attenuation2) {
+  return NewLight(D3DLIGHT_POINT, [&](D3DLIGHT9* l) {
+    l->Position = D3DVECTOR{x, y, z};
+    l->Range = range;
+    l->Attenuation0 = attenuation0;
+    l->Attenuation1 = attenuation1;
+    l->Attenuation2 = attenuation2;
+  });
+}
+
+int CreateSpotLight(float x, float y, float z, float dx, float dy, float dz, float outAngle, float inAngle,
+                    float range, float attenuation0, float attenuation1, float attenuation2) {
+  return NewLight(D3DLIGHT_SPOT, [&](D3DLIGHT9* l) {
+    l->Position = D3DVECTOR{x, y, z};
+    l->Direction = Normalised(dx, dy, dz);
+    l->Phi = outAngle;
+    l->Theta = inAngle;
+    l->Range = range;
+    l->Attenuation0 = attenuation0;
+    l->Attenuation1 = attenuation1;
+    l->Attenuation2 = attenuation2;
+  });
 }
 
 int DeleteLight(int handle) {
@@ -143,6 +183,9 @@ void DeleteEveryLight() {
   DeleteLight(Lights.defaultLight);
   Lights.defaultLight = -1;
   Lights.lastDeviceIndex = -1;
+  // The device goes with the graphics: the next one starts with no light.
+  std::memset(Lights.deviceLightEnabled, 0, sizeof(Lights.deviceLightEnabled));
+  Lights.highestEnabled = 0;
 }
 
 int SetLightEnable(int handle, int flag) {

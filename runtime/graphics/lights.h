@@ -56,6 +56,15 @@ int SetUseLighting(int flag);
 int GetUseLighting();
 // A directional light along (x, y, z), normalised; its handle or -1.
 int CreateDirectionalLight(float x, float y, float z);
+// A point light at (x, y, z) reaching range, its intensity 1 / (a0 + a1 d +
+// a2 d^2) at distance d; its handle or -1.
+int CreatePointLight(float x, float y, float z, float range, float attenuation0, float attenuation1,
+                     float attenuation2);
+// A spot light at (x, y, z) along (dx, dy, dz): full inside the cone of
+// inAngle, none outside the cone of outAngle (radians, whole angles); its
+// handle or -1.
+int CreateSpotLight(float x, float y, float z, float dx, float dy, float dz, float outAngle, float inAngle,
+                    float range, float attenuation0, float attenuation1, float attenuation2);
 int DeleteLight(int handle);
 // Every light but the default one.
 int DeleteAllLights();
@@ -69,6 +78,9 @@ void ForceLightsRewrite();
 int SetMaterial(const D3DMATERIAL9* material);
 // Writes a pending material to the device.
 void ApplyPendingMaterial();
+// The vertex-shader constants that the base 3-D vertex shaders light and fog
+// with (transforms aside): written before a draw through them.
+void WriteLightingShaderConstants();
 
 int SetFogEnable(int flag);
 int SetFogMode(int mode);

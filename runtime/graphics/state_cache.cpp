@@ -417,6 +417,17 @@ int SetFvfCached(DWORD fvf) {
   return FAILED(Direct3DDevice9_SetFVF(fvf)) ? -1 : 0;
 }
 
+int SetVertexDeclarationCached(IDirect3DVertexDeclaration9* declaration) {
+  if (!IsD3DDeviceValid() || declaration == nullptr) return -1;
+  if (StateCache.vertexDeclarationSet && StateCache.vertexDeclaration == declaration && !StateCache.forceFlag) return 0;
+  RenderVertexBuffer(0);
+  StateCache.vertexDeclaration = declaration;
+  StateCache.vertexDeclarationSet = 1;
+  // The declaration replaces the vertex format.
+  StateCache.fvf = kUnknown;
+  return FAILED(Direct3DDevice9_SetVertexDeclaration(declaration)) ? -1 : 0;
+}
+
 void ForgetCachedVertexShaderState() {
   StateCache.vertexDeclarationSet = 0;
   StateCache.vertexShaderSet = 0;

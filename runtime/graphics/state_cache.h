@@ -60,6 +60,7 @@ struct STATECACHE {
   RECT scissor;
   DWORD fvf;
   int vertexDeclarationSet;
+  IDirect3DVertexDeclaration9* vertexDeclaration;
   int vertexShaderSet;
   int pixelShaderSet;
 };
@@ -115,6 +116,7 @@ int SetViewportCached(const D3DVIEWPORT9* viewport);
 int SetViewportFromRect(int x1, int y1, int x2, int y2);
 int SetScissorRectCached(const RECT* rect);
 int SetFvfCached(DWORD fvf);
+int SetVertexDeclarationCached(IDirect3DVertexDeclaration9* declaration);
 // Forgets the vertex declaration, vertex shader and pixel shader selections.
 void ForgetCachedVertexShaderState();
 

@@ -15,9 +15,11 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/draw_states.h"
 #include "runtime/graphics/graph_handle.h"
+#include "runtime/graphics/lights.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
+#include "runtime/shader/shader_state.h"
 
 VERTEXBATCH VertexBatch;
 
@@ -29,6 +31,9 @@ constexpr int kStride[kVertexFormats] = {20, 28, 40, 16, 24};
 constexpr int kLimit[kVertexFormats] = {3225, 2340, 1638, 4096, 2730};
 constexpr DWORD kWhiteSpecular = 0xFFFFFFFFu;
 constexpr DWORD kPrimitiveFvf = 0x144;
+// XYZ, normal, diffuse, specular, two two-float coordinate sets: VERTEX3D.
+constexpr DWORD kPolygon3dFvf = 0x2D2;
+static_assert(sizeof(VERTEX3D) == 48, "the 3-D vertex is the 48-byte layout of the fixed declaration 0");
 constexpr int kPrimitiveStride = 28;
 constexpr int kGridSide = 8;
 constexpr float kGridInset = 0.001f;
@@ -676,6 +681,35 @@ int DrawPrimitive2DHardware(const void* vertices, int count, D3DPRIMITIVETYPE ty
   if (primitives <= 0) return 0;
   SetFvfCached(kPrimitiveFvf);
   Direct3DDevice9_DrawPrimitiveUP(type, static_cast<UINT>(primitives), vertices, kPrimitiveStride);
+  ++gDrawCalls;
+  return 0;
+}
+
+int DrawPolygon3DHardware(const VERTEX3D* vertices, int polygonCount, GRAPHHANDLEDATA* graph, int trans) {
+  if (!IsD3DDeviceValid()) return -1;
+  RenderVertexBuffer(0);
+  if (!D3DLayer.sceneBegun) ForgetLastDrawStateArgs();
+  BeginSceneIfNeeded();
+  SetBlendTexture(nullptr, 0, 0);
+  IDirect3DBaseTexture9* texture = graph != nullptr && graph->pieceCount > 0 ? graph->pieces[0].texture->texture : nullptr;
+  // The texture is modulated by the lit colour; the vertex shader is chosen
+  // below, once the draw's lighting, fog and specular states are known.
+  const bool base = IsBaseShaderInUse() != 0;
+  int flags = (trans ? kDrawTransparent : 0) | kDrawGouraud | kDrawColorModulate | kDrawAlphaModulate | kDrawUserFog |
+              kDrawLighting | kDrawSpecular | kDraw3dZ | kDrawUserAddress | kDrawUserCull;
+  if (base) flags |= kDrawKeepShaders;
+  ApplyDrawStates(graph != nullptr ? graph->orig : nullptr, texture, flags);
+  IDirect3DVertexShader9* shader = base ? GetBase3dVertexShader(kBase3dPolygonColumn) : nullptr;
+  IDirect3DVertexDeclaration9* declaration = GetFixedVertexDeclaration(0);
+  if (shader != nullptr && declaration != nullptr) {
+    WriteLightingShaderConstants();
+    SetVertexShaderCached(shader);
+    SetVertexDeclarationCached(declaration);
+  } else {
+    SetVertexShaderCached(nullptr);
+    SetFvfCached(kPolygon3dFvf);
+  }
+  Direct3DDevice9_DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(polygonCount), vertices, sizeof(VERTEX3D));
   ++gDrawCalls;
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "runtime/graphics/graphics_api.h"
 
 struct GRAPHHANDLEDATA;
 struct GRAPHDRAWPIECE;
@@ -86,6 +87,10 @@ int DrawFillBoxHardware(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawLineBoxHardware(int x1, int y1, int x2, int y2, uint32_t color);
 int DrawPrimitive2DHardware(const void* vertices, int count, D3DPRIMITIVETYPE type, GRAPHHANDLEDATA* graph,
                             int pieceIndex, int trans, int fillUv, int turn, int userStates, int threeD);
+// A triangle list of 48-byte 3-D vertices, lit and fogged: through the base
+// 3-D vertex shader of the state when base shaders are in use, else the
+// fixed-function vertex stage.
+int DrawPolygon3DHardware(const VERTEX3D* vertices, int polygonCount, GRAPHHANDLEDATA* graph, int trans);
 // 0 when the sub back buffer exists or was made and selected, -1 when it
 // cannot be made.
 int UseSubBackBuffer();

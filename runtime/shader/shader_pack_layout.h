@@ -32,6 +32,33 @@ constexpr int kDefaultVertexShaderColumn = 2;
 constexpr int kDefaultPixelShaderRow = 409;
 constexpr int kDefaultPixelShaderColumn = 0;
 
+// The rows of the base 3-D vertex shaders, by the state of 3-D drawing:
+// lighting L (0, 1), A (1 when lighting is on and one of device lights 0 to
+// 2 is on), the fog mode F (0 none or fog off, 1 exponential, 2 squared, 3
+// linear) and the types t0, t1, t2 of device lights 0 to 2 (0 off, 1 point,
+// 2 spot, 3 directional): ((((L x 2 + A) x 8 + F) x 4 + t0) x 4 + t1) x 4 +
+// t2, times 8, plus the variant of the lit colours. That fills the 16,384
+// rows exactly. Each vertex layout has its column; the runtime's 3-D
+// polygons (48-byte vertices) use column 0.
+constexpr int kBase3dVariants = 8;
+constexpr int kBase3dVariantSpecular = 1;            // the specular colour is lit
+constexpr int kBase3dVariantDiffuseFromVertex = 2;   // diffuse material from vertex colour 1
+constexpr int kBase3dVariantSpecularFromVertex = 4;  // specular material from vertex colour 2
+constexpr int kBase3dPolygonColumn = 0;
+constexpr int Base3dVertexShaderIndex(int lighting, int lit, int fog, int t0, int t1, int t2) {
+  return (((((lighting * 2 + lit) * 8 + fog) * 4 + t0) * 4 + t1) * 4 + t2) * kBase3dVariants;
+}
+static_assert(Base3dVertexShaderIndex(1, 1, 7, 3, 3, 3) + kBase3dVariants == kBaseVertexShaderRows,
+              "the index reaches every row and no further");
+// The pixel index is kept by the same state, ((((L x 4 + A) x 6 + k0) x 3 +
+// k1) x 3 + k2) x 8 with k 0 off, 1 point or spot, 2 directional. Lighting
+// is done per vertex, so the pixel stage of 3-D drawing does not depend on
+// the lights: it is the base pixel shader of the blend state, and the pixel
+// part of the table holds the default entry alone.
+constexpr int Base3dPixelShaderIndex(int lighting, int lit, int k0, int k1, int k2) {
+  return ((((lighting * 4 + lit) * 6 + k0) * 3 + k1) * 3 + k2) * kBase3dVariants;
+}
+
 constexpr int kMixShaderCount = 256;
 constexpr size_t kMixShaderTableBytes = kMixShaderCount * 2;
 

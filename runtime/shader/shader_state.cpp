@@ -43,6 +43,11 @@ struct ShaderState {
 
 ShaderState gShader;
 
+// The shader objects of the base 3-D table, made from their codes on first
+// use and kept until the base shaders are released.
+IDirect3DVertexShader9* gTableVertex[kBaseVertexShaderRows][kBaseShaderColumns];
+IDirect3DPixelShader9* gTablePixel[kBasePixelShaderRows][kBaseShaderColumns];
+
 constexpr float kVertexConstantZero[4] = {0.0f, 1.0f, 0.0f, 0.0f};
 constexpr float kPixelConstantZero[4] = {0.0f, 0.5f, 1.0f, 2.0f};
 
@@ -247,6 +252,12 @@ int ReleasePixelShaders() {
   for (IDirect3DPixelShader9*& shader : gShader.blend) ReleaseSlot(shader);
   ReleaseSlot(gShader.default3dVertex);
   ReleaseSlot(gShader.default3dPixel);
+  for (auto& row : gTableVertex) {
+    for (IDirect3DVertexShader9*& shader : row) ReleaseSlot(shader);
+  }
+  for (auto& row : gTablePixel) {
+    for (IDirect3DPixelShader9*& shader : row) ReleaseSlot(shader);
+  }
   return 0;
 }
 
@@ -264,15 +275,37 @@ int UpdateLightingShaderIndex() {
   }
   const int lit = lighting && anyLight ? 1 : 0;
   const int fog = StateCache.fogEnable ? static_cast<int>(StateCache.fogMode) & 3 : 0;
-  gShader.vertexShaderIndex = ((((lighting * 6 + lit) * 8 + fog) * 4 + types[0]) * 4 + types[1]) * 4 + types[2];
-  gShader.vertexShaderIndex *= 8;
-  gShader.pixelShaderIndex = ((((lighting * 4 + lit) * 6 + kinds[0]) * 3 + kinds[1]) * 3 + kinds[2]) * 8;
+  gShader.vertexShaderIndex = Base3dVertexShaderIndex(lighting, lit, fog, types[0], types[1], types[2]);
+  gShader.pixelShaderIndex = Base3dPixelShaderIndex(lighting, lit, kinds[0], kinds[1], kinds[2]);
   return 0;
 }
 
 void GetLightingShaderIndex(int* vertex, int* pixel) {
   *vertex = gShader.vertexShaderIndex;
   *pixel = gShader.pixelShaderIndex;
+}
+
+IDirect3DVertexShader9* GetBase3dVertexShader(int column) {
+  if (!IsBaseShaderInUse() || column < 0 || column >= kBaseShaderColumns) return nullptr;
+  UpdateLightingShaderIndex();
+  int row = gShader.vertexShaderIndex;
+  // The variant tells how the colours are lit; unlit, there is one shader.
+  if (GetUseLighting()) {
+    if (StateCache.specular == 1) row += kBase3dVariantSpecular;
+    if (StateCache.diffuseSource == D3DMCS_COLOR1) row += kBase3dVariantDiffuseFromVertex;
+    if (StateCache.specularSource == D3DMCS_COLOR2) row += kBase3dVariantSpecularFromVertex;
+  }
+  if (row < 0 || row >= kBaseVertexShaderRows) return nullptr;
+  IDirect3DVertexShader9*& shader = gTableVertex[row][column];
+  if (shader == nullptr) {
+    size_t size = 0;
+    const void* code = GetBaseShaderTableCode(0, row, column, &size);
+    if (code == nullptr || size == 0 ||
+        FAILED(Direct3DDevice9_CreateVertexShader(static_cast<const DWORD*>(code), &shader))) {
+      shader = nullptr;
+    }
+  }
+  return shader;
 }
 
 IDirect3DPixelShader9* GetBasePixelShader(int blendKind, int type, int ignoreColor) {

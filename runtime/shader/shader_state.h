@@ -46,11 +46,17 @@ int CreateBaseShaderSet();
 int ReleaseVertexShaders();
 int ReleasePixelShaders();
 // Chooses the base 3-D shader pair after a fog or light change, from the
-// lighting switch, the kinds of device lights 0 to 2 and the fog mode. The
-// 3-D drawing of this runtime lights and fogs through the fixed-function
-// vertex stages; the pair's indexes are kept for the shader tables.
+// lighting switch, the kinds of device lights 0 to 2 and the fog mode
+// (shader_pack_layout.h gives the rows).
 int UpdateLightingShaderIndex();
 void GetLightingShaderIndex(int* vertex, int* pixel);
+// The base 3-D vertex shader for the present lighting, fog and lit-colour
+// states and the vertex layout's column, made on first use; null when base
+// shaders are not in use or the table has no shader for the state (3-D
+// drawing then takes the fixed-function vertex stage). The pixel stage of 3-D
+// drawing is the base pixel shader of its blend state: lit per vertex, a
+// polygon's pixels need nothing of the lights.
+IDirect3DVertexShader9* GetBase3dVertexShader(int column);
 
 // The base pixel shader for a 2-D draw: blend kind -1 for a draw without a
 // texture, else 0 none, 1 cross-fade, 2 border wipe, 3 alpha mask; type the

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/shader/shader_pack_layout.h"
+
 namespace shaderpack {
 
 namespace {
@@ -79,6 +81,37 @@ std::vector<ShaderEntry> FilterShaders() {
     out.push_back(Filter(name, "rgba_mix.glsl", "#define COLOUR\n" + Define("ALPHA", alpha)));
   }
   out.push_back(Filter("RGBAMix_Base.pso", "rgba_mix.glsl"));
+  return out;
+}
+
+std::vector<TableEntry> Base3dVertexShaders() {
+  std::vector<TableEntry> out;
+  auto add = [&out](int lighting, int lit, int fog, const int types[3], int variant) {
+    std::string defines = "#define VERTEX\n" + Define("LIGHTING", lighting) + Define("FOG", fog) +
+                          Define("LIGHT0", types[0]) + Define("LIGHT1", types[1]) + Define("LIGHT2", types[2]) +
+                          Define("SPECULAR", (variant & kBase3dVariantSpecular) ? 1 : 0) +
+                          Define("DIFFUSE_FROM_VERTEX", (variant & kBase3dVariantDiffuseFromVertex) ? 1 : 0) +
+                          Define("SPECULAR_FROM_VERTEX", (variant & kBase3dVariantSpecularFromVertex) ? 1 : 0);
+    const int row = Base3dVertexShaderIndex(lighting, lit, fog, types[0], types[1], types[2]) + variant;
+    out.push_back(TableEntry{row, kBase3dPolygonColumn, ShaderEntry{"", "base3d_vertex.glsl", defines, false, true}});
+  };
+  // The lights reach the device directional first, then spots, then points
+  // (types 3, 2, 1), the lights that are on before those that are off: the
+  // types of lights 0 to 2 never rise from one light to the next.
+  for (int fog = 0; fog < 4; ++fog) {
+    for (int t0 = 0; t0 < 4; ++t0) {
+      for (int t1 = 0; t1 <= t0; ++t1) {
+        for (int t2 = 0; t2 <= t1; ++t2) {
+          const int types[3] = {t0, t1, t2};
+          const int off[3] = {0, 0, 0};
+          // Unlit, the lights change nothing: one shader, its lights off.
+          add(0, 0, fog, types, 0);
+          const int lit = t0 != 0 ? 1 : 0;
+          for (int variant = 0; variant < kBase3dVariants; ++variant) add(1, lit, fog, lit ? types : off, variant);
+        }
+      }
+    }
+  }
   return out;
 }
 

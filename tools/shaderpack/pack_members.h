@@ -19,7 +19,15 @@ struct ShaderEntry {
 std::vector<ShaderEntry> BaseShaders();
 // Archive B: the filter shaders.
 std::vector<ShaderEntry> FilterShaders();
-// Table C: the default vertex and pixel shader of 3-D drawing.
+// Table C: the base 3-D vertex shaders at their rows and columns (every row
+// the runtime's index reaches), and the default vertex and pixel shader of
+// 3-D drawing.
+struct TableEntry {
+  int row;
+  int column;
+  ShaderEntry shader;
+};
+std::vector<TableEntry> Base3dVertexShaders();
 ShaderEntry DefaultVertexShader();
 ShaderEntry DefaultPixelShader();
 // Table D: the 256 single-source channel-mix shaders, in table order.

@@ -5,7 +5,7 @@
 // Every shader becomes a device shader code (platform/d3d9/shader_code.h)
 // of its macros, the filters' common part when it is a filter, and its
 // source. The base and filter shaders go into two resource archives with no
-// key and uncompressed members; the 3-D defaults and the channel-mix shaders
+// key and uncompressed members; the 3-D shaders and the channel-mix shaders
 // into their tables; each of the four blocks is LZ-coded, and the output is
 // a C++ source defining BuiltInShaderPack (runtime/shader/shader_pack_layout.h).
 #include <cstdio>
@@ -88,19 +88,25 @@ void PutSize(std::vector<uint8_t>* table, size_t at, size_t size) {
   (*table)[at + 1] = static_cast<uint8_t>(size >> 8);
 }
 
-// Sizes first, codes after them in table order.
+// Sizes first, codes after them in table order (row by row, column by
+// column, the vertex part before the pixel part).
 std::vector<uint8_t> CodeTable(Sources* sources) {
+  std::map<size_t, std::vector<uint8_t>> codes;  // by entry number
+  auto entry = [](bool pixel, int row, int column) {
+    return (static_cast<size_t>(pixel ? kBaseVertexShaderRows + row : row)) * kBaseShaderColumns +
+           static_cast<size_t>(column);
+  };
+  for (const shaderpack::TableEntry& e : shaderpack::Base3dVertexShaders()) {
+    codes[entry(false, e.row, e.column)] = Code(sources, e.shader);
+  }
+  codes[entry(false, kDefaultVertexShaderRow, kDefaultVertexShaderColumn)] =
+      Code(sources, shaderpack::DefaultVertexShader());
+  codes[entry(true, kDefaultPixelShaderRow, kDefaultPixelShaderColumn)] = Code(sources, shaderpack::DefaultPixelShader());
   std::vector<uint8_t> table(kBaseShaderTableBytes, 0);
-  const std::vector<uint8_t> vertex = Code(sources, shaderpack::DefaultVertexShader());
-  const std::vector<uint8_t> pixel = Code(sources, shaderpack::DefaultPixelShader());
-  PutSize(&table, (static_cast<size_t>(kDefaultVertexShaderRow) * kBaseShaderColumns + kDefaultVertexShaderColumn) * 2,
-          vertex.size());
-  PutSize(&table,
-          (static_cast<size_t>(kBaseVertexShaderRows + kDefaultPixelShaderRow) * kBaseShaderColumns +
-           kDefaultPixelShaderColumn) * 2,
-          pixel.size());
-  table.insert(table.end(), vertex.begin(), vertex.end());
-  table.insert(table.end(), pixel.begin(), pixel.end());
+  for (const auto& [at, code] : codes) {
+    PutSize(&table, at * 2, code.size());
+    table.insert(table.end(), code.begin(), code.end());
+  }
   return table;
 }
 

@@ -182,7 +182,7 @@ TEST_F(BaseShaders, ProgrammableShadersStartWithThePack) {
 }
 
 // The base 3-D pair follows the lighting switch, the kinds of device lights
-// 0 to 2 and the fog mode: ((((L x 6 + A) x 8 + F) x 4 + t0) x 4 + t1) x 4 + t2
+// 0 to 2 and the fog mode: ((((L x 2 + A) x 8 + F) x 4 + t0) x 4 + t1) x 4 + t2
 // and (((L x 4 + A) x 6 + k0) x 3 + k1) x 3 + k2, each times 8.
 TEST_F(BaseShaders, LightsAndFogChooseTheBase3dPair) {
   int vertex = -1;
@@ -193,7 +193,7 @@ TEST_F(BaseShaders, LightsAndFogChooseTheBase3dPair) {
   SetFogEnableCached(1);
   SetFogModeCached(3);
   GetLightingShaderIndex(&vertex, &pixel);
-  EXPECT_EQ(((((1 * 6 + 1) * 8 + 3) * 4 + 3) * 4 + 3) * 4 * 8, vertex) << "two directional lights, linear fog";
+  EXPECT_EQ(((((1 * 2 + 1) * 8 + 3) * 4 + 3) * 4 + 3) * 4 * 8, vertex) << "two directional lights, linear fog";
   EXPECT_EQ(((((1 * 4 + 1) * 6 + 2) * 3 + 2) * 3) * 8, pixel);
   SetUseLighting(0);
   SetFogEnableCached(0);
