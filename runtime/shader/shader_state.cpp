@@ -287,6 +287,9 @@ void GetLightingShaderIndex(int* vertex, int* pixel) {
 
 IDirect3DVertexShader9* GetBase3dVertexShader(int column) {
   if (!IsBaseShaderInUse() || column < 0 || column >= kBaseShaderColumns) return nullptr;
+  // The shaders light with device lights 0 to 2; with a fourth light on, the
+  // fixed-function stage lights with all of them.
+  if (GetUseLighting() && Lights.deviceLightEnabled[3]) return nullptr;
   UpdateLightingShaderIndex();
   int row = gShader.vertexShaderIndex;
   // The variant tells how the colours are lit; unlit, there is one shader.

@@ -52,8 +52,9 @@ int UpdateLightingShaderIndex();
 void GetLightingShaderIndex(int* vertex, int* pixel);
 // The base 3-D vertex shader for the present lighting, fog and lit-colour
 // states and the vertex layout's column, made on first use; null when base
-// shaders are not in use or the table has no shader for the state (3-D
-// drawing then takes the fixed-function vertex stage). The pixel stage of 3-D
+// shaders are not in use, more than three device lights are on, or the table
+// has no shader for the state (3-D drawing then takes the fixed-function
+// vertex stage). The pixel stage of 3-D
 // drawing is the base pixel shader of its blend state: lit per vertex, a
 // polygon's pixels need nothing of the lights.
 IDirect3DVertexShader9* GetBase3dVertexShader(int column);

@@ -217,4 +217,22 @@ TEST_F(Base3dShaders, LitAndFoggedPolygonsMatchTheFixedFunctionStage) {
   EXPECT_TRUE(SaveScreenshot("base_3d_fixed.png", sheets[1], kShaderScreenW * 3, kShaderScreenH * 2));
 }
 
+// The shaders light with three lights: with a fourth on, the polygons take
+// the fixed-function stage, which lights with every light.
+TEST_F(Base3dShaders, AFourthLightTakesTheFixedFunctionStage) {
+  LightCase c = kCases[4];
+  c.directional = true;
+  DrawCase(c, kNoTexture);
+  IDirect3DVertexShader9* current = nullptr;
+  GetD3DDevice()->GetVertexShader(&current);
+  EXPECT_NE(nullptr, current) << "three lights";
+  if (current != nullptr) ComRelease(current);
+  ASSERT_GE(CreateDirectionalLight(0.0f, 1.0f, 1.0f), 0);
+  const std::vector<VERTEX3D> sphere = Sphere(0.0f, 0.0f, 0.0f, 60.0f);
+  ASSERT_EQ(0, DrawPolygon3D(sphere.data(), static_cast<int>(sphere.size() / 3), kNoTexture, 0));
+  GetD3DDevice()->GetVertexShader(&current);
+  EXPECT_EQ(nullptr, current) << "four lights";
+  if (current != nullptr) ComRelease(current);
+}
+
 }  // namespace
