@@ -85,7 +85,16 @@ TEST(ShaderPack, EveryShaderComesBackFromItsSource) {
                          return GetBaseShaderTableCode(1, kDefaultPixelShaderRow, kDefaultPixelShaderColumn, n);
                        }),
                        "ps_main"));
-  EXPECT_EQ(nullptr, GetBaseShaderTableCode(0, 0, 0, &size));
+  // The base 3-D vertex shaders: unlit without fog at row 0, and so on by
+  // the lighting index; other vertex layouts' columns are empty.
+  const std::string unlit = GlslOf([](size_t* n) { return GetBaseShaderTableCode(0, 0, kBase3dPolygonColumn, n); });
+  EXPECT_TRUE(Contains(unlit, GlslSource("base3d_vertex.glsl")));
+  EXPECT_TRUE(Contains(unlit, "#define LIGHTING 0\n#define FOG 0\n"));
+  const int lit = Base3dVertexShaderIndex(1, 1, 3, 3, 1, 0) + kBase3dVariantSpecular;
+  EXPECT_TRUE(Contains(GlslOf([lit](size_t* n) { return GetBaseShaderTableCode(0, lit, kBase3dPolygonColumn, n); }),
+                       "#define LIGHTING 1\n#define FOG 3\n#define LIGHT0 3\n#define LIGHT1 1\n#define LIGHT2 0\n"
+                       "#define SPECULAR 1\n#define DIFFUSE_FROM_VERTEX 0\n"));
+  EXPECT_EQ(nullptr, GetBaseShaderTableCode(0, 0, kBase3dPolygonColumn + 1, &size));
   EXPECT_EQ(nullptr, GetBaseShaderTableCode(1, kBasePixelShaderRows, 0, &size)) << "past the table";
   // Mix shader ((r x 4 + g) x 4 + b) x 4 + a: here r = B, g = G, b = R, a = A.
   const std::string mix = GlslOf([](size_t* n) { return GetMixShaderCode(((2 * 4 + 1) * 4 + 0) * 4 + 3, n); });
