@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "application/framework/scene.h"
 #include "application/game/awards.h"
 #include "application/game/buy_rules.h"
 #include "application/game/cpu_player.h"
@@ -22,14 +23,23 @@ constexpr int kResultBannerStop = -750;
 // Frames a CPU room owner leaves each result screen up, where a human
 // owner would click.
 constexpr int kCpuResultFrames = 180;
+// Frames a machine of a network game still shows a shared step once every
+// other machine has reached it: the last to arrive must see it there too,
+// and a record or two may be lost on the way.
+constexpr int kBarrierFrames = 4;
 
 enum PointKind { kCornerPoint, kEdgePoint, kCellPoint };
 
 }  // namespace
 
-void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records) {
+void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
+                        StepTrail* trails) {
   seatStates_ = seatStates;
   records_ = records;
+  trails_ = trails;
+  if (trails_ != nullptr) {
+    for (int seat = 0; seat < kSeatCount; ++seat) trails_[seat].reset();
+  }
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
@@ -37,10 +47,17 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   diceManager.Init();
   skillEffect.Init();
   spellCardEffect.Init();
-  cpuWait = kCpuStepFrames;
+  cpuWait = cpuStepFrames;
   bannerX = -2500;
   bannerY = 500;
   boardRevealed = false;
+  watchedPhase_ = -1;
+  visit_ = 0;
+  visitFrames_ = 0;
+  barrierMetAt_ = -1;
+  stepPhase_.fill(-1);
+  stepVisit_.fill(-1);
+  followedPhase_.fill(-1);
   Write(game.currentSeat, SeatCommand{});
 }
 
@@ -64,17 +81,44 @@ void GameSession::ClearAllCommands() {
   }
 }
 
-bool GameSession::Barrier() const {
-  const uint8_t mine = records_[game.mySeat].syncStep;
+int GameSession::RecordPhase(int seat) const {
+  const PlayerRecord& record = records_[seat];
+  return record.sceneId == kSceneGame ? record.syncStep : -1;
+}
+
+bool GameSession::Barrier() {
+  bool network = false;
   for (int seat = 0; seat < game.playerCount; ++seat) {
-    if (Remote(seat) && records_[seat].syncStep != mine) return false;
+    if (!Remote(seat)) continue;
+    network = true;
+    // Here, or gone on from here (it saw this machine here).
+    if (RecordPhase(seat) != game.phase && !RecordLeft(seat)) return false;
   }
-  return true;
+  if (!network) return true;
+  // Every machine is here: this one still shows the step a few frames, so
+  // that the last to arrive sees it here too before it goes on.
+  if (barrierMetAt_ < 0) barrierMetAt_ = visitFrames_;
+  return visitFrames_ - barrierMetAt_ >= kBarrierFrames;
+}
+
+bool GameSession::RecordLeft(int seat) const {
+  const int shown = RecordPhase(seat);
+  if (shown < 0 || shown == game.phase) return false;
+  if (stepVisit_[seat] == visit_ && stepPhase_[seat] == game.phase) return true;
+  return stepPhase_[seat] >= 0 && shown != stepPhase_[seat];
+}
+
+void GameSession::FollowRecord() {
+  const int seat = game.currentSeat;
+  const int shown = RecordPhase(seat);
+  if (shown < 0) return;
+  game.phase = shown;
+  followedPhase_[seat] = shown;
 }
 
 bool GameSession::CpuReady() {
   if (--cpuWait > 0) return false;
-  cpuWait = kCpuStepFrames;
+  cpuWait = cpuStepFrames;
   return true;
 }
 
@@ -186,10 +230,20 @@ void GameSession::PerFrame() {
 void GameSession::WatchRecords() {
   if (game.phase != watchedPhase_) {
     watchedPhase_ = game.phase;
-    recordSeen_.fill(false);
+    ++visit_;
+    visitFrames_ = 0;
+    barrierMetAt_ = -1;
+  } else {
+    ++visitFrames_;
   }
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (RecordPhase(seat) == game.phase) recordSeen_[seat] = true;
+    const bool shownBetween = trails_ != nullptr && trails_[seat].test(static_cast<size_t>(game.phase & 0xFF));
+    if (RecordPhase(seat) == game.phase || followedPhase_[seat] == game.phase || shownBetween) {
+      stepPhase_[seat] = game.phase;
+      stepVisit_[seat] = visit_;
+    }
+    followedPhase_[seat] = -1;
+    if (trails_ != nullptr) trails_[seat].reset();
   }
 }
 
@@ -419,6 +473,7 @@ void GameSession::SetupPowerSpot(HumanInput* human) {
     if (!RecordLeft()) return;
     Replay(seat);
   } else {
+    if (!Barrier()) return;
     int x = 0;
     int y = 0;
     if (!PlacementPoint(human, kCornerPoint, x, y)) return;
@@ -455,7 +510,7 @@ void GameSession::SetupTokens() {
 
 void GameSession::SetupBypass(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote()) return;
+  if (FollowedRemote() || !Barrier()) return;
   int x = 0;
   int y = 0;
   if (!PlacementPoint(human, kEdgePoint, x, y)) return;
@@ -573,6 +628,7 @@ void GameSession::SumShown(HumanInput* human) {
     if (RecordLeft() && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
     return;
   }
+  if (!Barrier()) return;
   const bool go = Human(seat) ? (human != nullptr && human->Proceed()) : (Cpu(seat) && CpuReady());
   if (!go) return;
   Write(seat, SeatCommand::Make(kCmdSumSeen));
@@ -640,6 +696,7 @@ void GameSession::Action(HumanInput* human) {
     }
     return;
   }
+  if (!Barrier()) return;
   if (Human(seat)) {
     if (human == nullptr) return;
     const PlayerStatus& p = game.players[seat];
@@ -754,7 +811,7 @@ void GameSession::Buy(HumanInput* human) {
     }
     return;
   }
-  if (!Human(seat) || human == nullptr) return;
+  if (!Human(seat) || human == nullptr || !Barrier()) return;
   PlayerStatus& p = game.players[seat];
   std::array<bool, kBuyChoiceCount> enabled = BuyButtonsEnabled(p, game.deck.empty());
   // Nothing to buy where nothing can be placed: the placement would wait for
@@ -775,7 +832,7 @@ void GameSession::Buy(HumanInput* human) {
 
 void GameSession::Exchange(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote()) return;
+  if (FollowedRemote() || !Barrier()) return;
   PlayerStatus& p = game.players[seat];
   int paid = -1;
   if (Human(seat)) {
@@ -809,6 +866,7 @@ void GameSession::BuyPlacement(HumanInput* human, int phase) {
     FollowRecord();
     return;
   }
+  if (!Barrier()) return;
   const int kind = phase == kPhaseBuyBypass ? kEdgePoint : kCornerPoint;
   const int code = phase == kPhaseBuyBypass ? kCmdBypass : phase == kPhaseBuyPowerSpot ? kCmdPowerSpot : kCmdHighPowerSpot;
   int x = 0;
@@ -856,7 +914,7 @@ void GameSession::CardChoice(HumanInput* human) {
     }
     return;
   }
-  if (human == nullptr) return;
+  if (human == nullptr || !Barrier()) return;
   const int kind = human->HandChoice(p.HandKinds());
   if (kind == -2) {
     game.phase = kPhaseAction;
@@ -967,7 +1025,7 @@ void GameSession::DiscardNext() {
 
 void GameSession::MoveProtagonistStep(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote()) return;
+  if (FollowedRemote() || !Barrier()) return;
   FindProtagonistCells(game);
   int x = 0;
   int y = 0;
@@ -991,6 +1049,7 @@ void GameSession::ChooseVictim(HumanInput* human) {
     FollowRecord();
     return;
   }
+  if (!Barrier()) return;
   if (NobodyElseHoldsEnergy(game)) {
     Write(seat, SeatCommand::Make(kCmdTheft, {kNobody, kNoneByte}));
     game.phase = kPhaseStealDone;
@@ -1020,7 +1079,7 @@ void GameSession::ChooseVictim(HumanInput* human) {
 
 void GameSession::ChooseStolen(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote()) return;
+  if (FollowedRemote() || !Barrier()) return;
   if (human == nullptr || !IsSeat(stealVictim)) return;
   std::array<bool, kElementCount> enabled{};
   for (int e = 0; e < kElementCount; ++e) enabled[e] = game.players[stealVictim].energy[e] > 0;
@@ -1037,8 +1096,11 @@ void GameSession::FortunePaper() {
   if (Remote(seat)) {
     if (!RecordLeft()) return;
     Replay(seat);
-    FollowRecord();
+    // The yield of the fortune is this machine's own step, whatever phase
+    // the record has reached since.
+    game.phase = kPhaseFortuneYield;
   } else {
+    if (!Barrier()) return;
     const int fortune = DrawFortune();
     Decide(seat, SeatCommand::Make(kCmdFortune, {fortune}));
     game.phase = kPhaseFortuneYield;
@@ -1130,7 +1192,7 @@ void GameSession::Trade(HumanInput* human) {
 
 void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(pickCommand)) return;
+  if (FollowedRemote(pickCommand) || !Barrier()) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1157,7 +1219,7 @@ void GameSession::CountedStep(int again) {
 
 void GameSession::RoadBuilding(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(kCmdRoadBuildingBypass)) return;
+  if (FollowedRemote(kCmdRoadBuildingBypass) || !Barrier()) return;
   if (FindBypasses(game, seat) == 0 || !Human(seat)) {
     // No edge left to build on: the card ends instead of waiting forever.
     Write(seat, SeatCommand::Make(kCmdRoadBuildingStep));
@@ -1186,7 +1248,7 @@ void GameSession::SimpleLocalEffect(int command) {
 
 void GameSession::CoverUp(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(kCmdCoverUp)) return;
+  if (FollowedRemote(kCmdCoverUp) || !Barrier()) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1207,6 +1269,7 @@ void GameSession::PresetDiceStep() {
     FollowRecord();
     return;
   }
+  if (!Barrier()) return;
   TrimPresetDice(game.presetDice, game.playerCountCopy);
   const std::vector<int> faces = PresetByCount(game);
   SeatCommand command = SeatCommand::Make(kCmdPresetDice);
@@ -1217,7 +1280,7 @@ void GameSession::PresetDiceStep() {
 
 void GameSession::EnergyGiftStep() {
   const int seat = game.currentSeat;
-  if (FollowedRemote()) return;
+  if (FollowedRemote() || !Barrier()) return;
   Decide(seat, SeatCommand::Make(kCmdEnergyGift, {GetRandom(kElementCount - 1)}));
   game.phase = kPhaseEnergyGiftDone;
 }
@@ -1251,6 +1314,7 @@ void GameSession::ChangeElement(HumanInput* human) {
     if (RecordLeft()) FollowRecord();
     return;
   }
+  if (!Barrier()) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1266,7 +1330,7 @@ void GameSession::ChangeElement(HumanInput* human) {
 
 void GameSession::BoardTarget(HumanInput* human, int command) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(command)) return;
+  if (FollowedRemote(command) || !Barrier()) return;
   bool any = false;
   if (command == kCmdPanelElement) {
     for (const BoardCell& c : game.board.cells) any = any || (c.elementCandidate && c.active);

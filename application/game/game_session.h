@@ -35,8 +35,11 @@ class GameSession {
  public:
   // Starts a game: the set-up from the front end, this machine's seat, and
   // the network-play globals (seat states and records), which the session
-  // reads every frame and writes the commands of its own seats into.
-  void Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records);
+  // reads every frame and writes the commands of its own seats into, with
+  // the steps the records showed between two frames (none: only what the
+  // records show).
+  void Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
+             StepTrail* trails = nullptr);
 
   // One frame of the rules: rates, counts, tokens, the phase, the awards.
   void Update(HumanInput* human);
@@ -50,6 +53,9 @@ class GameSession {
   // The cut-ins, which the scene draws; their timing is the game's.
   CSkill_Effect skillEffect;
   CSpellCard_Effect spellCardEffect;
+  // Frames a CPU waits before each decision: kCpuStepFrames for a player;
+  // tests that play whole network games between processes may shorten it.
+  int cpuStepFrames = kCpuStepFrames;
   int cpuWait = kCpuStepFrames;
   int bannerX = -2500;
   int bannerY = 500;
@@ -80,25 +86,36 @@ class GameSession {
 
  private:
   uint8_t* Record(int seat) { return reinterpret_cast<uint8_t*>(&records_[seat]); }
-  int RecordPhase(int seat) const { return records_[seat].syncStep; }
+  // The phase a seat's record shows, or -1 while it names another scene (a
+  // machine still in the setting scene, or gone on after the result).
+  int RecordPhase(int seat) const;
   SeatCommand RecordCommand(int seat) const {
     return ReadSeatCommand(reinterpret_cast<const uint8_t*>(&records_[seat]));
   }
   void Write(int seat, const SeatCommand& command);
   void ClearAllCommands();
 
-  bool Barrier() const;
+  // Every remote seat shows this phase, or has shown it while this
+  // machine stood in it and gone on; and, in a network game, this machine
+  // has shown the phase a few frames since, for the last to arrive to see.
+  bool Barrier();
   bool CpuReady();
   bool Remote(int seat) const { return IsRemoteSeat(StateOf(seat)); }
   bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
   bool Cpu(int seat) const { return StateOf(seat) == kSeatLocalCpu; }
-  // For a remote seat: true once its record has shown this machine's phase
-  // and then left it, so a record still showing the step before is never
-  // taken for the decision.
-  bool RecordLeft(int seat) const { return recordSeen_[seat] && RecordPhase(seat) != game.phase; }
+  // For a remote seat: true once its record has gone on from this
+  // machine's phase. It went on when it showed this phase during this
+  // visit of it (or this machine took the phase from it) and shows another
+  // now; or, for a machine that reached the phase late, when it shows
+  // another phase than the last one the two machines stood in together.
+  // A record still showing the step before is never taken for a decision.
+  bool RecordLeft(int seat) const;
   bool RecordLeft() const { return RecordLeft(game.currentSeat); }
+  // Notes, once a frame, which seats' records stand in this machine's
+  // phase.
   void WatchRecords();
-  void FollowRecord() { game.phase = RecordPhase(game.currentSeat); }
+  // Takes the phase the current seat's record shows.
+  void FollowRecord();
 
   // Applies a decision of a seat played here (with the legality tests) and
   // writes its command; false when it could not be made.
@@ -167,8 +184,18 @@ class GameSession {
 
   int* seatStates_ = nullptr;
   PlayerRecord* records_ = nullptr;
+  StepTrail* trails_ = nullptr;
   int resultWait_ = 0;
+  // The visits of phases: a new one begins whenever the phase changes.
   int watchedPhase_ = -1;
-  std::array<bool, kSeatCount> recordSeen_{};
+  long visit_ = 0;
+  int visitFrames_ = 0;
+  int barrierMetAt_ = -1;  // the frame of the visit the barrier was first met
+  // Per seat: the last phase its record and this machine stood in
+  // together, and in which visit; the phase taken from its record this
+  // frame (-1 none).
+  std::array<int, kSeatCount> stepPhase_{};
+  std::array<long, kSeatCount> stepVisit_{};
+  std::array<int, kSeatCount> followedPhase_{};
   bool resultStarted_ = false;
 };

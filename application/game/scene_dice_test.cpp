@@ -114,7 +114,7 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   SeatRecords[mySeat].command = 0;
   PlayMusic(kMusicGame, kMusicLoop);
   SetVolumeMusic(BgmVolumeMirror);
-  session.Start(setup, mySeat, SeatState, SeatRecords);
+  session.Start(setup, mySeat, SeatState, SeatRecords, SeatStepTrails);
   currentSeat = session.game.currentSeat;
   const Board& board = session.game.board;
   for (int i = 0; i < kCellCount; ++i) {

@@ -8,6 +8,7 @@
 #include "application/netplay/record_intake.h"
 
 PlayerRecord SeatRecords[kSeatCount];
+StepTrail SeatStepTrails[kSeatCount];
 PlayerRecord RecvRecord;
 int SeatState[kSeatCount];
 IPV4ADDRESS PeerAddresses[kSeatCount];
@@ -81,6 +82,7 @@ void ResetNetworkPlayState() {
   UdpHandle = -1;
   std::memset(&RecvRecord, 0, sizeof(RecvRecord));
   std::memset(SeatRecords, 0, sizeof(SeatRecords));
+  for (StepTrail& trail : SeatStepTrails) trail.reset();
   std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
   UdpPort = kDefaultUdpPort;
 }
@@ -121,6 +123,8 @@ void NetReceiveRecords(CScene* scene) {
   TakeIncomingRecords([&](int seat) {
     counters[seat] = 0;
     counters[MySeat] = 0;
+    const PlayerRecord& record = SeatRecords[seat];
+    if (record.sceneId == scene->sceneId) SeatStepTrails[seat].set(record.syncStep);
   });
   // My own counter measures how long nothing at all has come in.
   for (int s = 0; s < kSeatCount; ++s) {
@@ -171,7 +175,10 @@ bool NetAllAtStep(CScene* scene) {
   if (MySeat < 0 || MySeat >= kSeatCount) return false;
   const uint8_t mine = SeatRecords[MySeat].syncStep;
   for (int k = 0; k < scene->playerCount && k < kSeatCount; ++k) {
-    if (IsRemoteSeat(SeatState[k]) && SeatRecords[k].syncStep != mine) return false;
+    if (!IsRemoteSeat(SeatState[k])) continue;
+    // A record left over from another scene is at no step of this one.
+    const PlayerRecord& record = SeatRecords[k];
+    if (record.syncStep != mine || record.sceneId != scene->sceneId) return false;
   }
   return true;
 }

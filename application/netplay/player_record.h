@@ -14,6 +14,7 @@
 // position and default-font text.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 
 #include "application/framework/game_globals.h"
@@ -61,6 +62,12 @@ inline bool IsLocalSeat(int state) { return state == kSeatLocalHuman || state ==
 inline bool IsRemoteSeat(int state) { return state == kSeatRemoteHuman || state == kSeatRemoteCpu; }
 
 extern PlayerRecord SeatRecords[kSeatCount];
+// The sync steps each seat's records showed since the scene last looked,
+// of records naming the scene that took them in: several records of a
+// seat can arrive between two frames, and only the last stays in
+// SeatRecords. The game scene reads and clears them every frame.
+using StepTrail = std::bitset<256>;
+extern StepTrail SeatStepTrails[kSeatCount];
 extern PlayerRecord RecvRecord;
 extern int SeatState[kSeatCount];
 extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine
@@ -82,7 +89,8 @@ void NetReceiveRecords(CScene* scene);
 void NetPutMouse(CScene* scene);
 // Draws the cursors of the human seats below the scene's playerCount.
 void NetDrawCursors(CScene* scene);
-// True when every remote seat below playerCount shows my sync step.
+// True when every remote seat below playerCount shows my sync step in a
+// record of my scene.
 bool NetAllAtStep(CScene* scene);
 // Draws a seat's name, white on a black outline, 10 pixels a character.
 void DrawNameOutlined(int seat, int x, int y);

@@ -1,32 +1,36 @@
 // netgame_machine: one machine of a network game, for the network game
 // tests. It runs the game's own frame loop on the game driver from the
 // matching scene on, as a player would: it clicks the room's buttons for its
-// role, takes a character for each seat it chooses for, goes from the
-// character select straight to the game on the standard set-up (the game
-// setting is left out), and lets the CPU play its seat once the game starts
-// (a test option: the records it sends are those of a player on this
-// machine). Every other step is the game's own: the room, the character
-// select, the record exchange, the barriers, the replay of the other seats'
-// decisions, the CPU take-over of silent seats and the owner's hand-over.
+// role, takes a character for each seat it chooses for, and, on the room
+// owner's machine, goes through the game setting with its defaults (next on
+// the rules page, game start on the main page, then the deck is drawn and
+// sent); once the game starts the CPU plays its seat (a test option: the
+// records it sends are those of a player on this machine). Every other step
+// is the game's own: the room, the character select, the setting scene, the
+// record exchange, the barriers, the replay of the other seats' decisions,
+// the CPU take-over of silent seats and the owner's hand-over.
 //
 //   netgame_machine --role server|player|spectator --setting FILE
-//                   [--clients N] [--frame-us U] [--frames N] [--turns T]
-//                   [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]
+//                   [--clients N] [--frame-us U] [--cpu-frames C] [--frames N]
+//                   [--turns T] [--faults SEED:LOSS:DUPLICATE:REORDER]
+//                   [--join-when FILE]
 //
 // The server closes the reception once N clients have joined (default 1); a
 // client with --join-when asks to join only once FILE exists (the test
 // seats the clients in the order it chooses).
-// Nothing is drawn. The room and the character select run at the player's
-// 60 frames a second; the game, from its third second on, at one frame
-// every U microseconds (default 4000), so that a whole game takes minutes,
-// not a quarter of an hour, while the silences that the exchange counts in
-// frames stay seconds long. The
-// faults hook (test-only) loses, repeats and reorders what this machine
-// sends. With --turns the machine stops once turn T has begun. One line per
-// event goes to standard output:
+// Nothing is drawn. The room, the character select and the setting run at
+// the player's 60 frames a second; the game, from its third second on, at
+// one frame every U microseconds (default 4000), and its CPU seats decide
+// every C frames (default the player's 30), so that a whole game takes a
+// minute or two, not a quarter of an hour, while the silences that the
+// exchange counts in frames stay seconds long. The faults hook (test-only)
+// loses, repeats and reorders what this machine sends. With --turns the
+// machine stops once turn T has begun. One line per event goes to standard
+// output:
 //
 //   joined seat S                                   a client got its seat
 //   room seat S states A B C D names N0|N1|N2|N3   the character select began
+//   setting seat S                                  the game setting began
 //   game seat S states A B C D start H              the game scene began
 //   turn T hash H                                   turn T began
 //   states A B C D                                  a seat state changed
@@ -39,7 +43,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +52,7 @@
 #include "application/game/game_setup.h"
 #include "application/game/scene_character_select.h"
 #include "application/game/scene_dice_test.h"
-#include "application/game/spell_card_deck.h"
-#include "application/game/spell_card_deck.h"
+#include "application/game/scene_setting.h"
 #include "application/netplay/player_record.h"
 #include "application/netplay/scene_matching_udp.h"
 #include "tests/application/game/cpu_game.h"
@@ -69,6 +71,7 @@ struct Options {
   std::string setting;
   int clients = 1;
   long frameMicroseconds = 4000;
+  int cpuFrames = kCpuStepFrames;
   long frames = 600000;
   int turns = 0;  // 0: play to the result
   std::string joinWhen;
@@ -79,7 +82,7 @@ struct Options {
 int Usage() {
   std::fprintf(stderr,
                "usage: netgame_machine --role server|player|spectator --setting FILE [--clients N]\n"
-               "                       [--frame-us U] [--frames N] [--turns T]\n"
+               "                       [--frame-us U] [--cpu-frames C] [--frames N] [--turns T]\n"
                "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n");
   return 2;
 }
@@ -114,6 +117,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->clients = static_cast<int>(number);
     } else if (name == "--frame-us" && ParseLong(value, &number) && number > 0) {
       options->frameMicroseconds = number;
+    } else if (name == "--cpu-frames" && ParseLong(value, &number) && number > 0 && number <= kCpuStepFrames) {
+      options->cpuFrames = static_cast<int>(number);
     } else if (name == "--frames" && ParseLong(value, &number) && number > 0) {
       options->frames = number;
     } else if (name == "--turns" && ParseLong(value, &number) && number > 0) {
@@ -210,6 +215,17 @@ void ActInCharacterSelect(CScene_CharacterSelect& select, Clicker& clicker) {
   }
 }
 
+// The room owner takes the defaults: next on the rules page, game start on
+// the main page, each once every machine has reached the page.
+void ActInSetting(CScene_Setting& setting, Clicker& clicker) {
+  using Setting = CScene_Setting;
+  if (!setting.IsMaster() || setting.fadeLevel != kFadeLevelFull || !NetAllAtStep(&setting)) return;
+  const CButton* button = nullptr;
+  if (setting.state == Setting::kRules) button = &setting.ruleButtons[Setting::kRuleNext];
+  if (setting.state == Setting::kMain) button = &setting.countButtons[Setting::kGameStart];
+  if (button != nullptr) clicker.Click(button->x, button->y);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,7 +249,6 @@ int main(int argc, char** argv) {
 
   Clicker clicker(driver);
   CScene* lastScene = nullptr;
-  int lastSceneId = -1;
   int lastTurn = 0;
   bool joined = false;
   int lastPhase = -1;
@@ -250,23 +265,11 @@ int main(int argc, char** argv) {
     CScene* scene = driver.scene();
     if (scene == nullptr) return 4;
     const bool fresh = scene != lastScene;
-    const int previousSceneId = lastSceneId;
     lastScene = scene;
-    lastSceneId = scene->sceneId;
     if (fresh && std::getenv("NETGAME_TRACE") != nullptr) {
       Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state));
     }
-    if (fresh && previousSceneId == kSceneCharacterSelect && scene->sceneId != kSceneCharacterSelect &&
-        scene->sceneId != kSceneGame) {
-      // The machines leave the game setting out: the game starts from the
-      // characters chosen with the standard set-up and one deck (the default
-      // cards in kind order) on every machine.
-      SpellCardDeck = BuildDefaultSpellCardDeck();
-      std::sort(SpellCardDeck.begin(), SpellCardDeck.end());
-      driver.Switch(kSceneGame);
-      lastScene = nullptr;
-      continue;
-    }
+    if (fresh && scene->sceneId == kSceneSetting) Line("setting seat " + std::to_string(MySeat));
     if (fresh && scene->sceneId == kSceneCharacterSelect) {
       Line("room seat " + std::to_string(MySeat) + " states " + SeatStates() + " names " + SeatNames());
     }
@@ -275,6 +278,7 @@ int main(int argc, char** argv) {
       if (fresh) {
         // The test option: this machine's player is the CPU.
         if (SeatState[MySeat] == kSeatLocalHuman) SeatState[MySeat] = kSeatLocalCpu;
+        game->session.cpuStepFrames = options.cpuFrames;
         lastStates = SeatStates();
         lastTurn = game->session.game.turnCount;
         Line("game seat " + std::to_string(MySeat) + " states " + lastStates + " start " +
@@ -298,6 +302,8 @@ int main(int argc, char** argv) {
       if (!clicker.down()) ActInRoom(*matching, options, clicker);
     } else if (auto* select = dynamic_cast<CScene_CharacterSelect*>(scene)) {
       if (!clicker.down()) ActInCharacterSelect(*select, clicker);
+    } else if (auto* setting = dynamic_cast<CScene_Setting*>(scene)) {
+      if (!clicker.down()) ActInSetting(*setting, clicker);
     }
 
     const auto stepStart = std::chrono::steady_clock::now();

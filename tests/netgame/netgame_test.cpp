@@ -28,6 +28,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGamePort = 10800;
+// The test options of a whole game: faster frames and CPU decisions, so
+// that a game takes a minute or two (silences still count seconds).
+const std::vector<std::string> kWholeGame = {"--frame-us", "2000", "--cpu-frames", "5"};
+constexpr std::chrono::seconds kGameLimit(600);
+
+// The part of a line from `marker` on.
+std::string Tail(const std::string& line, const std::string& marker) {
+  const size_t at = line.find(marker);
+  return at == std::string::npos ? "" : line.substr(at);
+}
 
 struct Machine {
   std::string role;  // server, player, spectator
@@ -259,6 +269,22 @@ class NetGameTest : public testing::Test {
     return compared;
   }
 
+  // The machines ended at the result screen, with the same result, and
+  // agreed at the start of every turn that they both logged.
+  void ExpectOneResult(const std::vector<int>& which) {
+    const int first = which.front();
+    const std::string result = LineOf(first, "result");
+    EXPECT_NE(result, "") << Log(first);
+    for (int i : which) {
+      EXPECT_EQ(machines_[i].status, 0) << "machine " << i << ":\n" << Log(i);
+      EXPECT_EQ(LineOf(i, "result"), result) << "machine " << i;
+      EXPECT_EQ(LineOf(i, "error"), "") << Log(i);
+      if (i != first) {
+        EXPECT_GT(ExpectSameTurns(first, i), 8) << "machines " << first << " and " << i;
+      }
+    }
+  }
+
   std::string prefix_;
   std::string hub_;
   bool hubMade_ = false;
@@ -268,54 +294,48 @@ class NetGameTest : public testing::Test {
 
 // A server, two players and a spectator: the room seats them 1, 2 and 3 in
 // every machine's eyes, with the spectator's seat played by its own CPU;
-// every machine reaches the character select with the same names and the
-// game with the same board, deck and characters, and every turn that two
-// machines have both begun shows them the same state.
-TEST_F(NetGameTest, FourMachinesMeetAndStartTheSameGame) {
-  AddRoom({"server", "player", "player", "spectator"}, {});
+// every machine reaches the character select with the same names, goes
+// through the owner's game setting and starts the same game (board, deck,
+// characters and first seat), agrees with the others at the start of every
+// turn and reaches the same result.
+TEST_F(NetGameTest, FourMachinesPlayAWholeGame) {
+  AddRoom({"server", "player", "player", "spectator"}, kWholeGame);
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
-  // The game runs on for a while before the lines are compared.
-  std::this_thread::sleep_for(std::chrono::seconds(20));
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(0);
   const char* states[4] = {"1 3 3 4", "3 1 3 4", "3 3 1 4", "3 3 3 2"};
-  std::string start;
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(LineOf(i, "room"), "room seat " + std::to_string(i) + " states " + states[i] +
                                      " names Hana|Ichi|Jiro|Kumo");
-    const std::string game = LineOf(i, "game");
-    const std::string hash = game.substr(game.find(" start "));
-    if (i == 0) start = hash;
-    EXPECT_EQ(hash, start) << "machine " << i << " starts another game";
-    EXPECT_EQ(LineOf(i, "error"), "") << Log(i);
+    EXPECT_EQ(LineOf(i, "setting"), "setting seat " + std::to_string(i)) << Log(i);
+    EXPECT_EQ(Tail(LineOf(i, "game"), " start "), Tail(LineOf(0, "game"), " start ")) << "machine " << i;
   }
-  for (int i = 1; i < 4; ++i) ExpectSameTurns(0, i);
+  ExpectOneResult({0, 1, 2, 3});
 }
 
 // A client that falls silent in the game: the room owner's CPU takes its
-// seat over and the other client plays on with it.
-TEST_F(NetGameTest, ASilentClientsSeatGoesToTheOwnersCpu) {
-  AddRoom({"server", "player", "player"}, {});
+// seat over after the silence count, and the others play on to the result.
+TEST_F(NetGameTest, ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
+  AddRoom({"server", "player", "player"}, kWholeGame);
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  ASSERT_TRUE(WaitForLine(2, "turn 3", std::chrono::seconds(300))) << Log(2);
   Kill(2);
   ASSERT_TRUE(WaitForLine(0, "states 2 3 2", std::chrono::seconds(120))) << Log(0);
-  // The other client keeps hearing the owner: no error.
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  EXPECT_EQ(LineOf(1, "error"), "") << Log(1);
-  EXPECT_EQ(LineOf(0, "error"), "") << Log(0);
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(0);
+  ExpectOneResult({0, 1});
 }
 
 // The server falls silent: the next seat becomes the room owner and plays
-// the server's seat with its CPU. The last client goes on without an error
-// (it sees the server's seat played elsewhere, or, when the new owner's
-// records of that seat reach it before its own count runs out, keeps
-// hearing that seat and the old owner).
-TEST_F(NetGameTest, ASilentServerHandsTheRoomToTheNextSeat) {
-  AddRoom({"server", "player", "player"}, {});
+// the server's seat (and the empty seat the server's CPU played) with its
+// CPU; the last client sees those seats played elsewhere, and both play on
+// to the result.
+TEST_F(NetGameTest, ASilentServerHandsTheRoomToTheNextSeatAndTheGameEnds) {
+  AddRoom({"server", "player", "player"}, kWholeGame);
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  ASSERT_TRUE(WaitForLine(0, "turn 3", std::chrono::seconds(300))) << Log(0);
   Kill(0);
   ASSERT_TRUE(WaitForLine(1, "states 2 2 3", std::chrono::seconds(120))) << Log(1);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  EXPECT_EQ(LineOf(1, "error"), "") << Log(1);
-  EXPECT_EQ(LineOf(2, "error"), "") << Log(2);
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(1);
+  ExpectOneResult({1, 2});
 }
 
 // A machine that hears nobody any more reports the communication error.
@@ -329,23 +349,18 @@ TEST_F(NetGameTest, ALoneMachineReportsTheCommunicationError) {
 }
 
 // Every machine loses 5 % of what it sends, repeats 3 % and sends 3 % late:
-// the room still fills, every machine reaches the game, and none crashes.
-TEST_F(NetGameTest, ALossyNetworkNeverCrashesTheGame) {
-  AddRoom({"server", "player", "player", "spectator"}, {});
+// the room still fills, and the game is played to its result on every
+// machine, the same everywhere, without a crash.
+TEST_F(NetGameTest, ALossyNetworkStillPlaysTheGameToItsEnd) {
+  AddRoom({"server", "player", "player", "spectator"}, kWholeGame);
   for (int i = 0; i < 4; ++i) {
     machines_[i].extra.push_back("--faults");
     machines_[i].extra.push_back(std::to_string(11 + i) + ":5:3:3");
   }
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
-  std::this_thread::sleep_for(std::chrono::seconds(20));
-  for (int i = 0; i < 4; ++i) {
-    // Still playing, or ended by the game's own rules.
-    int status = 0;
-    const bool running = waitpid(machines_[i].pid, &status, WNOHANG) == 0;
-    EXPECT_TRUE(running || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << "machine " << i << ":\n" << Log(i);
-    if (!running) machines_[i].pid = -1;
-    EXPECT_EQ(Log(i).find("Sanitizer"), std::string::npos) << Log(i);
-  }
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Log(i).find("Sanitizer"), std::string::npos) << Log(i);
+  ExpectOneResult({0, 1, 2, 3});
 }
 
 }  // namespace

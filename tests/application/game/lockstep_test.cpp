@@ -1,0 +1,233 @@
+// Machines of one network game in lockstep over a simulated network: each
+// machine runs its own game session, plays its own seats with the CPU and
+// follows the others through their records, which travel with a delay of
+// their own and may be lost, repeated or overtaken on the way; the machines
+// run at uneven speeds. Every machine must reach the result, and every
+// machine's state must agree with the others' at the start of every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "application/game/game_session.h"
+#include "runtime/runtime.h"
+#include "tests/application/game/cpu_game.h"
+
+namespace {
+
+struct Network {
+  int lossPercent = 0;
+  int duplicatePercent = 0;
+  int maxDelay = 0;  // ticks
+};
+
+struct Machine {
+  int states[kSeatCount] = {};
+  PlayerRecord records[kSeatCount] = {};
+  StepTrail trails[kSeatCount];
+  GameSession session;
+  int lastTurn = 1;
+  int tracedPhase = -1;
+  int tracedSeat = -1;
+  std::map<int, uint64_t> turnHashes;
+};
+
+constexpr long kStallTicks = 3600;
+constexpr long kTakeOverTicks = 721;
+
+struct InFlight {
+  long arrival;
+  int to;
+  PlayerRecord record;
+};
+
+// Seats: machine m plays the seats `owners` gives it, the CPU deciding.
+struct LockstepGame {
+  std::vector<Machine> machines;
+  std::deque<InFlight> flight;
+  std::mt19937 net;
+  Network network;
+  // A machine that falls silent from a tick on (one seat each).
+  int silent = -1;
+  long silentFrom = -1;
+  long lastArrival[kSeatCount][kSeatCount] = {};
+
+  LockstepGame(const std::vector<int>& owners, uint32_t seed, Network n, int machineCount) : net(seed), network(n) {
+    machines.resize(static_cast<size_t>(machineCount));
+    SeedRandom(seed);
+    const GameRulesSetup setup = DefaultCpuGameSetup();
+    for (int m = 0; m < machineCount; ++m) {
+      Machine& machine = machines[static_cast<size_t>(m)];
+      int mySeat = -1;
+      for (int s = 0; s < kSeatCount; ++s) {
+        machine.states[s] = owners[static_cast<size_t>(s)] == m ? kSeatLocalCpu : kSeatRemoteCpu;
+        if (owners[static_cast<size_t>(s)] == m && mySeat < 0) mySeat = s;
+      }
+      machine.session.Start(setup, mySeat, machine.states, machine.records, machine.trails);
+    }
+  }
+
+  int Roll(int n) { return static_cast<int>(net() % static_cast<unsigned>(n)); }
+
+  void Send(long now, int from, const PlayerRecord& record) {
+    for (int to = 0; to < static_cast<int>(machines.size()); ++to) {
+      if (to == from || (to == silent && now >= silentFrom)) continue;
+      const int fate = Roll(100);
+      if (fate < network.lossPercent) continue;
+      const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
+      // A link keeps the order of what it carries; its delay varies.
+      long& last = lastArrival[from][to];
+      last = std::max(last, now + 1 + Roll(network.maxDelay + 1));
+      for (int c = 0; c < copies; ++c) flight.push_back({last, to, record});
+    }
+  }
+
+  // One frame of machine m: the rules, then the exchange of the frame loop.
+  void Frame(long now, int m) {
+    Machine& machine = machines[static_cast<size_t>(m)];
+    machine.session.Update(nullptr);
+    machine.session.game.sounds.clear();
+    for (int s = 0; s < kSeatCount; ++s) {
+      if (!IsLocalSeat(machine.states[s])) continue;
+      PlayerRecord& record = machine.records[s];
+      record.seat = static_cast<uint8_t>(s);
+      record.sceneId = 4;
+      record.syncStep = static_cast<uint8_t>(machine.session.game.phase);
+      record.kind = kRecordKind;
+      Send(now, m, record);
+    }
+    for (auto it = flight.begin(); it != flight.end();) {
+      if (it->to == m && it->arrival <= now) {
+        const int seat = it->record.seat;
+        if (IsRemoteSeat(machine.states[seat])) {
+          machine.records[seat] = it->record;
+          machine.trails[seat].set(it->record.syncStep);
+        }
+        it = flight.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    const GameState& game = machine.session.game;
+    if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE")) &&
+        (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
+      machine.tracedPhase = game.phase;
+      machine.tracedSeat = game.currentSeat;
+      std::printf("%ld m%d phase %d seat %d records %d/%d %d/%d %d/%d %d/%d\n", now, m, game.phase, game.currentSeat,
+                  machine.records[0].syncStep, machine.records[0].command, machine.records[1].syncStep,
+                  machine.records[1].command, machine.records[2].syncStep, machine.records[2].command,
+                  machine.records[3].syncStep, machine.records[3].command);
+    }
+    if (game.turnCount != machine.lastTurn) {
+      machine.lastTurn = game.turnCount;
+      machine.turnHashes[game.turnCount] = HashGameState(game);
+    }
+  }
+
+  bool AllAtResult() const {
+    for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
+      if (m != silent && machines[static_cast<size_t>(m)].session.game.phase < kPhaseResultWinner) return false;
+    }
+    return true;
+  }
+
+  // What the exchange does once the silent machine's seat has been quiet
+  // long enough: the room owner's CPU takes the seat; a silent owner hands
+  // the room to the next seat, whose CPU plays the owner's seat.
+  void TakeOver() {
+    const int owner = silent == 0 ? 1 : 0;
+    for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
+      if (m == silent) continue;
+      Machine& machine = machines[static_cast<size_t>(m)];
+      machine.states[silent] = m == owner ? kSeatLocalCpu : kSeatRemoteCpu;
+      machine.session.roomOwner = owner;
+    }
+  }
+
+  // Runs until every machine shows the result; each machine takes a frame
+  // in a tick with its own chance, so that the machines drift apart.
+  long Play(long limit) {
+    long now = 0;
+    long lastChange = 0;
+    std::vector<int> phases(machines.size(), 0);
+    // A game that stands still for a minute of frames has stalled.
+    for (; now < limit && now - lastChange < kStallTicks && !AllAtResult(); ++now) {
+      GetRandom(0);
+      if (silent >= 0 && now == silentFrom + kTakeOverTicks) TakeOver();
+      for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
+        if (m == silent && now >= silentFrom) continue;
+        if (Roll(100) < 80) Frame(now, m);
+        const int phase = machines[static_cast<size_t>(m)].session.game.phase;
+        if (phase != phases[static_cast<size_t>(m)]) lastChange = now;
+        phases[static_cast<size_t>(m)] = phase;
+      }
+    }
+    return now;
+  }
+};
+
+void ExpectAgreement(const LockstepGame& game, const std::string& what) {
+  const Machine& first = game.machines[game.silent == 0 ? 1 : 0];
+  for (size_t m = 0; m < game.machines.size(); ++m) {
+    if (static_cast<int>(m) == game.silent) continue;
+    const Machine& machine = game.machines[m];
+    EXPECT_GE(machine.session.game.phase, kPhaseResultWinner)
+        << what << " machine " << m << " phase " << machine.session.game.phase << " seat "
+        << machine.session.game.currentSeat << " turn " << machine.session.game.turnCount;
+    EXPECT_EQ(machine.session.game.refusedCommands, 0) << what << " machine " << m;
+    EXPECT_EQ(machine.session.game.winner, first.session.game.winner) << what << " machine " << m;
+    EXPECT_EQ(HashGameState(machine.session.game), HashGameState(first.session.game)) << what << " machine " << m;
+    int compared = 0;
+    for (const auto& [turn, hash] : machine.turnHashes) {
+      auto it = first.turnHashes.find(turn);
+      if (it == first.turnHashes.end()) continue;
+      EXPECT_EQ(hash, it->second) << what << " machine " << m << " turn " << turn;
+      ++compared;
+    }
+    EXPECT_GT(compared, 8) << what << " machine " << m;
+  }
+}
+
+TEST(LockstepTest, FourMachinesOverADelayingNetworkPlayOneGame) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    LockstepGame game({0, 1, 2, 3}, seed, {0, 0, 3}, 4);
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
+  }
+}
+
+TEST(LockstepTest, FourMachinesOverALossyNetworkPlayOneGame) {
+  for (uint32_t seed : {4u, 5u, 6u}) {
+    LockstepGame game({0, 1, 2, 3}, seed, {5, 3, 4}, 4);
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
+  }
+}
+
+// A client falls silent in the middle of the game: the room owner's CPU
+// plays its seat on, and every other machine follows it there.
+TEST(LockstepTest, ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
+  LockstepGame game({0, 1, 2, 3}, 7, {5, 3, 4}, 4);
+  game.silent = 2;
+  game.silentFrom = 6000;
+  const long ticks = game.Play(800000);
+  ExpectAgreement(game, "ticks " + std::to_string(ticks));
+}
+
+// The server falls silent: the next seat owns the room and plays the
+// server's seat with its CPU to the result screens.
+TEST(LockstepTest, ASilentServerHandsTheRoomOnAndTheGameEnds) {
+  LockstepGame game({0, 1, 2, 3}, 8, {5, 3, 4}, 4);
+  game.silent = 0;
+  game.silentFrom = 6000;
+  const long ticks = game.Play(800000);
+  ExpectAgreement(game, "ticks " + std::to_string(ticks));
+}
+
+}  // namespace
