@@ -13,7 +13,7 @@
 //   netgame_machine --role server|player|spectator --setting FILE
 //                   [--clients N] [--frame-us U] [--cpu-frames C] [--frames N]
 //                   [--turns T] [--faults SEED:LOSS:DUPLICATE:REORDER]
-//                   [--join-when FILE]
+//                   [--join-when FILE] [--sound on|off]
 //
 // The server closes the reception once N clients have joined (default 1); a
 // client with --join-when asks to join only once FILE exists (the test
@@ -25,8 +25,8 @@
 // minute or two, not a quarter of an hour, while the silences that the
 // exchange counts in frames stay seconds long. The faults hook (test-only)
 // loses, repeats and reorders what this machine sends. With --turns the
-// machine stops once turn T has begun. One line per event goes to standard
-// output:
+// machine stops once turn T has begun. --sound off (a test option) runs
+// without a sound device. One line per event goes to standard output:
 //
 //   joined seat S                                   a client got its seat
 //   room seat S states A B C D names N0|N1|N2|N3   the character select began
@@ -36,6 +36,7 @@
 //   states A B C D                                  a seat state changed
 //   result winner W turns T hash H                  the game reached its result
 //   error communication                             the communication error
+//   slow frame F T ms                               frame F took T ms
 //
 // Exit status: 0 at the result (or turn T), 3 on the communication error, 4 when the
 // frame limit ran out, 2 for bad arguments, 1 when the game did not start.
@@ -55,6 +56,7 @@
 #include "application/game/scene_setting.h"
 #include "application/netplay/player_record.h"
 #include "application/netplay/scene_matching_udp.h"
+#include "runtime/sound/sound_device.h"
 #include "tests/application/game/cpu_game.h"
 #include "tests/driver/game_driver.h"
 
@@ -65,6 +67,9 @@ enum class Role { kServer, kPlayer, kSpectator };
 // Frames of the game at the player's pace before the faster one: every
 // machine has built its game scene by then.
 constexpr long kSettleFrames = 180;
+// A frame this long is worth a line: the other machines count frames of
+// silence.
+constexpr long kSlowFrameMilliseconds = 200;
 
 struct Options {
   Role role = Role::kServer;
@@ -75,6 +80,7 @@ struct Options {
   long frames = 600000;
   int turns = 0;  // 0: play to the result
   std::string joinWhen;
+  bool sound = true;
   bool faults = false;
   int faultValues[4] = {};
 };
@@ -83,7 +89,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: netgame_machine --role server|player|spectator --setting FILE [--clients N]\n"
                "                       [--frame-us U] [--cpu-frames C] [--frames N] [--turns T]\n"
-               "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n");
+               "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n"
+               "                       [--sound on|off]\n");
   return 2;
 }
 
@@ -109,6 +116,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       } else {
         return false;
       }
+    } else if (name == "--sound" && (std::string(value) == "on" || std::string(value) == "off")) {
+      options->sound = std::string(value) == "on";
     } else if (name == "--join-when") {
       options->joinWhen = value;
     } else if (name == "--setting") {
@@ -242,6 +251,10 @@ int main(int argc, char** argv) {
   }
   // What the mode select does before it opens the room.
   ResetGameSetupToStandard();
+  // The test option: no sound device, so that no music is decoded (which a
+  // sanitized build does slowly enough, at a test's fast frames, for the
+  // other machines to count the machine silent).
+  if (!options.sound) TerminateDirectSound();
   if (options.faults) {
     const int* f = options.faultValues;
     if (SetNetWorkDatagramFaults(static_cast<unsigned>(f[0]), f[1], f[2], f[3]) != 0) return Usage();
@@ -249,6 +262,7 @@ int main(int argc, char** argv) {
 
   Clicker clicker(driver);
   CScene* lastScene = nullptr;
+  int lastSceneId = -1;
   int lastTurn = 0;
   bool joined = false;
   int lastPhase = -1;
@@ -264,8 +278,10 @@ int main(int argc, char** argv) {
     clicker.Release();
     CScene* scene = driver.scene();
     if (scene == nullptr) return 4;
-    const bool fresh = scene != lastScene;
+    // A new scene may take the place of the one before in memory.
+    const bool fresh = scene != lastScene || scene->sceneId != lastSceneId;
     lastScene = scene;
+    lastSceneId = scene->sceneId;
     if (fresh && std::getenv("NETGAME_TRACE") != nullptr) {
       Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state));
     }
@@ -310,7 +326,7 @@ int main(int argc, char** argv) {
     if (driver.Step(1) != 1) return 4;
     const auto stepTime =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stepStart).count();
-    if (std::getenv("NETGAME_TRACE") != nullptr && stepTime > 200) {
+    if (stepTime > kSlowFrameMilliseconds) {
       Line("slow frame " + std::to_string(frame) + " " + std::to_string(stepTime) + " ms");
     }
     scene = driver.scene();
@@ -321,11 +337,12 @@ int main(int argc, char** argv) {
     }
     // The exchange's communication error leaves the scene in state 0 (no
     // scene of a network game uses it otherwise).
-    if (scene == lastScene && scene->state == 0) {
+    const bool sameScene = scene == lastScene && scene->sceneId == lastSceneId;
+    if (sameScene && scene->state == 0) {
       Line("error communication");
       return 3;
     }
-    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && scene == lastScene) {
+    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && sameScene) {
       const GameState& state = game->session.game;
       if (std::getenv("NETGAME_TRACE") != nullptr && (state.phase != lastPhase || state.currentSeat != lastSeat)) {
         lastPhase = state.phase;

@@ -1,9 +1,11 @@
 // Network games between processes of the game, each machine in its own
 // network namespace on one bridge, every one on the game port 10800: a
 // server, players and a spectator meet in the room, reach the character
-// select and play a game whose every decision travels in the records. The
-// namespaces need root: without it (or without `ip netns`) the tests skip
-// and say so. Each machine is a netgame_machine process; its lines (see
+// select, go through the owner's game setting and play a whole game whose
+// every decision travels in the records. The namespaces need root: without
+// it (or without `ip netns`) the tests skip and say so, unless
+// MORVANE_REQUIRE_NETNS is set (CI, which runs as root), when they fail.
+// Each machine is a netgame_machine process; its lines (see
 // netgame_machine.cpp) are compared between the machines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,8 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kGamePort = 10800;
 // The test options of a whole game: faster frames and CPU decisions, so
-// that a game takes a minute or two (silences still count seconds).
-const std::vector<std::string> kWholeGame = {"--frame-us", "2000", "--cpu-frames", "5"};
+// that a game takes a minute or two (silences still count seconds), and no
+// sound device.
+const std::vector<std::string> kWholeGame = {"--frame-us", "2000", "--cpu-frames", "5", "--sound", "off"};
 constexpr std::chrono::seconds kGameLimit(600);
 
 // The part of a line from `marker` on.
@@ -54,10 +57,18 @@ bool Shell(const std::string& command) { return std::system((command + " >/dev/n
 class NetGameTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "network games between namespaces need root";
+    // CI sets MORVANE_REQUIRE_NETNS: there the games must run.
+    const bool required = std::getenv("MORVANE_REQUIRE_NETNS") != nullptr;
+    if (geteuid() != 0) {
+      if (required) FAIL() << "network games between namespaces need root";
+      GTEST_SKIP() << "network games between namespaces need root";
+    }
     prefix_ = "mvn" + std::to_string(getpid() % 1000000);
     hub_ = prefix_ + "h";
-    if (!Shell("ip netns add " + hub_)) GTEST_SKIP() << "ip netns is not available here";
+    if (!Shell("ip netns add " + hub_)) {
+      if (required) FAIL() << "ip netns is not available here";
+      GTEST_SKIP() << "ip netns is not available here";
+    }
     hubMade_ = true;
     ASSERT_TRUE(Shell("ip -n " + hub_ + " link add br0 type bridge"));
     ASSERT_TRUE(Shell("ip -n " + hub_ + " link set br0 up"));

@@ -1,9 +1,10 @@
 // Machines of one network game in lockstep over a simulated network: each
 // machine runs its own game session, plays its own seats with the CPU and
 // follows the others through their records, which travel with a delay of
-// their own and may be lost, repeated or overtaken on the way; the machines
+// their own, in order, and may be lost or repeated on the way; the machines
 // run at uneven speeds. Every machine must reach the result, and every
 // machine's state must agree with the others' at the start of every turn.
+// LOCKSTEP_TRACE=T prints every machine's phase changes from tick T on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,24 +211,18 @@ TEST(LockstepTest, FourMachinesOverALossyNetworkPlayOneGame) {
   }
 }
 
-// A client falls silent in the middle of the game: the room owner's CPU
-// plays its seat on, and every other machine follows it there.
-TEST(LockstepTest, ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
-  LockstepGame game({0, 1, 2, 3}, 7, {5, 3, 4}, 4);
-  game.silent = 2;
-  game.silentFrom = 6000;
-  const long ticks = game.Play(800000);
-  ExpectAgreement(game, "ticks " + std::to_string(ticks));
-}
-
-// The server falls silent: the next seat owns the room and plays the
-// server's seat with its CPU to the result screens.
-TEST(LockstepTest, ASilentServerHandsTheRoomOnAndTheGameEnds) {
-  LockstepGame game({0, 1, 2, 3}, 8, {5, 3, 4}, 4);
-  game.silent = 0;
-  game.silentFrom = 6000;
-  const long ticks = game.Play(800000);
-  ExpectAgreement(game, "ticks " + std::to_string(ticks));
+// A machine falls silent in the middle of the game: a client's seat goes to
+// the room owner's CPU; a silent server hands the room to the next seat,
+// whose CPU plays the server's seat to the result screens. Every other
+// machine follows the seat there.
+TEST(LockstepTest, ASilentMachinesSeatGoesToTheOwnersCpuAndTheGameEnds) {
+  for (int silent : {2, 0}) {
+    LockstepGame game({0, 1, 2, 3}, 7 + static_cast<uint32_t>(silent), {5, 3, 4}, 4);
+    game.silent = silent;
+    game.silentFrom = 6000;
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "silent machine " + std::to_string(silent) + " ticks " + std::to_string(ticks));
+  }
 }
 
 }  // namespace
