@@ -33,7 +33,7 @@ constexpr int kGamePort = 10800;
 // The test options of a whole game: faster frames and CPU decisions, so
 // that a game takes a minute or two (silences still count seconds), and no
 // sound device.
-const std::vector<std::string> kWholeGame = {"--frame-us", "2000", "--cpu-frames", "5", "--sound", "off"};
+const std::vector<std::string> kWholeGame = {"--frame-us", "3000", "--cpu-frames", "5", "--sound", "off"};
 constexpr std::chrono::seconds kGameLimit(600);
 
 // The part of a line from `marker` on.
