@@ -396,6 +396,135 @@ int CreateGraphFromGraphImage(const CREATEGRAPHPARAMS* settings, int reload, int
   return result;
 }
 
+namespace {
+
+// A copy of the picture with `edge` more pixels on every side, each a copy of
+// the nearest pixel of the picture's border: filtering at the border of its
+// rectangle in a sheet then reads what it reads at a texture's clamped edge.
+int MakeEdgedCopy(const BASEIMAGE* image, int edge, BASEIMAGE* out) {
+  const int w = image->Width;
+  const int h = image->Height;
+  const int bytes = image->ColorData.PixelByte;
+  if (w < 1 || h < 1 || bytes < 1 || bytes > 4 || image->ColorData.Format != kColorFormatPlain) return -1;
+  if (CreateBaseImageWithColorData(w + 2 * edge, h + 2 * edge, &image->ColorData, out) != 0) return -1;
+  const auto* src = static_cast<const uint8_t*>(image->Pixels);
+  auto* dest = static_cast<uint8_t*>(out->Pixels);
+  for (int y = 0; y < h + 2 * edge; ++y) {
+    const int sy = y < edge ? 0 : (y - edge >= h ? h - 1 : y - edge);
+    const uint8_t* from = src + static_cast<size_t>(sy) * image->Pitch;
+    uint8_t* to = dest + static_cast<size_t>(y) * out->Pitch;
+    for (int x = 0; x < edge; ++x) std::memcpy(to + x * bytes, from, bytes);
+    std::memcpy(to + edge * bytes, from, static_cast<size_t>(w) * bytes);
+    for (int x = 0; x < edge; ++x) std::memcpy(to + (edge + w + x) * bytes, from + (w - 1) * bytes, bytes);
+  }
+  return 0;
+}
+
+// Fills a picture's rectangle of its sheet and the edge around it.
+int TransferSheetPicture(int graph, const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int edge,
+                         int transToAlpha, int fillFromNeighbours) {
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  if (record == nullptr || rgbImage->Width != record->width || rgbImage->Height != record->height) return -1;
+  if (alphaImage != nullptr && (alphaImage->Width != rgbImage->Width || alphaImage->Height != rgbImage->Height)) {
+    return -1;
+  }
+  BASEIMAGE filled = {};
+  BASEIMAGE rgb = *rgbImage;
+  if (fillFromNeighbours && MakeNeighbourFilledCopy(rgbImage, record->orig->transColor, &filled) == 0) rgb = filled;
+  SetColorDataUnusedMask(&rgb.ColorData);
+  BASEIMAGE edgedRgb = {};
+  BASEIMAGE edgedAlpha = {};
+  int result = MakeEdgedCopy(&rgb, edge, &edgedRgb);
+  if (result == 0 && alphaImage != nullptr) {
+    BASEIMAGE alpha = *alphaImage;
+    SetColorDataUnusedMask(&alpha.ColorData);
+    result = MakeEdgedCopy(&alpha, edge, &edgedAlpha);
+  }
+  if (result == 0) {
+    const RECT whole = {0, 0, edgedRgb.Width, edgedRgb.Height};
+    record->restoreX = record->restoreY = 0;
+    result = BltBaseImageToGraphCore(graph, nullptr, nullptr, nullptr, &whole, record->imageX - edge,
+                                     record->imageY - edge, 0, &edgedRgb, alphaImage != nullptr ? &edgedAlpha : nullptr,
+                                     record->orig->request.blendImage, transToAlpha, 1, 0) < 0
+                 ? -1
+                 : 0;
+  }
+  if (edgedRgb.Pixels != nullptr) ReleaseBaseImage(&edgedRgb);
+  if (edgedAlpha.Pixels != nullptr) ReleaseBaseImage(&edgedAlpha);
+  if (filled.Pixels != nullptr) ReleaseBaseImage(&filled);
+  return result;
+}
+
+}  // namespace
+
+int MakeSheetGraph(int width, int height, int alphaChannel) {
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  settings.alphaChannel = alphaChannel ? 1 : 0;
+  settings.drawable = 0;
+  return MakeGraph(&settings, width, height, 1, 0, 0);
+}
+
+int CreateGraphInSheet(int sheet, int x, int y, int edge, const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage,
+                       const char* fileName) {
+  if (rgbImage == nullptr || fileName == nullptr || edge < 0) return -1;
+  GRAPHHANDLEDATA* sheetRecord = GetGraphRecord(sheet, 0);
+  if (sheetRecord == nullptr) return -1;
+  const int w = rgbImage->Width;
+  const int h = rgbImage->Height;
+  if (w < 1 || h < 1 || x - edge < 0 || y - edge < 0 || x + w + edge > sheetRecord->width ||
+      y + h + edge > sheetRecord->height) {
+    return -1;
+  }
+  // The picture keeps the texture format, transparent colour and mip chain
+  // it would get loaded on its own, or it does not go into the sheet.
+  CREATEGRAPHPARAMS s;
+  GetCreateGraphParams(&s);
+  const GRAPHORIG* orig = sheetRecord->orig;
+  const bool alphaChannel = rgbImage->ColorData.AlphaWidth > 0 || alphaImage != nullptr;
+  const bool palette = rgbImage->ColorData.ColorBitDepth == 8 && rgbImage->ColorData.AlphaWidth == 0;
+  TextureFormatRequest request;
+  BuildTextureFormatRequest(&request, &s, alphaChannel ? 1 : 0, palette ? 1 : 0, rgbImage->ColorData.Format,
+                            rgbImage->MipCount > 0 ? rgbImage->MipCount : -1);
+  TextureFormatRequest sheetRequest = orig->request;
+  if (request.mipLevels != 1 || sheetRequest.mipLevels != 1 || s.transFromTopLeft ||
+      std::memcmp(&request, &sheetRequest, sizeof(request)) != 0 ||
+      (orig->transColor & 0xFFFFFF) != (s.transColor & 0xFFFFFF)) {
+    return -1;
+  }
+  const int graph = CreateSubGraph(x, y, w, h, sheet);
+  if (graph < 0) return -1;
+  // The rectangle with its edge lies inside one texture of the sheet, so
+  // that nothing beyond the edge is ever sampled.
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, 0);
+  bool inside = orig->request.software != 0;
+  if (!inside && record->pieceCount == 1) {
+    const GRAPHTEXTURE& t = *record->pieces[0].texture;
+    inside = x - edge >= t.x && y - edge >= t.y && x + w + edge <= t.x + t.usedWidth &&
+             y + h + edge <= t.y + t.usedHeight;
+  }
+  const int fill = s.fillTransFromNeighbours && !s.notTransToAlpha ? 1 : 0;
+  if (!inside || TransferSheetPicture(graph, rgbImage, alphaImage, edge, s.notTransToAlpha ? 0 : 1, fill) != 0) {
+    DeleteGraph(graph);
+    return -1;
+  }
+  record = GetGraphRecord(graph, 0);
+  ReleaseGraphRestore(record->restore);
+  record->restore = nullptr;
+  if (!DrawSettings.noRestoreSource) {
+    char fullPath[kFilePathMax];
+    if (ConvertFullPath(fileName, fullPath, nullptr) != 0) std::strncpy(fullPath, fileName, sizeof(fullPath) - 1);
+    fullPath[sizeof(fullPath) - 1] = '\0';
+    record->restore = CreateGraphRestoreFromFile(fullPath, 0);
+    if (record->restore == nullptr) {
+      ErrorLogAdd(SJIS("転送する画像ファイルのファイル名を保存するメモリ領域の確保に失敗しました"));
+    } else {
+      record->restore->edge = edge;
+    }
+  }
+  return graph;
+}
+
 int CreateDivGraphFromGraphImage(const CREATEGRAPHPARAMS* settings, int reload, int baseGraph,
                                  const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int count, int xCount,
                                  int yCount, int tileWidth, int tileHeight, int* handles, int threeD, int mirror,
@@ -639,8 +768,13 @@ void RestoreGraph() {
     } else {
       continue;
     }
-    ReloadGraphImage(nullptr, nullptr, nullptr, 0, rgb, alpha, record->restoreX, record->restoreY, info->handle,
-                     transToAlpha, 0);
+    if (r->edge > 0) {
+      const int fill = DrawSettings.create.fillTransFromNeighbours && transToAlpha ? 1 : 0;
+      TransferSheetPicture(info->handle, rgb, alpha, r->edge, transToAlpha, fill);
+    } else {
+      ReloadGraphImage(nullptr, nullptr, nullptr, 0, rgb, alpha, record->restoreX, record->restoreY, info->handle,
+                       transToAlpha, 0);
+    }
   }
   fromFile.Release();
   fromMemory.Release();

@@ -14,6 +14,7 @@ struct GRAPHRESTORE {
   const void* memoryAlphaImage;
   int memoryAlphaImageSize;
   int mirror;
+  int edge;  // a picture of a sheet: its edge pixels repeated this far around it
   int refCount;
 };
 

@@ -100,6 +100,22 @@ int CreateGraphFromBaseImage(const BASEIMAGE* rgbImage, const BASEIMAGE* alphaIm
 int MakeGraph(int width, int height, int notThreeD);
 int FillGraph(int graph, int red, int green, int blue, int alpha, int onWorker);
 
+// Picture sheets: many pictures in one graphic, each drawn through a graphic
+// of its own rectangle, so that drawing one after another needs no change of
+// texture. MakeSheetGraph makes an empty sheet in the texture format that a
+// picture with (alphaChannel 1) or without an alpha channel gets when it is
+// loaded. CreateGraphInSheet puts a decoded picture into the sheet's
+// rectangle at (x, y), its border pixels repeated `edge` pixels around it so
+// that filtering reads at its border what it reads at a texture's clamped
+// edge, and returns a graphic of the picture's rectangle; after a device loss
+// it is filled again from `fileName`. -1 when the picture would get another
+// texture format, transparent colour or mip chain loaded on its own, when
+// the rectangle and its edge do not lie inside one texture of the sheet, or
+// when memory runs out.
+int MakeSheetGraph(int width, int height, int alphaChannel);
+int CreateGraphInSheet(int sheet, int x, int y, int edge, const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage,
+                       const char* fileName);
+
 // Drawing.
 int DrawGraph(int x, int y, int graph, int trans);
 int DrawExtendGraph(int x1, int y1, int x2, int y2, int graph, int trans);
