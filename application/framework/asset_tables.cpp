@@ -4,12 +4,16 @@
 // one.
 #include "application/framework/asset_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "application/framework/draw_pass.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
+#include "application/framework/picture_sheets.h"
 #include "runtime/runtime.h"
 
 int ImageTable[kImageTableSize];
@@ -153,13 +157,59 @@ void LoadImages(std::initializer_list<int> indices) {
   for (int i : indices) LoadImages(i, i);
 }
 
-void LoadDivided(int entry) {
-  const DividedPicture& d = kDividedPictures[entry];
-  LoadDivGraph(d.file, d.count, d.across, d.down, d.width, d.height, d.handles, 0);
-}
-
 void FillAll(int* table, int count, int value) {
   for (int i = 0; i < count; ++i) table[i] = value;
+}
+
+// A divided picture's pieces are graphics of the picture's own graphic (in
+// its sheet), as LoadDivGraph would make them of a picture of its own; all
+// -1 when the picture or a piece is missing.
+void LoadDivided(int entry) {
+  const DividedPicture& d = kDividedPictures[entry];
+  const int picture = LoadGraphCached(d.file);
+  int made = 0;
+  for (; picture >= 0 && made < d.count; ++made) {
+    const int x = (made % d.across) * d.width;
+    const int y = (made / d.across) * d.height;
+    d.handles[made] = CreateSubGraph(x, y, d.width, d.height, picture);
+    if (d.handles[made] < 0) break;
+    SetGraphSheet(d.handles[made], GraphSheetOf(picture));
+  }
+  if (made == d.count) return;
+  for (int i = 0; i < made; ++i) DeleteGraph(d.handles[i]);
+  FillAll(d.handles, d.count, -1);
+}
+
+// The pictures of a game frame (board, pieces, status panels, text, message
+// window, effects), packed first so that they share one sheet.
+constexpr int kFramePictures[][2] = {{7, 16},    {100, 110}, {112, 112}, {114, 115}, {164, 176}, {191, 216},
+                                     {218, 230}, {245, 253}, {262, 270}, {273, 304}, {315, 316}, {325, 336},
+                                     {339, 343}, {346, 349}};
+
+bool IsFramePicture(int index) {
+  for (const auto& range : kFramePictures) {
+    if (index >= range[0] && index <= range[1]) return true;
+  }
+  return false;
+}
+
+// Every picture file of the tables into picture sheets, the frame's first;
+// each enters the load cache under its name.
+void LoadPictureSheets(PictureSheets& sheets) {
+  std::vector<std::string> frame;
+  std::vector<std::string> rest;
+  for (int i = 0; i < kImageTableSize; ++i) {
+    if (IsFramePicture(i) && !ImageNames()[i].empty()) frame.push_back(ImageNames()[i]);
+  }
+  for (const DividedPicture& d : kDividedPictures) frame.emplace_back(d.file);
+  for (int i = 0; i < kImageTableSize; ++i) {
+    const std::string& name = ImageNames()[i];
+    if (!name.empty() && std::find(frame.begin(), frame.end(), name) == frame.end()) rest.push_back(name);
+  }
+  for (const std::vector<std::string>* group : {&frame, &rest}) {
+    const std::vector<int> handles = sheets.Load(*group);
+    for (size_t i = 0; i < group->size(); ++i) AddGraphToCache((*group)[i].c_str(), handles[i]);
+  }
 }
 
 }  // namespace
@@ -180,6 +230,7 @@ void ResetAssetTables() {
   FillAll(ThiefFrames[0], kThiefFrameCount, -1);
   LabelFont = FontPair{};
   ForgetFontFiles();
+  ForgetGraphSheets();
 }
 
 const char* ImageFileName(int index) {
@@ -202,6 +253,8 @@ const char* GameFontFileName(int font) { return font >= 0 && font < kGameFontCou
 const DividedPicture& DividedPictureAt(int index) { return kDividedPictures[index]; }
 
 void LoadAssetTables() {
+  PictureSheets sheets;
+  LoadPictureSheets(sheets);
   LoadImages(0, 32);
   LoadImages(111, 115);
   LoadImages(33, 35);

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "application/framework/draw_pass.h"
 #include "application/framework/game_globals.h"
 #include "runtime/runtime.h"
 
@@ -51,6 +52,12 @@ bool ApplyAlpha(float alpha) {
   return true;
 }
 
+// A picture of a valid graphic is held while a draw pass is open; false
+// otherwise (an invalid graphic then fails in the runtime's draw).
+bool Held(const HeldPicture& picture) {
+  return IsDrawPassOpen() && GetGraphSize(picture.graph, nullptr, nullptr) == 0 && HoldPicture(picture);
+}
+
 }  // namespace
 
 bool IsMouseClicked(int button) {
@@ -72,6 +79,10 @@ int LoadSoundCached(const char* path) {
   return LoadCached(SoundNameCache(), path, [](const char* p) { return LoadSoundMem(p, kSoundPlayBuffers, -1); });
 }
 
+void AddGraphToCache(const char* path, int handle) {
+  if (handle >= 0) GraphNameCache()[path] = handle;
+}
+
 void ForgetLoadCaches() {
   GraphNameCache().clear();
   SoundNameCache().clear();
@@ -79,17 +90,26 @@ void ForgetLoadCaches() {
 
 int DrawImage(int graph, int x, int y, float alpha) {
   if (!ApplyAlpha(alpha)) return -1;
+  if (Held(HeldPicture{HeldPicture::kWhole, graph, x, y, 0, 0, 0, 0, 0, 0, 1.0, 0.0})) return 0;
   return DrawGraph(x, y, graph, 1);
 }
 
 int DrawImageRect(int graph, int x, int y, int srcX, int srcY, int width, int height, float alpha) {
   if (!ApplyAlpha(alpha)) return -1;
+  if (Held(HeldPicture{HeldPicture::kRect, graph, x, y, 0, 0, srcX, srcY, width, height, 1.0, 0.0})) return 0;
   return DrawRectGraph(x, y, srcX, srcY, width, height, graph, 1, 0);
 }
 
 int DrawImageEx(int graph, int x, int y, float alpha, double scale, double angleDegrees) {
   if (!ApplyAlpha(alpha)) return -1;
-  return DrawRotateGraph(x, y, scale, angleDegrees * kDegreesToRadians, graph, 1, 0);
+  const double angle = angleDegrees * kDegreesToRadians;
+  if (Held(HeldPicture{HeldPicture::kRotated, graph, x, y, 0, 0, 0, 0, 0, 0, scale, angle})) return 0;
+  return DrawRotateGraph(x, y, scale, angle, graph, 1, 0);
+}
+
+int DrawImageStretched(int graph, int x1, int y1, int x2, int y2) {
+  if (Held(HeldPicture{HeldPicture::kStretched, graph, x1, y1, x2, y2, 0, 0, 0, 0, 1.0, 0.0})) return 0;
+  return DrawExtendGraph(x1, y1, x2, y2, graph, 1);
 }
 
 int DrawImageExF(int graph, float x, float y, float alpha, double scale, double angleDegrees) {

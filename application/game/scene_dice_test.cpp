@@ -4,6 +4,7 @@
 #include <string>
 
 #include "application/framework/asset_tables.h"
+#include "application/framework/draw_pass.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
@@ -538,6 +539,9 @@ void CScene_DiceTest::DrawResult() {
 }
 
 void CScene_DiceTest::Draw() {
+  // The board and the status panels are one pass: their pictures go out
+  // grouped by sheet and blend state wherever no two of them overlap.
+  BeginDrawPass();
   DrawImage(ImageAt(kPictureBackground + backgroundChoice_), 0, 0, 1.0f);
   DrawImageEx(ImageAt(kPicturePortrait + session.game.Character(mySeat)), session.bannerX, session.bannerY, 1.0f, 1.0,
               0.0);
@@ -555,6 +559,7 @@ void CScene_DiceTest::Draw() {
     DrawStatusPanel(view);
   }
   if (session.game.RuleOn(kRuleUseSkills)) DrawSkillGauge(session.game.players[mySeat].shownGauge);
+  EndDrawPass();
   spellCardButton_.Draw();
   if (session.game.phase == kPhaseCardChoice) {
     DrawExtendGraph(0, 350, kScreenWidth, 700, ImageAt(kPictureWindowBand), 1);

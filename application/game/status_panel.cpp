@@ -79,8 +79,9 @@ void DrawStatusPanel(const StatusPanelView& v) {
   const float s = PanelScale(position);
   auto X = [&](int dx) { return ox + static_cast<int>(static_cast<float>(dx) * s); };
   auto Y = [&](int dy) { return oy + static_cast<int>(static_cast<float>(dy) * s); };
-  DrawExtendGraph(X(kColourDx), Y(kColourDy), X(kColourDx + 40), Y(kColourDy + 28), ImageAt(kPictureSeatColour + v.seat), 1);
-  DrawExtendGraph(ox, oy, X(kPanelWidth), Y(kPanelHeight), ImageAt(kPictureFrame + position), 1);
+  DrawImageStretched(ImageAt(kPictureSeatColour + v.seat), X(kColourDx), Y(kColourDy), X(kColourDx + 40),
+                     Y(kColourDy + 28));
+  DrawImageStretched(ImageAt(kPictureFrame + position), ox, oy, X(kPanelWidth), Y(kPanelHeight));
   const FontPair edged = GameFontPair(kFontNormalEdged);
   const bool showAmounts = position == 0 || v.energyOpen;
   for (int e = 0; e <= kElementCount; ++e) {

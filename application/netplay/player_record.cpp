@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "application/framework/draw_pass.h"
 #include "application/framework/game_text.h"
 #include "application/framework/scene.h"
 #include "application/game/message_table.h"
@@ -186,18 +187,30 @@ bool NetAllAtStep(CScene* scene) {
 void DrawNameOutlined(int seat, int x, int y) {
   if (seat < 0 || seat >= kSeatCount) return;
   SetDrawBlendMode(kBlendModeNone, 255);
-  const uint32_t black = GetColor(0, 0, 0);
-  const uint32_t white = GetColor(255, 255, 255);
-  const char* name = SeatRecords[seat].name;
-  for (int i = 0; i < kPlayerNameBytes && name[i] != 0; ++i) {
-    const char c = PrintableNameByte(name[i]);
-    const int cx = x + 10 * i;
-    DrawFormatString(cx - 1, y - 1, black, "%c", c);
-    DrawFormatString(cx + 1, y - 1, black, "%c", c);
-    DrawFormatString(cx - 1, y + 1, black, "%c", c);
-    DrawFormatString(cx + 1, y + 1, black, "%c", c);
-    DrawFormatString(cx, y, white, "%c", c);
+  char name[kPlayerNameBytes + 1] = {};
+  int length = 0;
+  for (; length < kPlayerNameBytes && SeatRecords[seat].name[length] != 0; ++length) {
+    name[length] = PrintableNameByte(SeatRecords[seat].name[length]);
   }
+  // Inside a draw pass the name may touch no more than a glyph cell of
+  // twice the font size beyond each character's place.
+  const int size = GetFontSizeToHandle(GetDefaultFontHandle());
+  const int reach = 2 * (size > 0 ? size : 16) + 2;
+  const ScreenBox box = {x - reach, y - reach, x + 10 * length + reach, y + reach};
+  HoldDraw(box, [name, length, x, y]() {
+    SetDrawBlendMode(kBlendModeNone, 255);
+    const uint32_t black = GetColor(0, 0, 0);
+    const uint32_t white = GetColor(255, 255, 255);
+    for (int i = 0; i < length; ++i) {
+      const char c = name[i];
+      const int cx = x + 10 * i;
+      DrawFormatString(cx - 1, y - 1, black, "%c", c);
+      DrawFormatString(cx + 1, y - 1, black, "%c", c);
+      DrawFormatString(cx - 1, y + 1, black, "%c", c);
+      DrawFormatString(cx + 1, y + 1, black, "%c", c);
+      DrawFormatString(cx, y, white, "%c", c);
+    }
+  });
 }
 
 int NetSendToAddress(IPV4ADDRESS address, int port, const void* data, int size) {

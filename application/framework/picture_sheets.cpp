@@ -1,0 +1,122 @@
+#include "application/framework/picture_sheets.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include "application/framework/draw_pass.h"
+#include "runtime/runtime.h"
+
+namespace {
+
+// One decoded picture waiting for its place.
+struct Decoded {
+  BASEIMAGE rgb = {};
+  BASEIMAGE alpha = {};
+  bool hasAlpha = false;
+  bool ok = false;
+};
+
+}  // namespace
+
+PictureSheets::~PictureSheets() {
+  for (const Sheet& sheet : sheets_) DeleteGraph(sheet.graph);
+}
+
+bool PictureSheets::PlaceInSheet(Sheet& sheet, int w, int h, int* x, int* y) {
+  std::vector<Run>& runs = sheet.skyline;
+  int best = -1;
+  int bestTop = kSheetSide;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].x + w > kSheetSide) break;
+    // The picture rests on the highest run it spans.
+    int top = 0;
+    for (size_t k = i, covered = 0; covered < static_cast<size_t>(w); ++k) {
+      top = std::max(top, runs[k].height);
+      covered = static_cast<size_t>(runs[k].x + runs[k].width - runs[i].x);
+    }
+    if (top + h <= kSheetSide && top < bestTop) {
+      best = static_cast<int>(i);
+      bestTop = top;
+    }
+  }
+  if (best < 0) return false;
+  const int left = runs[best].x;
+  *x = left;
+  *y = bestTop;
+  // The runs under the picture give way to one run at its bottom edge; a
+  // run it covers only in part keeps its remainder.
+  std::vector<Run> next(runs.begin(), runs.begin() + best);
+  next.push_back(Run{left, w, bestTop + h});
+  for (size_t k = static_cast<size_t>(best); k < runs.size(); ++k) {
+    const int end = runs[k].x + runs[k].width;
+    if (end <= left + w) continue;
+    const int from = std::max(runs[k].x, left + w);
+    next.push_back(Run{from, end - from, runs[k].height});
+  }
+  runs.swap(next);
+  return true;
+}
+
+int PictureSheets::Place(bool alpha, int w, int h, int* x, int* y) {
+  if (w > kSheetSide || h > kSheetSide) return -1;
+  for (int i = static_cast<int>(sheets_.size()) - 1; i >= 0; --i) {
+    if (sheets_[i].alpha != alpha) continue;
+    if (PlaceInSheet(sheets_[i], w, h, x, y)) return i;
+    break;
+  }
+  Sheet sheet;
+  sheet.graph = MakeSheetGraph(kSheetSide, kSheetSide, alpha ? 1 : 0);
+  if (sheet.graph < 0) return -1;
+  sheet.alpha = alpha;
+  sheet.skyline.push_back(Run{0, kSheetSide, 0});
+  sheets_.push_back(sheet);
+  PlaceInSheet(sheets_.back(), w, h, x, y);
+  return static_cast<int>(sheets_.size()) - 1;
+}
+
+std::vector<int> PictureSheets::Load(const std::vector<std::string>& paths) {
+  std::vector<int> handles(paths.size(), -1);
+  // Each file once: later mentions take the first one's handle.
+  std::map<std::string, size_t> first;
+  std::vector<size_t> order;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (first.emplace(paths[i], i).second) order.push_back(i);
+  }
+  std::vector<Decoded> decoded(paths.size());
+  for (size_t i : order) {
+    Decoded& d = decoded[i];
+    const int result = CreateGraphImageWithAlpha(paths[i].c_str(), nullptr, 0, 0, nullptr, 0, 0, &d.rgb, &d.alpha, 0);
+    d.ok = result >= 0;
+    d.hasAlpha = result == 0;
+  }
+  // Tallest first keeps the shelves full; equal heights keep the file order.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const int ha = decoded[a].ok ? decoded[a].rgb.Height : 0;
+    const int hb = decoded[b].ok ? decoded[b].rgb.Height : 0;
+    return ha > hb;
+  });
+  for (size_t i : order) {
+    Decoded& d = decoded[i];
+    if (!d.ok) {
+      // The runtime's own load reports the missing or unreadable file.
+      handles[i] = LoadGraph(paths[i].c_str(), 0);
+      continue;
+    }
+    const bool alpha = d.rgb.ColorData.AlphaWidth > 0 || d.hasAlpha;
+    int x = 0;
+    int y = 0;
+    const int sheet = Place(alpha, d.rgb.Width + 2 * kSheetEdge, d.rgb.Height + 2 * kSheetEdge, &x, &y);
+    if (sheet >= 0) {
+      handles[i] = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &d.rgb,
+                                      d.hasAlpha ? &d.alpha : nullptr, paths[i].c_str());
+      SetGraphSheet(handles[i], sheet);
+    }
+    ReleaseBaseImage(&d.rgb);
+    if (d.hasAlpha) ReleaseBaseImage(&d.alpha);
+    // A picture no sheet takes is loaded alone, as it always was.
+    if (handles[i] < 0) handles[i] = LoadGraph(paths[i].c_str(), 0);
+  }
+  for (size_t i = 0; i < paths.size(); ++i) handles[i] = handles[first[paths[i]]];
+  return handles;
+}
