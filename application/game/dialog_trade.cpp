@@ -36,6 +36,22 @@ constexpr int kFramesPerSecond = 60;
 
 int RowY(int element) { return kRowY + kRowStep * element; }
 
+// The twenty arrows beside the two columns, in button order: lower and
+// raise the receive amounts, then lower and raise the pay amounts.
+void PlaceArrows(CButton* arrows) {
+  for (int e = 0; e < kElementCount; ++e) {
+    const int y = RowY(e);
+    PlaceButton(arrows[kTradeLowerReceive + e], kReceiveColumnX - kArrowDx, y, kPictureLower, 0);
+    PlaceButton(arrows[kTradeRaiseReceive + e], kReceiveColumnX + kArrowDx, y, kPictureRaise, 0);
+    PlaceButton(arrows[kTradeLowerPay + e], kPayColumnX - kArrowDx, y, kPictureLower, 0);
+    PlaceButton(arrows[kTradeRaisePay + e], kPayColumnX + kArrowDx, y, kPictureRaise, 0);
+  }
+  for (int k = 0; k < kTradeArrowCount; ++k) {
+    arrows[k].imageDisabled = (k / kElementCount) % 2 == 0 ? kPictureLowerOff : kPictureRaiseOff;
+    SetHitExtents(arrows[k], 12, 15, 12, 15);
+  }
+}
+
 void DrawColumns(const TradeOffer& shown, const PlayerStatus* holder, bool payIsMine) {
   DrawTextCentered(LabelFont, kReceiveColumnX, 84, Message(kSlotReceive));
   DrawTextCentered(LabelFont, kPayColumnX, 84, Message(kSlotPay));
@@ -56,17 +72,7 @@ void CDialog_TradeResource::Init() {
   countdown = kTradeFrames;
   state = 1;
   resultId = -1;
-  for (int e = 0; e < kElementCount; ++e) {
-    const int y = RowY(e);
-    PlaceButton(buttons[kTradeLowerReceive + e], kReceiveColumnX - kArrowDx, y, kPictureLower, 0);
-    PlaceButton(buttons[kTradeRaiseReceive + e], kReceiveColumnX + kArrowDx, y, kPictureRaise, 0);
-    PlaceButton(buttons[kTradeLowerPay + e], kPayColumnX - kArrowDx, y, kPictureLower, 0);
-    PlaceButton(buttons[kTradeRaisePay + e], kPayColumnX + kArrowDx, y, kPictureRaise, 0);
-  }
-  for (int k = 0; k < kTradeArrowCount; ++k) {
-    buttons[k].imageDisabled = (k / kElementCount) % 2 == 0 ? kPictureLowerOff : kPictureRaiseOff;
-    SetHitExtents(buttons[k], 12, 15, 12, 15);
-  }
+  PlaceArrows(buttons);
   PlaceButton(buttons[kTradeClose], 860, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotClose));
   PlaceButton(buttons[kTradeOffer], 512, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotOffer));
   buttons[kTradeOffer].enabled = 0;
@@ -137,8 +143,12 @@ void CDialog_TradeResourceClient::Init() {
   resultId = -1;
   view = TradeOffer{};
   offered = false;
-  PlaceButton(tradeButton, 500, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotTrade));
-  tradeButton.enabled = 0;
+  // The arrows stand where the trading player's are, always disabled: this
+  // side only watches the amounts change.
+  PlaceArrows(buttons);
+  for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].enabled = 0;
+  PlaceButton(buttons[kTradeOffer], 500, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotTrade));
+  buttons[kTradeOffer].enabled = 0;
   tradeWindow.Reset();
   tradeWindow.Place(512, 300, 820, 490);
 }
@@ -146,6 +156,7 @@ void CDialog_TradeResourceClient::Init() {
 void CDialog_TradeResourceClient::Update() {
   if (countdown > 0) --countdown;
   resultId = -1;
+  CButton& tradeButton = buttons[kTradeOffer];
   if (state == 1) {
     state = offered ? 2 : 1;
     tradeButton.enabled = 0;
@@ -156,6 +167,7 @@ void CDialog_TradeResourceClient::Update() {
     if (can && !tradeButton.enabled) PlaySE(SoundAt(kSoundTurnBell));
     tradeButton.enabled = can;
   }
+  for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].Update();
   tradeButton.Update();
   if (state == 2 && tradeButton.enabled && tradeButton.clicked) {
     resultId = kTradeOffer;
@@ -167,8 +179,9 @@ void CDialog_TradeResourceClient::Update() {
 void CDialog_TradeResourceClient::Draw() {
   tradeWindow.Draw();
   DrawImageEx(ImageAt(kPictureTradePanel), 512, 300, 1.0f, 1.0, 0.0);
+  for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].Draw();
   DrawColumns(view, status, false);
   if (state == 1) DrawTextCentered(LabelFont, 511, 500, Message(kSlotWaiting));
-  if (state == 2) tradeButton.Draw();
+  if (state == 2) buttons[kTradeOffer].Draw();
   if (state == 50) DrawTextCentered(LabelFont, 511, 500, Message(kSlotNegotiating));
 }

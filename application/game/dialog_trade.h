@@ -43,6 +43,8 @@ class CDialog_TradeResourceClient : public CScene {
   bool offered = false;
   int resultId = -1;
   int countdown = kTradeFrames;
-  CButton tradeButton;
+  // Of the trader's buttons only the twenty arrows (shown, never enabled)
+  // and the trade button (at the offer's index) are used here.
+  CButton buttons[kTradeButtonCount];
   CWindow tradeWindow;
 };

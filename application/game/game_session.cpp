@@ -921,6 +921,9 @@ void GameSession::CardChoice(HumanInput* human) {
     return;
   }
   if (kind < 0 || !p.RemoveCard(kind)) return;
+  // One card a turn unless the rules allow several: the rest of the hand
+  // goes dark at once.
+  if (!game.RuleOn(kRuleSeveralSpellCards)) p.DisableHand();
   ++cardsUsedThisTurn;
   Write(seat, SeatCommand::Make(kCmdCardUsed, {kind, 0}));
   game.phase = UseChosenCard(game, seat, kind);

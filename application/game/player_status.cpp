@@ -63,6 +63,10 @@ void PlayerStatus::UpdateHand(bool cardsUsable) {
   }
 }
 
+void PlayerStatus::DisableHand() {
+  for (CSpellCard& card : hand) card.enabled = 0;
+}
+
 void PlayerStatus::HideHand() {
   for (CSpellCard& card : hand) card.x = kHandOffScreenX;
 }

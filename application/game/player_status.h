@@ -83,6 +83,7 @@ struct PlayerStatus {
   // mouse (only the enabled ones can be clicked) and slide towards their
   // places.
   void UpdateHand(bool cardsUsable);
+  void DisableHand();
   // Sends every card back beyond the right edge, so the hand slides in anew
   // when it is shown again.
   void HideHand();

@@ -17,6 +17,13 @@ struct CpuGameOptions {
   long frameLimit = 400000;
 };
 
+// For drawn games: the back buffer of every Nth frame saved as
+// <prefix><frame>.png (every 0: none).
+struct CpuGameScreenshots {
+  long every = 0;
+  std::string prefix;
+};
+
 struct CpuGameResult {
   bool reachedResult = false;
   int winner = kNoSeat;
@@ -51,7 +58,8 @@ CpuGameResult FinishCpuGame(const GameSession& session, long frames,
 // seed plays the same game: drawing draws no random numbers.
 class GameDriver;
 CpuGameResult RunDrawnCpuGame(GameDriver& driver, const CpuGameOptions& options,
-                              const std::function<void(const std::string&)>& line);
+                              const std::function<void(const std::string&)>& line,
+                              const CpuGameScreenshots& screenshots = {});
 
 // Follows a game frame by frame and writes its turn lines (shared by both runs).
 class TurnLog {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "application/game/scene_dice_test.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
@@ -5,7 +7,8 @@
 #include "tests/driver/game_driver.h"
 
 CpuGameResult RunDrawnCpuGame(GameDriver& driver, const CpuGameOptions& options,
-                              const std::function<void(const std::string&)>& line) {
+                              const std::function<void(const std::string&)>& line,
+                              const CpuGameScreenshots& screenshots) {
   for (int& state : SeatState) state = kSeatLocalCpu;
   MySeat = 0;
   SeedRandom(options.seed);
@@ -14,7 +17,12 @@ CpuGameResult RunDrawnCpuGame(GameDriver& driver, const CpuGameOptions& options,
   TurnLog log(scene->session);
   long frames = 0;
   while (frames < options.frameLimit && scene->session.game.phase < kPhaseResultWinner) {
-    if (driver.Step(1) != 1) break;
+    const bool shoot = screenshots.every > 0 && (frames + 1) % screenshots.every == 0;
+    if (shoot) {
+      if (!driver.StepAndSaveScreenshot(screenshots.prefix + std::to_string(frames + 1) + ".png")) break;
+    } else if (driver.Step(1) != 1) {
+      break;
+    }
     ++frames;
     log.AfterFrame(line);
   }

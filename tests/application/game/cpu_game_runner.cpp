@@ -11,7 +11,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: cpu_game_runner [--seed N] [--frames N] [--draw]\n"
+    "usage: cpu_game_runner [--seed N] [--frames N] [--draw [--screenshots N]]\n"
     "\n"
     "Plays one game with all four seats played by the CPU on the standard\n"
     "board, the default rule switches and the default deck of 25 cards, the\n"
@@ -20,7 +20,9 @@ constexpr char kUsage[] =
     "400000 frames, about 111 minutes of play). With --draw the game runs\n"
     "through the game scene in the game's own frame loop and is drawn every\n"
     "frame on a hidden screen (the game's archives must have been built);\n"
-    "the same seed plays the same game either way.\n"
+    "the same seed plays the same game either way. With --screenshots N the\n"
+    "back buffer of every Nth drawn frame is saved as cpu_game_<frame>.png in\n"
+    "the build's screenshot folder.\n"
     "\n"
     "Output, one line per finished turn:\n"
     "  turn T seat S dice A+B | s0 E,W,F,M,Wa cC pP | s1 ... | s3 ...\n"
@@ -45,6 +47,7 @@ bool ParseNumber(const char* text, long& value) {
 
 int main(int argc, char** argv) {
   CpuGameOptions options;
+  CpuGameScreenshots screenshots;
   bool draw = false;
   for (int i = 1; i < argc; ++i) {
     long value = 0;
@@ -56,6 +59,11 @@ int main(int argc, char** argv) {
         value <= 0xFFFFFFFFL) {
       options.seed = static_cast<uint32_t>(value);
       ++i;
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--screenshots") == 0 && ParseNumber(argv[i + 1], value) &&
+               value > 0) {
+      screenshots.every = value;
+      screenshots.prefix = std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/cpu_game_";
+      ++i;
     } else if (std::strcmp(argv[i], "--draw") == 0) {
       draw = true;
     } else if (i + 1 < argc && std::strcmp(argv[i], "--frames") == 0 && ParseNumber(argv[i + 1], value)) {
@@ -66,6 +74,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (screenshots.every > 0 && !draw) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
   const auto print = [](const std::string& line) { std::puts(line.c_str()); };
   if (!draw) return RunCpuGame(options, print).reachedResult ? 0 : 1;
   GameDriver driver;
@@ -74,5 +86,5 @@ int main(int argc, char** argv) {
     return 2;
   }
   driver.Step(2);
-  return RunDrawnCpuGame(driver, options, print).reachedResult ? 0 : 1;
+  return RunDrawnCpuGame(driver, options, print, screenshots).reachedResult ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "application/game/cut_ins.h"
 #include "application/game/game_constants.h"
 
 namespace {
@@ -107,6 +108,40 @@ TEST(EffectsTest, FortunePaperPeaksAtItsHeightAndLands) {
   EXPECT_NEAR(peak, 250.0f, 0.5f);
   EXPECT_NEAR(peakFrame, 40, 2);
   EXPECT_NEAR(frames, 81, 2);  // about 79 frames of flight, a start and an end
+}
+
+TEST(EffectsTest, SkillCutInFinishesOnItsNinetyThirdUpdateWithTheCharactersSounds) {
+  for (int character = 1; character <= 6; ++character) {
+    CSkill_Effect cutIn;
+    std::vector<int> sounds;
+    cutIn.sounds = &sounds;
+    cutIn.Open(2, character);
+    int updates = 0;
+    while (!cutIn.finished && updates < 1000) {
+      cutIn.Update();
+      ++updates;
+    }
+    EXPECT_EQ(updates, 93) << character;
+    std::vector<int> expected = {kSoundSkillUse};
+    if (character == 4) expected.push_back(kSoundSkillYdris);
+    if (character == 5) expected.push_back(kSoundSkillVarda);
+    EXPECT_EQ(sounds, expected) << character;
+  }
+}
+
+TEST(EffectsTest, SpellCardCutInPlaysItsSoundOnceAndFinishesAtOnce) {
+  CSpellCard_Effect cutIn;
+  std::vector<int> sounds;
+  cutIn.sounds = &sounds;
+  cutIn.Open(kCardVictory, 0);
+  EXPECT_FALSE(cutIn.finished);
+  for (int frame = 0; frame < 5; ++frame) cutIn.Update();
+  EXPECT_TRUE(cutIn.finished);
+  EXPECT_EQ(sounds, std::vector<int>{kSoundCardUse});
+  EXPECT_EQ(cutIn.cardKind, kCardVictory);
+  cutIn.Open(kCardPlenty, 0);  // a new card sounds again
+  cutIn.Update();
+  EXPECT_EQ(sounds.size(), 2u);
 }
 
 }  // namespace

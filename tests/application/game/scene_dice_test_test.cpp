@@ -92,6 +92,61 @@ TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreen) {
   for (int& seat : SeatState) seat = kSeatNotSet;
 }
 
+// The hand slides in when the spell-card button is clicked; a card clicked
+// in it shows its cut-in; with the several-cards rule off the rest of the
+// hand is disabled at once. Energy gems fly after the roll.
+TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
+  CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu}, 11);
+  GameState& game = scene->session.game;
+  const auto myAction = [&] { return game.phase == kPhaseAction && game.currentSeat == 0 && game.turnCount >= 1; };
+  ASSERT_TRUE(PlayByClicks(scene, myAction, 20000)) << "phase " << game.phase;
+  driver_.Step(kBandFrames);  // the turn's band takes no clicks while it runs
+  game.rules[kRuleSeveralSpellCards] = false;
+  PlayerStatus& me = game.players[0];
+  me.GainCard(kCardVictory);
+  me.GainCard(kCardPlenty);
+  driver_.Step(1);
+  driver_.Click(54, 430);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  driver_.Step(1);
+  ASSERT_EQ(game.phase, kPhaseCardChoice);
+  // Gained beyond the right edge, the cards slide to their places.
+  EXPECT_GT(me.hand.front().x, kHandX);
+  driver_.StepUntil([&] { return me.hand.back().x == kHandX + kHandSpacing; }, 200);
+  EXPECT_EQ(me.hand.front().x, kHandX);
+  driver_.MoveMouse(kHandX, kHandY);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_hand.png")));
+  driver_.Click(kHandX, kHandY);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  ASSERT_EQ(game.phase, kPhaseCardCutIn);
+  EXPECT_EQ(me.HandKinds(), std::vector<int>{kCardPlenty});
+  EXPECT_FALSE(me.hand.front().enabled);
+  driver_.MoveMouse(900, 100);
+  driver_.Step(3);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_card_cut_in.png")));
+  EXPECT_EQ(scene->session.spellCardEffect.cardKind, kCardVictory);
+  // A click takes the card picture away and the card takes effect.
+  const int points = me.victoryPoints;
+  driver_.Click(512, 300);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  ASSERT_TRUE(PlayByClicks(scene, [&] { return game.phase == kPhaseAction; }, 200)) << "phase " << game.phase;
+  EXPECT_EQ(me.victoryPoints, points + 1);
+  // Roll, then watch the gems of the yield fly.
+  const auto flying = [&] {
+    for (const CMissile& m : game.missiles) {
+      if (m.enabled && (m.state == CMissile::kBouncing || m.state == CMissile::kHoming)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(PlayByClicks(scene, flying, 20000)) << "phase " << game.phase;
+  driver_.Step(10);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_missiles.png")));
+  EXPECT_EQ(game.refusedCommands, 0);
+}
+
 // Drawing draws no random numbers: a CPU game through the drawn scene plays
 // as the headless run of the same seed.
 TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {
