@@ -327,13 +327,13 @@ void GameSession::RunPhase(HumanInput* human) {
       AfterBarrier(kPhaseTurnEnd);
       break;
     case kPhaseSeven:
-      Seven();
+      Seven(0);
       break;
     case kPhaseDiscard:
       Discard(human, kPhaseDiscardNext);
       break;
     case kPhaseDiscardNext:
-      DiscardNext();
+      DiscardNext(kPhaseDiscard);
       break;
     case kPhaseMoveProtagonist:
       MoveProtagonistStep(human);
@@ -403,7 +403,7 @@ void GameSession::RunPhase(HumanInput* human) {
       Discard(human, kPhaseSamuraiNext);
       break;
     case kPhaseSamuraiNext:
-      SamuraiNext();
+      DiscardNext(kPhaseSamuraiDiscard);
       break;
     case kPhaseMiracle:
       SimpleLocalEffect(kCmdMiracle);
@@ -969,8 +969,8 @@ void GameSession::SkillCutIn() {
 
 // ---- The seven ----
 
-void GameSession::Seven() {
-  const int next = NextSevenDiscarder(game, 0);
+void GameSession::Seven(int first) {
+  const int next = NextSevenDiscarder(game, first);
   if (next < 0) {
     game.phase = kPhaseMoveProtagonist;
     return;
@@ -1008,22 +1008,23 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
   game.phase = nextPhase;
 }
 
-void GameSession::DiscardNext() {
+// After each unit the seat discards again while it holds more than it keeps;
+// once down to that, its machine says so and the next discarder of the seven
+// or of the samurai's skill is sought.
+void GameSession::DiscardNext(int discardPhase) {
   if (!Barrier()) return;
   const int seat = game.targetPlayer;
   if (game.players[seat].DiscardTotal() > discardKeep) {
-    game.phase = kPhaseDiscard;
+    game.phase = discardPhase;
     return;
   }
   if (SeatIsMine(seat)) Write(seat, SeatCommand::Make(kCmdDiscardDone));
-  const int next = NextSevenDiscarder(game, seat + 1);
-  if (next < 0) {
-    game.phase = kPhaseMoveProtagonist;
+  if (discardPhase == kPhaseDiscard) {
+    Seven(seat + 1);
     return;
   }
-  game.targetPlayer = next;
-  discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
-  game.phase = kPhaseDiscard;
+  game.targetPlayer = seat + 1;
+  game.phase = kPhaseSamurai;
 }
 
 void GameSession::MoveProtagonistStep(HumanInput* human) {
@@ -1297,18 +1298,6 @@ void GameSession::Samurai() {
   game.targetPlayer = next;
   discardKeep = kSamuraiKeep;
   game.phase = kPhaseSamuraiDiscard;
-}
-
-void GameSession::SamuraiNext() {
-  if (!Barrier()) return;
-  const int seat = game.targetPlayer;
-  if (game.players[seat].DiscardTotal() > kSamuraiKeep) {
-    game.phase = kPhaseSamuraiDiscard;
-    return;
-  }
-  if (SeatIsMine(seat)) Write(seat, SeatCommand::Make(kCmdDiscardDone));
-  game.targetPlayer = seat + 1;
-  game.phase = kPhaseSamurai;
 }
 
 void GameSession::ChangeElement(HumanInput* human) {

@@ -152,9 +152,11 @@ class GameSession {
   void Exchange(HumanInput* human);
   void BuyPlacement(HumanInput* human, int paidCommand);
   void BuyCard();
-  void Seven();
+  // The seven's discarders, sought from seat `first` on.
+  void Seven(int first);
   void Discard(HumanInput* human, int nextPhase);
-  void DiscardNext();
+  // Discarding goes on in `discardPhase` (the seven's or the samurai's).
+  void DiscardNext(int discardPhase);
   void MoveProtagonistStep(HumanInput* human);
   void MoveDone();
   void ChooseVictim(HumanInput* human);
@@ -171,7 +173,6 @@ class GameSession {
   void PresetDiceStep();
   void EnergyGiftStep();
   void Samurai();
-  void SamuraiNext();
   void ChangeElement(HumanInput* human);
   void BoardTarget(HumanInput* human, int command);
   void ChangeEnergy(HumanInput* human);
