@@ -11,9 +11,6 @@
 namespace {
 
 constexpr float kAlphaInactive = 0.4f;
-// A tile's box reaches this far around its centre; the numbers stand inside
-// it.
-constexpr int kTileHalf = 20;
 constexpr int kTerrainTextX = -16;
 constexpr int kHeightTextX = 8;
 constexpr int kTopTextY = -18;

@@ -18,7 +18,6 @@ constexpr int kPictureEnergy = 245;       // + element; 250 the curse energy
 constexpr int kPictureCurseEnergy = 250;
 constexpr int kPictureButtonOn = 306;
 constexpr int kPictureButtonOver = 305;
-constexpr int kPictureNotUsable = 339;
 constexpr int kPictureSheet = 341;
 constexpr int kPictureBuyPanel = 26;
 constexpr int kPictureExchangePanel = 27;

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/window_link.h"
+#include "runtime/core/debug_alloc.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/draw_area.h"
@@ -15,6 +16,7 @@
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/lights.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/softrender/memimg_state.h"
@@ -48,6 +50,8 @@ TEST(SplitTextureSize, PowerOfTwoSplits) {
 // Graphics over software images, as when no device can be made.
 class SoftwareGraphics : public ::testing::Test {
  protected:
+  void SetUp() override { blocksBefore_ = MemLiveBlockCount(); }
+
   void Start(int bits) {
     ScreenMode.hardwareMode = 0;
     ScreenMode.colorBits = bits;
@@ -60,10 +64,15 @@ class SoftwareGraphics : public ::testing::Test {
     ResetDrawSettings();
   }
 
+  // Ends what Start began as the graphics end does (the draw settings made
+  // the default light), so that the next test finds the allocator as this
+  // one did.
   void TearDown() override {
     DeleteAllHandles(&GraphHandleManage, nullptr);
     TermHandleManager(&GraphHandleManage);
+    DeleteEveryLight();
     ScreenMode = SCREENMODESTATE{};
+    EXPECT_EQ(blocksBefore_, MemLiveBlockCount());
   }
 
   int MakeGraph(int width, int height) {
@@ -73,6 +82,8 @@ class SoftwareGraphics : public ::testing::Test {
     if (handle < 0 || SetupGraphImage(&settings, handle, width, height, 0, 0, 0, -1, 0) != 0) return -1;
     return handle;
   }
+
+  int64_t blocksBefore_ = 0;
 };
 
 TEST_F(SoftwareGraphics, GetColorPacksByScreenDepth) {
