@@ -90,10 +90,12 @@ double BestSeconds(F f) {
 // The goals are ratios to a reference on the same machine in the same run:
 // each iteration times the candidate and the reference on the same data,
 // and the counters give their speeds and the candidate's share of the
-// reference's speed.
+// reference's speed. The times are sums over every iteration, each of
+// which handled `bytes`.
 void ReportRatio(benchmark::State& state, size_t bytes, double candidate, double reference) {
-  state.counters["MBps"] = benchmark::Counter(static_cast<double>(bytes) / candidate / 1e6);
-  state.counters["reference_MBps"] = benchmark::Counter(static_cast<double>(bytes) / reference / 1e6);
+  const double handled = static_cast<double>(bytes) * static_cast<double>(state.iterations());
+  state.counters["MBps"] = benchmark::Counter(handled / candidate / 1e6);
+  state.counters["reference_MBps"] = benchmark::Counter(handled / reference / 1e6);
   state.counters["ratio"] = benchmark::Counter(reference / candidate);
 }
 
