@@ -52,11 +52,9 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   bannerY = 500;
   boardRevealed = false;
   watchedPhase_ = -1;
-  visit_ = 0;
   visitFrames_ = 0;
   barrierMetAt_ = -1;
-  stepPhase_.fill(-1);
-  stepVisit_.fill(-1);
+  for (StepTrail& shown : shownSinceTogether_) shown.reset();
   followedPhase_.fill(-1);
   Write(game.currentSeat, SeatCommand{});
 }
@@ -104,8 +102,7 @@ bool GameSession::Barrier() {
 bool GameSession::RecordLeft(int seat) const {
   const int shown = RecordPhase(seat);
   if (shown < 0 || shown == game.phase) return false;
-  if (stepVisit_[seat] == visit_ && stepPhase_[seat] == game.phase) return true;
-  return stepPhase_[seat] >= 0 && shown != stepPhase_[seat];
+  return shownSinceTogether_[seat].test(static_cast<size_t>(game.phase & 0xFF));
 }
 
 void GameSession::FollowRecord() {
@@ -230,18 +227,25 @@ void GameSession::PerFrame() {
 void GameSession::WatchRecords() {
   if (game.phase != watchedPhase_) {
     watchedPhase_ = game.phase;
-    ++visit_;
     visitFrames_ = 0;
     barrierMetAt_ = -1;
   } else {
     ++visitFrames_;
   }
+  const auto phase = static_cast<size_t>(game.phase & 0xFF);
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    const bool shownBetween = trails_ != nullptr && trails_[seat].test(static_cast<size_t>(game.phase & 0xFF));
-    if (RecordPhase(seat) == game.phase || followedPhase_[seat] == game.phase || shownBetween) {
-      stepPhase_[seat] = game.phase;
-      stepVisit_[seat] = visit_;
+    StepTrail& since = shownSinceTogether_[seat];
+    const int shown = RecordPhase(seat);
+    const bool shownBetween = trails_ != nullptr && trails_[seat].test(phase);
+    if (shown == game.phase || followedPhase_[seat] == game.phase || shownBetween) {
+      // Together here: what the record showed before no longer counts;
+      // where it stands now may already be past this phase.
+      since.reset();
+      since.set(phase);
+    } else if (trails_ != nullptr) {
+      since |= trails_[seat];
     }
+    if (shown >= 0) since.set(static_cast<size_t>(shown));
     followedPhase_[seat] = -1;
     if (trails_ != nullptr) trails_[seat].reset();
   }

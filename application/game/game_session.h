@@ -104,15 +104,15 @@ class GameSession {
   bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
   bool Cpu(int seat) const { return StateOf(seat) == kSeatLocalCpu; }
   // For a remote seat: true once its record has gone on from this
-  // machine's phase. It went on when it showed this phase during this
-  // visit of it (or this machine took the phase from it) and shows another
-  // now; or, for a machine that reached the phase late, when it shows
-  // another phase than the last one the two machines stood in together.
-  // A record still showing the step before is never taken for a decision.
+  // machine's phase: it shows another phase now, and it has shown this one
+  // since the two machines last stood in one phase together (this machine
+  // may have reached the phase after the seat left it). A record that lags
+  // behind, showing a phase this machine has passed without it, is never
+  // taken for one that went on, nor for a decision.
   bool RecordLeft(int seat) const;
   bool RecordLeft() const { return RecordLeft(game.currentSeat); }
-  // Notes, once a frame, which seats' records stand in this machine's
-  // phase.
+  // Notes, once a frame, which phases the seats' records showed, and
+  // which stand in this machine's phase.
   void WatchRecords();
   // Takes the phase the current seat's record shows.
   void FollowRecord();
@@ -189,14 +189,12 @@ class GameSession {
   int resultWait_ = 0;
   // The visits of phases: a new one begins whenever the phase changes.
   int watchedPhase_ = -1;
-  long visit_ = 0;
   int visitFrames_ = 0;
   int barrierMetAt_ = -1;  // the frame of the visit the barrier was first met
-  // Per seat: the last phase its record and this machine stood in
-  // together, and in which visit; the phase taken from its record this
-  // frame (-1 none).
-  std::array<int, kSeatCount> stepPhase_{};
-  std::array<long, kSeatCount> stepVisit_{};
+  // Per seat: the phases its record showed since it and this machine last
+  // stood in one phase together (that phase included); the phase taken
+  // from its record this frame (-1 none).
+  std::array<StepTrail, kSeatCount> shownSinceTogether_{};
   std::array<int, kSeatCount> followedPhase_{};
   bool resultStarted_ = false;
 };

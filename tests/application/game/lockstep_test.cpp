@@ -214,15 +214,27 @@ TEST(LockstepTest, FourMachinesOverALossyNetworkPlayOneGame) {
 // A machine falls silent in the middle of the game: a client's seat goes to
 // the room owner's CPU; a silent server hands the room to the next seat,
 // whose CPU plays the server's seat to the result screens. Every other
-// machine follows the seat there.
+// machine follows the seat there. Over a slow link a machine's records lag
+// behind by many frames: one still showing a step that this machine has
+// passed without it must hold this machine at its next barrier (taken for
+// a record gone on, it let one machine play on alone while the others
+// stood at a discard that the first had made once more).
 TEST(LockstepTest, ASilentMachinesSeatGoesToTheOwnersCpuAndTheGameEnds) {
-  for (int silent : {2, 0}) {
-    LockstepGame game({0, 1, 2, 3}, 7 + static_cast<uint32_t>(silent), {5, 3, 4}, 4);
-    game.silent = silent;
+  struct Case {
+    int silent;
+    uint32_t seed;
+    Network network;
+  };
+  const Case cases[] = {{2, 9, {5, 3, 4}}, {0, 7, {5, 3, 4}}, {2, 2, {0, 0, 30}}, {0, 1, {0, 0, 30}}};
+  for (const Case& c : cases) {
+    LockstepGame game({0, 1, 2, 3}, c.seed, c.network, 4);
+    game.silent = c.silent;
     game.silentFrom = 6000;
     const long ticks = game.Play(800000);
-    ExpectAgreement(game, "silent machine " + std::to_string(silent) + " ticks " + std::to_string(ticks));
+    ExpectAgreement(game, "silent machine " + std::to_string(c.silent) + " seed " + std::to_string(c.seed) +
+                              " delay " + std::to_string(c.network.maxDelay) + " ticks " + std::to_string(ticks));
   }
 }
 
 }  // namespace
+
