@@ -48,7 +48,9 @@ bool FrameLoop::Begin() { return ProcessMessage() == 0; }
 
 bool FrameLoop::Step() {
   if (ended_ || !RunFrame()) return false;
-  if (testOptions.pacing) WaitForFrameEnd(frameStart_, testOptions.busyWait, testOptions.frameMicroseconds);
+  if (testOptions.pacing) {
+    WaitForFrameEnd(frameStart_, testOptions.busyWait, testOptions.frameMicroseconds, testOptions.spinMicroseconds);
+  }
   return ProcessMessage() == 0;
 }
 

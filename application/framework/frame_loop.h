@@ -23,6 +23,9 @@ struct FrameLoopTestOptions {
   // The frame's length when paced (network games between test processes
   // run faster than a player's 60 frames a second).
   int64_t frameMicroseconds = kFrameMicroseconds;
+  // The last stretch of the wait that spins rather than sleeps (several
+  // test processes that share the processors sleep it all).
+  int64_t spinMicroseconds = kSpinMicroseconds;
   // Off: frames run their updates and the network exchange but draw and
   // flip nothing (long games between test processes).
   bool drawing = true;

@@ -5,7 +5,7 @@
 
 #include "runtime/runtime.h"
 
-void WaitForFrameEnd(int64_t frameStart, bool busyWait, int64_t frameMicroseconds) {
+void WaitForFrameEnd(int64_t frameStart, bool busyWait, int64_t frameMicroseconds, int64_t spinMicroseconds) {
   int64_t start = frameStart;
   for (;;) {
     const int64_t now = GetNowHiPerformanceCount();
@@ -18,8 +18,8 @@ void WaitForFrameEnd(int64_t frameStart, bool busyWait, int64_t frameMicrosecond
     }
     if (passed >= frameMicroseconds) return;
     const int64_t left = frameMicroseconds - passed;
-    if (!busyWait && left > kSpinMicroseconds) {
-      std::this_thread::sleep_for(std::chrono::microseconds(left - kSpinMicroseconds));
+    if (!busyWait && left > spinMicroseconds) {
+      std::this_thread::sleep_for(std::chrono::microseconds(left - spinMicroseconds));
     }
   }
 }

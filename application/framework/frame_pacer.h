@@ -13,5 +13,7 @@ constexpr int64_t kSpinMicroseconds = 1000;
 
 // Waits until frameMicroseconds (kFrameMicroseconds unless a test runs the
 // game faster) have passed since frameStart (a reading of
-// GetNowHiPerformanceCount). With busyWait set it only spins.
-void WaitForFrameEnd(int64_t frameStart, bool busyWait = false, int64_t frameMicroseconds = kFrameMicroseconds);
+// GetNowHiPerformanceCount), spinning the last spinMicroseconds of it. With
+// busyWait set it only spins.
+void WaitForFrameEnd(int64_t frameStart, bool busyWait = false, int64_t frameMicroseconds = kFrameMicroseconds,
+                     int64_t spinMicroseconds = kSpinMicroseconds);

@@ -23,7 +23,9 @@
 // one frame every U microseconds (default 4000), and its CPU seats decide
 // every C frames (default the player's 30), so that a whole game takes a
 // minute or two, not a quarter of an hour, while the silences that the
-// exchange counts in frames stay seconds long. The faults hook (test-only)
+// exchange counts in frames stay over a second long. Each frame sleeps to
+// its end rather than spinning the last stretch (the machines of a test
+// share the processors). The faults hook (test-only)
 // loses, repeats and reorders what this machine sends. With --turns the
 // machine stops once turn T has begun. --sound off (a test option) runs
 // without a sound device. One line per event goes to standard output:
@@ -37,6 +39,10 @@
 //   result winner W turns T hash H                  the game reached its result
 //   error communication                             the communication error
 //   slow frame F T ms                               frame F took T ms
+//
+// With NETGAME_TRACE set in the environment, further lines follow the
+// scenes (with the milliseconds since the start), the game's phases and the
+// records' steps, and the game's frames and milliseconds at the result.
 //
 // Exit status: 0 at the result (or turn T), 3 on the communication error, 4 when the
 // frame limit ran out, 2 for bad arguments, 1 when the game did not start.
@@ -158,6 +164,13 @@ std::string SeatNames() {
   return names;
 }
 
+bool Tracing() { return std::getenv("NETGAME_TRACE") != nullptr; }
+
+std::string MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
 void Line(const std::string& text) {
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
@@ -238,6 +251,7 @@ void ActInSetting(CScene_Setting& setting, Clicker& clicker) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto programStart = std::chrono::steady_clock::now();
   Options options;
   if (!ParseOptions(argc, argv, &options)) return Usage();
 
@@ -269,12 +283,16 @@ int main(int argc, char** argv) {
   int lastSeat = -1;
   std::string lastStates = SeatStates();
   long gameFrames = 0;
+  auto gameStart = programStart;
   for (long frame = 0; frame < options.frames; ++frame) {
     // The driver makes a new loop when it switches scenes.
     FrameLoopTestOptions& loop = driver.loop()->testOptions;
     loop.pacing = true;
     loop.drawing = false;
     loop.frameMicroseconds = gameFrames > kSettleFrames ? options.frameMicroseconds : kFrameMicroseconds;
+    // The machines of a test share the processors: each sleeps to its
+    // frame's end instead of spinning the last stretch.
+    loop.spinMicroseconds = 0;
     clicker.Release();
     CScene* scene = driver.scene();
     if (scene == nullptr) return 4;
@@ -282,8 +300,9 @@ int main(int argc, char** argv) {
     const bool fresh = scene != lastScene || scene->sceneId != lastSceneId;
     lastScene = scene;
     lastSceneId = scene->sceneId;
-    if (fresh && std::getenv("NETGAME_TRACE") != nullptr) {
-      Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state));
+    if (fresh && Tracing()) {
+      Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state) + " at ms " +
+           MillisecondsSince(programStart));
     }
     if (fresh && scene->sceneId == kSceneSetting) Line("setting seat " + std::to_string(MySeat));
     if (fresh && scene->sceneId == kSceneCharacterSelect) {
@@ -292,6 +311,7 @@ int main(int argc, char** argv) {
     if (auto* game = dynamic_cast<CScene_DiceTest*>(scene)) {
       gameFrames += 1;
       if (fresh) {
+        gameStart = std::chrono::steady_clock::now();
         // The test option: this machine's player is the CPU.
         if (SeatState[MySeat] == kSeatLocalHuman) SeatState[MySeat] = kSeatLocalCpu;
         game->session.cpuStepFrames = options.cpuFrames;
@@ -299,7 +319,7 @@ int main(int argc, char** argv) {
         lastTurn = game->session.game.turnCount;
         Line("game seat " + std::to_string(MySeat) + " states " + lastStates + " start " +
              std::to_string(HashGameState(game->session.game)));
-        if (std::getenv("NETGAME_TRACE") != nullptr) {
+        if (Tracing()) {
           const GameState& g = game->session.game;
           std::string text = "deck";
           for (int card : g.deck) text += " " + std::to_string(card);
@@ -344,7 +364,7 @@ int main(int argc, char** argv) {
     }
     if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && sameScene) {
       const GameState& state = game->session.game;
-      if (std::getenv("NETGAME_TRACE") != nullptr && (state.phase != lastPhase || state.currentSeat != lastSeat)) {
+      if (Tracing() && (state.phase != lastPhase || state.currentSeat != lastSeat)) {
         lastPhase = state.phase;
         lastSeat = state.currentSeat;
         Line("phase " + std::to_string(lastPhase) + " seat " + std::to_string(lastSeat) + " records " +
@@ -354,12 +374,16 @@ int main(int argc, char** argv) {
       if (state.turnCount != lastTurn) {
         lastTurn = state.turnCount;
         Line("turn " + std::to_string(lastTurn) + " hash " + std::to_string(HashGameState(state)));
-        if (std::getenv("NETGAME_TRACE") != nullptr) Line(TurnLine(state, lastTurn, state.currentSeat, 0, 0));
+        if (Tracing()) Line(TurnLine(state, lastTurn, state.currentSeat, 0, 0));
         if (options.turns > 0 && lastTurn >= options.turns) return 0;
       }
       if (state.phase >= kPhaseResultWinner) {
         Line("result winner " + std::to_string(state.winner) + " turns " + std::to_string(state.turnCount) +
              " hash " + std::to_string(HashGameState(state)));
+        if (Tracing()) {
+          Line("clock game frames " + std::to_string(gameFrames) + " ms " + MillisecondsSince(gameStart) +
+               " since start ms " + MillisecondsSince(programStart));
+        }
         return 0;
       }
     }

@@ -6,7 +6,8 @@
 // it (or without `ip netns`) the tests skip and say so, unless
 // MORVANE_REQUIRE_NETNS is set (CI, which runs as root), when they fail.
 // Each machine is a netgame_machine process; its lines (see
-// netgame_machine.cpp) are compared between the machines.
+// netgame_machine.cpp) are compared between the machines. With
+// NETGAME_TRACE set, the machines trace their steps and their logs stay.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -30,10 +31,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGamePort = 10800;
-// The test options of a whole game: faster frames and CPU decisions, so
-// that a game takes a minute or two (silences still count seconds), and no
-// sound device.
-const std::vector<std::string> kWholeGame = {"--frame-us", "3000", "--cpu-frames", "5", "--sound", "off"};
+// The test options of a whole game: frames of 2.5 ms and CPU seats that
+// decide at once, so that a game takes a minute or two, while the 720
+// frames of a silence still last about two seconds, past the stalls of a
+// sanitized process on a loaded machine (seen up to 1.2 s); and no sound
+// device.
+const std::vector<std::string> kWholeGame = {"--frame-us", "2500", "--cpu-frames", "1", "--sound", "off"};
 constexpr std::chrono::seconds kGameLimit(600);
 
 // The part of a line from `marker` on.
@@ -86,7 +89,9 @@ class NetGameTest : public testing::Test {
     }
     for (int i = 0; i < static_cast<int>(machines_.size()); ++i) Shell("ip netns del " + Namespace(i));
     if (hubMade_) Shell("ip netns del " + hub_);
-    if (!directory_.empty() && !HasFailure()) Shell("rm -rf " + directory_);
+    // The machines' logs stay after a failure, and after a traced run.
+    const bool keep = HasFailure() || std::getenv("NETGAME_TRACE") != nullptr;
+    if (!directory_.empty() && !keep) Shell("rm -rf " + directory_);
   }
 
   std::string Namespace(int i) const { return prefix_ + "m" + std::to_string(i); }
@@ -329,11 +334,7 @@ TEST_F(NetGameTest, FourMachinesPlayAWholeGame) {
 
 // A client that falls silent in the game: the room owner's CPU takes its
 // seat over after the silence count, and the others play on to the result.
-// Off for now: the take-over happens and the turns agree for some forty
-// turns, then the owner stops being heard and the other client reports the
-// communication error; the cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(NetGameTest, DISABLED_ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
+TEST_F(NetGameTest, ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
   AddRoom({"server", "player", "player"}, kWholeGame);
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
   ASSERT_TRUE(WaitForLine(2, "turn 3", std::chrono::seconds(300))) << Log(2);

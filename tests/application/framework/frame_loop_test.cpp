@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "application/framework/frame_pacer.h"
 #include "application/framework/game_globals.h"
 #include "application/game/scene_debug_menu.h"
 #include "application/game/scene_mode_select.h"
@@ -115,6 +116,23 @@ TEST_F(GameTest, F1TogglesTheMusicOnceAPressInTheFrameAfterTheKeyGoesDown) {
   EXPECT_EQ(BgmVolumeMirror, kBgmVolumeOn);
   driver_.Key(kKeyF1, false);
   driver_.Step(1);
+}
+
+// A paced frame lasts at least its length however its wait ends: spinning
+// the last stretch (a player's game), sleeping all of it (test machines
+// that share the processors) or spinning all of it.
+TEST_F(GameTest, APacedFrameLastsAtLeastItsLengthWhetherItsWaitSleepsOrSpins) {
+  constexpr int64_t kLength = 3000;
+  struct Wait {
+    bool busy;
+    int64_t spin;
+  };
+  for (const Wait& wait : {Wait{false, kSpinMicroseconds}, Wait{false, 0}, Wait{true, 0}}) {
+    const int64_t start = GetNowHiPerformanceCount();
+    ASSERT_GE(start, 0);
+    WaitForFrameEnd(start, wait.busy, kLength, wait.spin);
+    EXPECT_GE(GetNowHiPerformanceCount() - start, kLength) << "busy " << wait.busy << " spin " << wait.spin;
+  }
 }
 
 }  // namespace
