@@ -190,6 +190,13 @@ int SetProjectionMatrix(const MATRIX* matrix) {
   return 0;
 }
 
+void WriteDeviceDefaultWorldMatrix() {
+  RenderVertexBuffer(0);
+  MATRIX identity;
+  CreateIdentityMatrix(&identity);
+  WriteTransform(D3DTS_WORLD, identity, kWorldRegister);
+}
+
 void UpdateCameraFrustum() {
   if (Camera.upToDate) return;
   MATRIX viewProjection;

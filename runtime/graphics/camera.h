@@ -57,6 +57,11 @@ int RebuildProjection();
 int SetWorldMatrix(const MATRIX* matrix);
 int SetViewMatrix(const MATRIX* matrix);
 int SetProjectionMatrix(const MATRIX* matrix);
+// Gives the device (and the vertex-shader constants) the identity world
+// transform, its own default, without touching the stored world matrix: a
+// graphics start resets the stored one to the identity afterwards, a device
+// restore writes the stored one back.
+void WriteDeviceDefaultWorldMatrix();
 
 // Recomputes the combined matrix and the six frustum planes once after a
 // change.

@@ -315,7 +315,7 @@ int InitDeviceDrawStates() {
   // constants of lit drawing) know them.
   SetFogDensityCached(1.0f);
   SetAmbientCached(0);
-  SetWorldMatrix(&Camera.world);
+  WriteDeviceDefaultWorldMatrix();
   SetStateForceFlag(0);
   Direct3DDevice9_GetMaterial(&Lights.material);
   DrawSettings.diffuseColor = GetDrawDiffuseColor();

@@ -1,8 +1,10 @@
-// The camera's angles and the order in which lights take device indices.
+// The camera's angles, the world transform the device starts with, and the
+// order in which lights take device indices.
 #include <cmath>
 
 #include "runtime/graphics/camera.h"
 #include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/lights.h"
 #include "tests/runtime/graphics/draw_fixture.h"
 
@@ -22,6 +24,45 @@ TEST_F(CameraLightsTest, ACameraLookingStraightDownOrUpHasAVerticalAngle) {
   ASSERT_EQ(0, SetCameraPositionTargetUp(0, 0, 0, 0, 100, 0, 0, 0, 1));
   EXPECT_NEAR(-down, Camera.verticalAngle, 1e-4);
   EXPECT_EQ(0.0f, Camera.horizontalAngle);
+}
+
+// The device's world transform and its copy in vertex-shader constants 94 to
+// 97 (transposed), row by row.
+void ExpectDeviceWorld(const MATRIX& expected, const char* when) {
+  D3DMATRIX device = {};
+  ASSERT_EQ(D3D_OK, GetD3DDevice()->GetTransform(D3DTS_WORLD, &device));
+  float constants[16] = {};
+  ASSERT_EQ(D3D_OK, GetD3DDevice()->GetVertexShaderConstantF(94, constants, 4));
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(expected.m[r][c], device.m[r][c]) << when << ": transform " << r << "," << c;
+      EXPECT_EQ(expected.m[r][c], constants[c * 4 + r]) << when << ": constant " << r << "," << c;
+      EXPECT_EQ(expected.m[r][c], Camera.world.m[r][c]) << when << ": stored " << r << "," << c;
+    }
+  }
+}
+
+// A graphics start begins from the identity world transform on the device
+// and in the shader constants, whatever world matrix the last start left
+// (before any start, the stored one is all zeros); a device restore keeps
+// the caller's.
+TEST_F(CameraLightsTest, AGraphicsStartBeginsWithTheIdentityWorldAndARestoreKeepsTheCallers) {
+  MATRIX identity;
+  CreateIdentityMatrix(&identity);
+  ExpectDeviceWorld(identity, "first start");
+  MATRIX moved = identity;
+  moved.m[0][0] = 2.0f;
+  moved.m[3][1] = 5.0f;
+  ASSERT_EQ(0, SetWorldMatrix(&moved));
+  ExpectDeviceWorld(moved, "set");
+
+  PlatformD3d9LoseDevices();
+  ASSERT_EQ(0, ResetGraphicsDevice());
+  ExpectDeviceWorld(moved, "restored");
+
+  ASSERT_EQ(0, LibraryEnd());
+  ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
+  ExpectDeviceWorld(identity, "second start");
 }
 
 TEST_F(CameraLightsTest, LightsTakeDeviceIndicesDirectionalFirst) {

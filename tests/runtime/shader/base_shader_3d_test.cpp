@@ -165,11 +165,7 @@ TEST_F(Base3dShaders, TheTableHoldsEveryReachableVertexShader) {
   EXPECT_EQ(4 * (20 + 8 + 19 * 8), found);
 }
 
-// Off for now: run in a process of its own, both roads draw nothing; it
-// passes only after another test of this suite has created the table's
-// shaders. The cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(Base3dShaders, DISABLED_LitAndFoggedPolygonsMatchTheFixedFunctionStage) {
+TEST_F(Base3dShaders, LitAndFoggedPolygonsMatchTheFixedFunctionStage) {
   const int texture = Texture();
   ASSERT_GE(texture, 0);
   std::vector<uint32_t> sheets[2];
