@@ -1,13 +1,23 @@
 // The Gaussian blur of a 1024 x 600 graphic at strength 16 (kernel 16):
 // the shader road against the software road, in the same run. Each
 // iteration filters the graphic into another and reads one pixel of the
-// result back, so that the device has finished its passes.
+// result back, so that the device has finished its passes; the two roads
+// take turns. Reported per call and road: the wall-clock milliseconds and
+// the process's CPU milliseconds (every thread, the software rasterizer's
+// workers too), and the two ratios.
+//
+// With the software rasterizer of the GL stand-in, the shader road's wall
+// time depends on how many of its worker threads find a free core, so the
+// wall ratio follows the machine's load; its CPU ratio does not. Fix the
+// worker count to compare runs: LP_NUM_THREADS=0 draws on the calling
+// thread alone.
 //
 // Goal: the shader road at least 5 times faster.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/device_resources.h"
@@ -16,6 +26,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/image/image_api.h"
 #include "runtime/shader/filter.h"
+#include "tests/bench/bench_runtime.h"
 
 namespace {
 
@@ -25,6 +36,13 @@ constexpr int kPixelWidth = 16;
 constexpr int kStrength = 1600;  // strength 16, times 100
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of the whole process so far, in milliseconds.
+double ProcessCpuMs() {
+  timespec t = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
 
 int MakeDrawable() {
   CREATEGRAPHPARAMS settings;
@@ -46,14 +64,7 @@ void Finish(int graph) {
 }
 
 void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
-  SetOutputLogFileFlag(0);
-  ChangeWindowMode(1);
-  SetGraphMode(kWidth, kHeight, 32, 60);
-  SetWaitVSyncFlag(0);
-  if (LibraryInit() != 0) {
-    state.SkipWithError("the runtime did not start");
-    return;
-  }
+  if (!StartBenchRuntime(state, kWidth, kHeight, 32)) return;
   const int source = MakeDrawable();
   const int dest = MakeDrawable();
   if (source < 0 || dest < 0) {
@@ -80,25 +91,30 @@ void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
     GraphFilterRectBlt(source, dest, 0, 0, kWidth, kHeight, 0, 0, kFilterGauss, kPixelWidth, kStrength);
     Finish(dest);
   }
-  Clock::duration shader{};
-  Clock::duration software{};
+  Clock::duration wall[2] = {};
+  double cpuMs[2] = {};
   for (auto _ : state) {
     for (int road = 0; road < 2; ++road) {
       SetFilterSoftwareRoadForTest(road);
       const Clock::time_point start = Clock::now();
+      const double cpuStart = ProcessCpuMs();
       GraphFilterRectBlt(source, dest, 0, 0, kWidth, kHeight, 0, 0, kFilterGauss, kPixelWidth, kStrength);
       Finish(dest);
-      (road == 0 ? shader : software) += Clock::now() - start;
+      cpuMs[road] += ProcessCpuMs() - cpuStart;
+      wall[road] += Clock::now() - start;
     }
     ProcessMessage();
   }
   SetFilterSoftwareRoadForTest(0);
   const double n = static_cast<double>(state.iterations());
-  const double shaderMs = std::chrono::duration<double, std::milli>(shader).count() / n;
-  const double softwareMs = std::chrono::duration<double, std::milli>(software).count() / n;
+  const double shaderMs = std::chrono::duration<double, std::milli>(wall[0]).count() / n;
+  const double softwareMs = std::chrono::duration<double, std::milli>(wall[1]).count() / n;
   state.counters["shader ms"] = shaderMs;
   state.counters["software ms"] = softwareMs;
   state.counters["software / shader"] = shaderMs > 0.0 ? softwareMs / shaderMs : 0.0;
+  state.counters["shader cpu ms"] = cpuMs[0] / n;
+  state.counters["software cpu ms"] = cpuMs[1] / n;
+  state.counters["cpu software / shader"] = cpuMs[0] > 0.0 ? cpuMs[1] / cpuMs[0] : 0.0;
   DeleteGraph(source);
   DeleteGraph(dest);
   LibraryEnd();

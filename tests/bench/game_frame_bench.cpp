@@ -27,6 +27,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "tests/bench/bench_device.h"
+#include "tests/bench/bench_runtime.h"
 #include "tests/support/picture_encode.h"
 
 namespace {
@@ -98,14 +99,7 @@ struct Scene {
 };
 
 void BM_GameFrameThroughTheRuntime(benchmark::State& state) {
-  SetOutputLogFileFlag(0);
-  ChangeWindowMode(1);
-  SetGraphMode(kWidth, kHeight, 16, 60);
-  SetWaitVSyncFlag(0);
-  if (LibraryInit() != 0) {
-    state.SkipWithError("the runtime did not start");
-    return;
-  }
+  if (!StartBenchRuntime(state, kWidth, kHeight, 16)) return;
   SetDrawScreen(-2);
   SetDrawMode(1);
   SetTransColor(255, 0, 255);

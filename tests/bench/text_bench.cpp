@@ -28,6 +28,7 @@
 #include "runtime/font/glyph_cache.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/vertex_batch.h"
+#include "tests/bench/bench_runtime.h"
 
 namespace {
 
@@ -105,14 +106,7 @@ void BM_TextAgainstBareQuads(benchmark::State& state) {
   const int edgeRed = 120;
   const int edgeGreen = 20;
   const int edgeBlue = 20;
-  SetOutputLogFileFlag(0);
-  ChangeWindowMode(1);
-  SetGraphMode(kWidth, kHeight, 32, 60);
-  SetWaitVSyncFlag(0);
-  if (LibraryInit() != 0) {
-    state.SkipWithError("the runtime did not start");
-    return;
-  }
+  if (!StartBenchRuntime(state, kWidth, kHeight, 32)) return;
   SetDrawScreen(-2);
   const int font = CreateFontToHandle("", kFontSize, -1, type, -1, 1);
   const FONTHANDLEDATA* record = GetFontRecord(font);
