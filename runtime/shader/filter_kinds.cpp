@@ -29,7 +29,7 @@ constexpr int kMixTableShaders = 256;
 
 struct FilterShaders {
   int mono, invert, level, twoColor, premultiplied;
-  int gauss[3];
+  int gauss[2][3];  // across, down; by kernel
   int downScale[3];
   int brightClip[4];
   int hsb[3];
@@ -150,11 +150,14 @@ int FilterGauss(FilterSaveBlock* block) {
       SoftGauss(d, d, kernel, strength, 1);
     });
   }
-  static const char* const kNames[3] = {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"};
+  static const char* const kNames[2][3] = {
+      {"Gauss_08Pixel_PS.pso", "Gauss_16Pixel_PS.pso", "Gauss_32Pixel_PS.pso"},
+      {"Gauss_08Pixel_V_PS.pso", "Gauss_16Pixel_V_PS.pso", "Gauss_32Pixel_V_PS.pso"}};
   const int which = kernel == 8 ? 0 : (kernel == 16 ? 1 : 2);
+  const int vertical = block->pass == 0 ? 0 : 1;
   // c0: the first and last texel of the rectangle read; c1..c4: the
-  // weights, halved past the centre (each pair's pixels share one); c5: the
-  // direction and the texture size.
+  // weights, halved past the centre (each pair's pixels share one); c5.zw:
+  // the texture size.
   float constants[6 * 4] = {};
   GRAPHHANDLEDATA* source = GetGraphRecord(block->passSource, 0);
   const int imageX = source != nullptr ? source->imageX : 0;
@@ -173,12 +176,11 @@ int FilterGauss(FilterSaveBlock* block) {
   }
   constants[4] = weights[0];
   for (int i = 1; i < 16; ++i) constants[4 + i] = weights[i] * 0.5f;
-  constants[5 * 4 + (block->pass == 0 ? 0 : 1)] = 1.0f;
   int tw = 1, th = 1;
   GetFilterTextureSize(block->passSource, &tw, &th);
   constants[5 * 4 + 2] = static_cast<float>(tw);
   constants[5 * 4 + 3] = static_cast<float>(th);
-  return Pass(block, &gShaders.gauss[which], kNames[which], constants, 6);
+  return Pass(block, &gShaders.gauss[vertical][which], kNames[vertical][which], constants, 6);
 }
 
 int FilterDownScale(FilterSaveBlock* block) {

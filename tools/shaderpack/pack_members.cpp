@@ -39,10 +39,12 @@ std::vector<ShaderEntry> BaseShaders() {
 std::vector<ShaderEntry> FilterShaders() {
   std::vector<ShaderEntry> out;
   out.push_back(Filter("Mono.pso", "mono.glsl"));
-  for (int kernel : {8, 16, 32}) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Gauss_%02dPixel_PS.pso", kernel);
-    out.push_back(Filter(name, "gauss.glsl", Define("KERNEL", kernel)));
+  for (int vertical = 0; vertical < 2; ++vertical) {
+    for (int kernel : {8, 16, 32}) {
+      char name[32];
+      std::snprintf(name, sizeof name, vertical ? "Gauss_%02dPixel_V_PS.pso" : "Gauss_%02dPixel_PS.pso", kernel);
+      out.push_back(Filter(name, "gauss.glsl", Define("KERNEL", kernel) + Define("VERTICAL", vertical)));
+    }
   }
   for (int divisor : {2, 4, 8}) {
     out.push_back(Filter("DownScaleX" + std::to_string(divisor) + ".pso", "downscale.glsl", Define("DIVISOR", divisor)));

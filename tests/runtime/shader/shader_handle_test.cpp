@@ -70,6 +70,9 @@ TEST(ShaderPack, EveryShaderComesBackFromItsSource) {
   EXPECT_TRUE(Contains(gauss, common));
   EXPECT_TRUE(Contains(gauss, GlslSource("gauss.glsl")));
   EXPECT_TRUE(Contains(gauss, "#define KERNEL 16\n"));
+  const std::string down = GlslOf([](size_t* n) { return GetFilterShaderMember("Gauss_16Pixel_V_PS.pso", n); });
+  EXPECT_TRUE(Contains(gauss, "#define VERTICAL 0\n"));
+  EXPECT_TRUE(Contains(down, "#define KERNEL 16\n#define VERTICAL 1\n"));
   for (const char* name : {"Mono.pso", "DownScaleX8.pso", "BrightClipFillGreater.pso", "Hsb_HSB_HLOCK.pso",
                            "Invert.pso", "Level.pso", "TwoColor.pso", "GradientMapRev.pso", "PremultipliedAlpha.pso",
                            "BasBF_Multiple_AOnly.pso", "RGBAMix_SGSGSGBA.pso", "RGBAMix_SRSGSBBB.pso",
