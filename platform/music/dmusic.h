@@ -80,6 +80,17 @@ struct DMUS_OBJECTDESC {
   IUnknown* pStream;
 };
 
+// The loader's description of a MIDI file held in memory, as a segment.
+inline DMUS_OBJECTDESC PlatformMusicSegmentDesc(void* bytes, size_t size) {
+  DMUS_OBJECTDESC desc{};
+  desc.dwSize = sizeof(desc);
+  desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_MEMORY;
+  desc.guidClass = CLSID_DirectMusicSegment;
+  desc.pbMemData = static_cast<LPBYTE>(bytes);
+  desc.llMemLength = static_cast<LONGLONG>(size);
+  return desc;
+}
+
 struct DMUS_AUDIOPARAMS {
   DWORD dwSize;  // sizeof(DMUS_AUDIOPARAMS)
   BOOL fInitNow;

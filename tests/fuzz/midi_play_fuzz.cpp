@@ -54,12 +54,7 @@ Players& Setup() {
 
 void ThroughDirectMusic(Players& p, std::vector<uint8_t>& bytes) {
   if (p.loader == nullptr || p.performance == nullptr) __builtin_trap();
-  DMUS_OBJECTDESC desc{};
-  desc.dwSize = sizeof(desc);
-  desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_MEMORY;
-  desc.guidClass = CLSID_DirectMusicSegment;
-  desc.pbMemData = bytes.data();
-  desc.llMemLength = static_cast<LONGLONG>(bytes.size());
+  DMUS_OBJECTDESC desc = PlatformMusicSegmentDesc(bytes.data(), bytes.size());
   IDirectMusicSegment8* segment = nullptr;
   if (FAILED(p.loader->GetObject(&desc, IID_IDirectMusicSegment8, reinterpret_cast<void**>(&segment)))) return;
   segment->SetParam(GUID_StandardMIDIFile, 0xFFFFFFFF, 0, 0, nullptr);

@@ -127,12 +127,7 @@ class DirectMusicTest : public ::testing::Test {
   }
 
   HRESULT Load(std::vector<uint8_t>& bytes, IDirectMusicSegment8** segment) {
-    DMUS_OBJECTDESC desc{};
-    desc.dwSize = sizeof(desc);
-    desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_MEMORY;
-    desc.guidClass = CLSID_DirectMusicSegment;
-    desc.pbMemData = bytes.data();
-    desc.llMemLength = static_cast<LONGLONG>(bytes.size());
+    DMUS_OBJECTDESC desc = PlatformMusicSegmentDesc(bytes.data(), bytes.size());
     return loader_->GetObject(&desc, IID_IDirectMusicSegment8, reinterpret_cast<void**>(segment));
   }
 
