@@ -213,6 +213,17 @@ class D3d9Device final : public IDirect3DDevice9 {
   bool ApplyProgram(const D3D9_VERTEX_LAYOUT& layout, D3D9_PROGRAM** program);
   void ApplyUniforms(D3D9_PROGRAM& program, bool positionT);
   void ApplyTextures(const D3D9_PIPELINE_KEY& key);
+  // A stage's filters from its sampler states, or points whatever they say.
+  void ApplySamplerFilter(int stage, bool point);
+  // When the draw about to be made samples the first texture on
+  // screen-space triangles with a bilinear filter at interpolated
+  // coordinates that are not changed on the way: the vertex's coordinate
+  // set it reads; else -1.
+  int Stage0PointSampleSet(const D3D9_VERTEX_LAYOUT& layout) const;
+  // Draws a triangle list in runs: triangles texel exact in coordinate set
+  // `set` point sampled, the others as the sampler states say (see
+  // texel_exact.h).
+  void DrawTexelExactRuns(const uint8_t* vertices, UINT vertexCount, UINT stride, GLint first, int set);
   D3D9_PIPELINE_KEY BuildKey(const D3D9_VERTEX_LAYOUT& layout) const;
   const D3D9_VERTEX_LAYOUT* CurrentLayout() const;
   // Streams vertices (and indices) and draws them.
@@ -296,6 +307,7 @@ class D3d9Device final : public IDirect3DDevice9 {
   bool keyDirty_ = true;
   bool rasterDirty_ = true;
   bool samplersDirty_ = true;
+  bool pointStage0_ = false;  // stage 0 point sampled in place of its filters
   uint64_t transformSerial_ = 1, screenSerial_ = 1, lightSerial_ = 1, colorSerial_ = 1;
   D3D9_PIPELINE_KEY currentKey_{};
   D3D9_PROGRAM* currentProgram_ = nullptr;

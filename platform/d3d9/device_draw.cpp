@@ -1,6 +1,7 @@
 // Drawing: the Direct3D state turned into GL state and a generated program,
 // vertices and indices streamed through two ring buffers, one GL draw per
-// call.
+// call (a screen-space triangle list with a bilinear first texture goes as
+// a few draws in order, its texel-exact runs point sampled: texel_exact.h).
 //
 // Each group of state (target, raster state, program, uniforms, samplers)
 // is written to GL only when the Direct3D side changed it since the last
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/texel_exact.h"
 
 namespace {
 
@@ -650,6 +652,80 @@ void D3d9Device::ApplyRasterState(bool positionT) {
   glPointSize(std::min(size, caps_.MaxPointSize));
 }
 
+void D3d9Device::ApplySamplerFilter(int s, bool point) {
+  const DWORD* st = samplerStates_[s];
+  GLuint sampler = samplers_[s];
+  bool minLinear = !point && st[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+  bool magLinear = !point && st[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+  GLenum minFilter;
+  switch (st[D3DSAMP_MIPFILTER]) {
+    case D3DTEXF_POINT:
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+      break;
+    case D3DTEXF_LINEAR:
+    case D3DTEXF_ANISOTROPIC:
+      minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+      break;
+    default:
+      minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+      break;
+  }
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+  if (s == 0) pointStage0_ = point;
+}
+
+int D3d9Device::Stage0PointSampleSet(const D3D9_VERTEX_LAYOUT& layout) const {
+  if (!layout.positionT || vertexShader_ != nullptr || textures_[0] == nullptr) return -1;
+  const D3D9_VERTEX_ATTRIBUTE& position = layout.attributes[kD3d9AttrPosition];
+  if (position.size != 4 || position.type != GL_FLOAT) return -1;
+  const DWORD* st = samplerStates_[0];
+  if (st[D3DSAMP_MINFILTER] != D3DTEXF_LINEAR || st[D3DSAMP_MAGFILTER] != D3DTEXF_LINEAR ||
+      (st[D3DSAMP_MIPFILTER] != D3DTEXF_NONE && textures_[0]->levels() != 1) || st[D3DSAMP_MIPMAPLODBIAS] != 0 ||
+      st[D3DSAMP_MAXMIPLEVEL] != 0) {
+    return -1;
+  }
+  // The interpolated coordinates the first texture is sampled at: the
+  // stage's own without a pixel shader, else those the shader reads.
+  int stage = 0;
+  if (pixelShader_ != nullptr) {
+    stage = pixelShader_->sampling()[0];
+    if (stage < 0) return -1;
+  } else if (currentKey_.stage[0].colorOp == D3DTOP_DISABLE) {
+    return -1;
+  }
+  const D3D9_STAGE_KEY& coords = currentKey_.stage[stage];
+  if (coords.transformCount != 0) return -1;
+  int set = coords.texCoordIndex & 7;
+  const D3D9_VERTEX_ATTRIBUTE& texCoords = layout.attributes[kD3d9AttrTexCoord0 + set];
+  return texCoords.present && texCoords.type == GL_FLOAT && layout.texCoordComponents[set] >= 2 ? set : -1;
+}
+
+void D3d9Device::DrawTexelExactRuns(const uint8_t* vertices, UINT vertexCount, UINT stride, GLint first, int set) {
+  const D3D9_VERTEX_LAYOUT& layout = *CurrentLayout();
+  D3D9_TEXEL_EXACT_LAYOUT exact;
+  exact.stride = stride;
+  exact.positionOffset = layout.attributes[kD3d9AttrPosition].offset;
+  exact.texCoordOffset = layout.attributes[kD3d9AttrTexCoord0 + set].offset;
+  exact.textureWidth = textures_[0]->width();
+  exact.textureHeight = textures_[0]->height();
+  // Consecutive triangles of one kind go as one draw, in their order.
+  UINT runStart = 0;
+  bool runPoint = false;
+  for (UINT v = 0; v < vertexCount; v += 3) {
+    bool point = D3d9TriangleIsTexelExact(vertices + static_cast<size_t>(v) * stride, exact);
+    if (v > 0 && point == runPoint) continue;
+    if (v > runStart) {
+      if (pointStage0_ != runPoint) ApplySamplerFilter(0, runPoint);
+      glDrawArrays(GL_TRIANGLES, first + static_cast<GLint>(runStart), static_cast<GLsizei>(v - runStart));
+    }
+    runStart = v;
+    runPoint = point;
+  }
+  if (pointStage0_ != runPoint) ApplySamplerFilter(0, runPoint);
+  glDrawArrays(GL_TRIANGLES, first + static_cast<GLint>(runStart), static_cast<GLsizei>(vertexCount - runStart));
+}
+
 void D3d9Device::ApplyTextures(const D3D9_PIPELINE_KEY& key) {
   for (int s = 0; s < kD3d9MaxStages; ++s) {
     if (key.pixelShader == 0 && key.stage[s].colorOp == D3DTOP_DISABLE) break;
@@ -669,23 +745,7 @@ void D3d9Device::ApplyTextures(const D3D9_PIPELINE_KEY& key) {
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSU], hasMirrorClamp_)));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSV], hasMirrorClamp_)));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(AddressMode(st[D3DSAMP_ADDRESSW], hasMirrorClamp_)));
-    bool minLinear = st[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
-    bool magLinear = st[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
-    GLenum minFilter;
-    switch (st[D3DSAMP_MIPFILTER]) {
-      case D3DTEXF_POINT:
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        break;
-      case D3DTEXF_LINEAR:
-      case D3DTEXF_ANISOTROPIC:
-        minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-        break;
-      default:
-        minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-        break;
-    }
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+    ApplySamplerFilter(s, false);
     glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(st[D3DSAMP_MIPMAPLODBIAS]));
     glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(st[D3DSAMP_MAXMIPLEVEL]));
     if (hasAnisotropy_) {
@@ -760,9 +820,14 @@ HRESULT D3d9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   GLenum mode = GL_TRIANGLES;
   UINT needed = 0;
   VertexCountFor(type, primitiveCount, &needed, &mode);
-  if (indices == nullptr) {
+  int pointSet = indices == nullptr && mode == GL_TRIANGLES ? Stage0PointSampleSet(*layout) : -1;
+  if (pointSet >= 0) {
+    DrawTexelExactRuns(vertices, needed, stride, first, pointSet);
+  } else if (indices == nullptr) {
+    if (pointStage0_) ApplySamplerFilter(0, false);
     glDrawArrays(mode, first, static_cast<GLsizei>(needed));
   } else {
+    if (pointStage0_) ApplySamplerFilter(0, false);
     GLsizeiptr indexSize = indexFormat == D3DFMT_INDEX32 ? 4 : 2;
     GLintptr indexAt = StreamData(indexBuffer_, GL_ELEMENT_ARRAY_BUFFER, &indexCapacity_, &indexPosition_, indices,
                                   indexSize * indexCount, indexSize);

@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/shader_code.h"
+#include "platform/d3d9/shader_sampling.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ D3d9Shader::D3d9Shader(D3d9Device* device, const uint8_t* code, size_t size, std
     : D3d9DeviceChild(device), code_(code, code + size), glsl_(std::move(glsl)), serial_(gNextShaderSerial++) {}
 
 D3d9Shader::~D3d9Shader() { device_->ForgetShaderPrograms(serial_); }
+
+const std::array<int, 8>& D3d9Shader::sampling() const {
+  if (!sampling_) sampling_ = D3d9PixelShaderSampling(glsl_);
+  return *sampling_;
+}
 
 HRESULT D3d9Shader::CopyFunction(void* data, UINT* size) const {
   if (size == nullptr) return D3DERR_INVALIDCALL;

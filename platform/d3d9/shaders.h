@@ -4,7 +4,9 @@
 // key names it by, and the device forgets the programs of a released one.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ class D3d9Shader : public D3d9DeviceChild {
   ~D3d9Shader() override;
 
   uint32_t serial() const { return serial_; }
+  // Per sampler, the coordinate set a pixel shader samples it at unchanged
+  // (shader_sampling.h); read from the code once.
+  const std::array<int, 8>& sampling() const;
   const std::string& glsl() const { return glsl_; }
   HRESULT CopyFunction(void* data, UINT* size) const;
 
@@ -23,6 +28,7 @@ class D3d9Shader : public D3d9DeviceChild {
   std::vector<uint8_t> code_;
   std::string glsl_;
   uint32_t serial_;
+  mutable std::optional<std::array<int, 8>> sampling_;
 };
 
 class D3d9VertexShader final : public IDirect3DVertexShader9, public D3d9Shader {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/d3d9/shader_code.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
 namespace {
@@ -100,6 +101,80 @@ TEST_F(Draw, OneToOneTexturedQuadIsTexelExact) {
   managed->Release();
   staging->Release();
   onDevice->Release();
+}
+
+// Bilinear filtering of a picture drawn one texel per pixel on texel
+// centres gives the texels themselves; drawn half a pixel off, each pixel
+// is the mean of four texels. Both in one call (the device point samples
+// the first kind in a run of its own), without and with pixel shaders; a
+// shader that moves its coordinates is filtered as it asks.
+TEST_F(Draw, BilinearAtOneTexelPerPixelGivesTheTexelsAndOffCentreTheMeans) {
+  Begin(D3DFMT_X8R8G8B8, 32, 16);
+  std::mt19937 random(11);
+  std::vector<uint32_t> texels(8 * 6);
+  for (uint32_t& t : texels) t = random() | 0xFF000000u;
+  IDirect3DTexture9* texture = Texture(8, 6, texels);
+  device_->SetTexture(0, texture);
+  device_->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+  device_->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+  device_->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+  device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  auto channel = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+  auto texel = [&](int x, int y) { return texels[static_cast<size_t>(y) * 8 + static_cast<size_t>(x)]; };
+
+  struct Road {
+    const char* what;
+    const char* shader;  // null: fixed function
+    float offset;        // texels the shader moves its coordinates by
+  };
+  const Road roads[] = {
+      {"fixed function", nullptr, 0.0f},
+      {"shader", "vec4 ps_main() { return texture(s0, vTex0.xy) * vDiffuse; }\n", 0.0f},
+      {"shader moving its coordinates half a texel",
+       "vec4 ps_main() { return texture(s0, vTex0.xy + vec2(0.5 / 8.0, 0.5 / 6.0)); }\n", 0.5f},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    IDirect3DPixelShader9* shader = nullptr;
+    if (road.shader != nullptr) {
+      std::vector<uint8_t> code = D3d9BuildShaderCode(false, road.shader);
+      ASSERT_EQ(device_->CreatePixelShader(reinterpret_cast<const DWORD*>(code.data()), &shader), D3D_OK);
+    }
+    device_->SetPixelShader(shader);
+    device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    TexturedVertex quads[12];
+    Quad(quads, 2, 2, 10, 8, 0xFFFFFFFF, -0.5f);
+    Quad(quads + 6, 14, 2, 22, 8, 0xFFFFFFFF, 0.0f);
+    DrawTextured(quads, 4);
+    std::vector<uint32_t> frame = Frame();
+    // Inner pixels only: the clamped edge repeats texels.
+    for (int y = 1; y < 5; ++y) {
+      for (int x = 1; x < 7; ++x) {
+        uint32_t centred = frame[static_cast<size_t>(y + 2) * 32 + static_cast<size_t>(x) + 2];
+        uint32_t off = frame[static_cast<size_t>(y + 2) * 32 + static_cast<size_t>(x) + 14];
+        for (int shift : {0, 8, 16}) {
+          // At an offset of half a texel the filter takes the four texels
+          // round the sample point in equal parts.
+          auto mean = [&](int sx, int sy) {
+            return (channel(texel(sx, sy), shift) + channel(texel(sx + 1, sy), shift) +
+                    channel(texel(sx, sy + 1), shift) + channel(texel(sx + 1, sy + 1), shift)) /
+                   4.0;
+          };
+          if (road.offset == 0.0f) {
+            EXPECT_EQ(channel(centred, shift), channel(texel(x, y), shift)) << x << "," << y;
+            EXPECT_NEAR(channel(off, shift), mean(x - 1, y - 1), 1.5) << x << "," << y;
+          } else {
+            EXPECT_NEAR(channel(centred, shift), mean(x, y), 1.5) << x << "," << y;
+          }
+        }
+      }
+    }
+    device_->SetPixelShader(nullptr);
+    if (shader != nullptr) shader->Release();
+  }
+  device_->SetTexture(0, nullptr);
+  texture->Release();
 }
 
 // A new texture reads as zeros until written, though its memory is not
