@@ -6,7 +6,14 @@
 //   runtime's game-frame benchmark in the same run;
 // - a four-CPU game drawn every frame: frames per second and times real
 //   time. Goal: at least 3 times real time (180 frames a second).
+// Both report wall time and the process's CPU time (every thread of the
+// software GL included) per frame: "cpu ms/frame" measures the work apart
+// from the machine's load. Run with LP_NUM_THREADS=0 the software GL fills
+// in the calling thread, so wall and CPU time meet on a quiet machine; the
+// load average is in the benchmark's context lines.
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 #include "application/game/scene_dice_test.h"
 #include "application/netplay/player_record.h"
@@ -16,6 +23,12 @@
 #include "tests/driver/game_driver.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 void BM_GameSceneFrame(benchmark::State& state) {
   GameDriver driver;
@@ -28,9 +41,14 @@ void BM_GameSceneFrame(benchmark::State& state) {
   SeedRandom(1);
   auto* scene = new CScene_DiceTest(DefaultCpuGameSetup());
   driver.Switch(scene);
-  // A game in progress: the opening placed, some turns played.
+  // A game in progress: the opening placed, some turns played (undrawn, to
+  // get there sooner: drawing draws no random numbers).
+  driver.loop()->testOptions.drawing = false;
   driver.StepUntil([&] { return scene->session.game.turnCount >= 6; }, 20000);
+  driver.loop()->testOptions.drawing = true;
+  driver.Step(2);
   int64_t drawCalls = 0;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     ClearVertexBatchDrawCount();
     driver.Step(1);
@@ -39,8 +57,9 @@ void BM_GameSceneFrame(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["draw calls/frame"] = static_cast<double>(drawCalls) / frames;
+  state.counters["cpu ms/frame"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / frames;
 }
-BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_CpuGameDrawn(benchmark::State& state) {
   GameDriver driver;
@@ -50,6 +69,7 @@ void BM_CpuGameDrawn(benchmark::State& state) {
   }
   driver.Step(2);
   long frames = 0;
+  const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     const CpuGameResult result = RunDrawnCpuGame(driver, {1, 6000}, [](const std::string&) {});
     frames += result.frames;
@@ -57,7 +77,8 @@ void BM_CpuGameDrawn(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["times real time"] =
       benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+  state.counters["cpu ms/frame"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / static_cast<double>(frames);
 }
-BENCHMARK(BM_CpuGameDrawn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CpuGameDrawn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
