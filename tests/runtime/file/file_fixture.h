@@ -1,8 +1,11 @@
 // A scratch directory that is the process's current directory for one test,
-// reached by the runtime through the drive "Z:".
+// reached by the runtime through the drive "Z:". Its name carries the process
+// id: other test programs (other builds on the same machine) run the same
+// test at the same time and clear their own directory as they start and end.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +23,7 @@ class ScratchDirectory : public ::testing::Test {
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = std::filesystem::path(::testing::TempDir()) /
-            (std::string("file_") + info->test_suite_name() + "_" + info->name());
+            (std::string("file_") + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     char previous[kFilePathMax];
