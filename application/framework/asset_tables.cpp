@@ -206,9 +206,10 @@ void LoadPictureSheets(PictureSheets& sheets) {
     const std::string& name = ImageNames()[i];
     if (!name.empty() && std::find(frame.begin(), frame.end(), name) == frame.end()) rest.push_back(name);
   }
-  for (const std::vector<std::string>* group : {&frame, &rest}) {
-    const std::vector<int> handles = sheets.Load(*group);
-    for (size_t i = 0; i < group->size(); ++i) AddGraphToCache((*group)[i].c_str(), handles[i]);
+  const std::vector<std::vector<std::string>> groups = {frame, rest};
+  const std::vector<std::vector<int>> handles = sheets.Load(groups);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t i = 0; i < groups[g].size(); ++i) AddGraphToCache(groups[g][i].c_str(), handles[g][i]);
   }
 }
 

@@ -7,18 +7,6 @@
 #include "application/framework/draw_pass.h"
 #include "runtime/runtime.h"
 
-namespace {
-
-// One decoded picture waiting for its place.
-struct Decoded {
-  BASEIMAGE rgb = {};
-  BASEIMAGE alpha = {};
-  bool hasAlpha = false;
-  bool ok = false;
-};
-
-}  // namespace
-
 PictureSheets::~PictureSheets() {
   for (const Sheet& sheet : sheets_) DeleteGraph(sheet.graph);
 }
@@ -75,48 +63,75 @@ int PictureSheets::Place(bool alpha, int w, int h, int* x, int* y) {
   return static_cast<int>(sheets_.size()) - 1;
 }
 
-std::vector<int> PictureSheets::Load(const std::vector<std::string>& paths) {
-  std::vector<int> handles(paths.size(), -1);
-  // Each file once: later mentions take the first one's handle.
-  std::map<std::string, size_t> first;
-  std::vector<size_t> order;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    if (first.emplace(paths[i], i).second) order.push_back(i);
-  }
-  std::vector<Decoded> decoded(paths.size());
-  for (size_t i : order) {
-    Decoded& d = decoded[i];
-    const int result = CreateGraphImageWithAlpha(paths[i].c_str(), nullptr, 0, 0, nullptr, 0, 0, &d.rgb, &d.alpha, 0);
-    d.ok = result >= 0;
-    d.hasAlpha = result == 0;
-  }
-  // Tallest first keeps the shelves full; equal heights keep the file order.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const int ha = decoded[a].ok ? decoded[a].rgb.Height : 0;
-    const int hb = decoded[b].ok ? decoded[b].rgb.Height : 0;
-    return ha > hb;
-  });
-  for (size_t i : order) {
-    Decoded& d = decoded[i];
-    if (!d.ok) {
-      // The runtime's own load reports the missing or unreadable file.
-      handles[i] = LoadGraph(paths[i].c_str(), 0);
-      continue;
+std::vector<std::vector<int>> PictureSheets::Load(const std::vector<std::vector<std::string>>& groups) {
+  // Each file once: later mentions, in any group, take the first one's
+  // handle, and a file belongs to the group that names it first.
+  std::map<std::string, std::pair<size_t, size_t>> first;
+  std::vector<std::vector<size_t>> orders(groups.size());
+  std::vector<const char*> names;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      if (!first.emplace(groups[g][i], std::make_pair(g, i)).second) continue;
+      orders[g].push_back(i);
+      names.push_back(groups[g][i].c_str());
     }
-    const bool alpha = d.rgb.ColorData.AlphaWidth > 0 || d.hasAlpha;
-    int x = 0;
-    int y = 0;
-    const int sheet = Place(alpha, d.rgb.Width + 2 * kSheetEdge, d.rgb.Height + 2 * kSheetEdge, &x, &y);
-    if (sheet >= 0) {
-      handles[i] = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &d.rgb,
-                                      d.hasAlpha ? &d.alpha : nullptr, paths[i].c_str());
-      SetGraphSheet(handles[i], sheet);
-    }
-    ReleaseBaseImage(&d.rgb);
-    if (d.hasAlpha) ReleaseBaseImage(&d.alpha);
-    // A picture no sheet takes is loaded alone, as it always was.
-    if (handles[i] < 0) handles[i] = LoadGraph(paths[i].c_str(), 0);
   }
-  for (size_t i = 0; i < paths.size(); ++i) handles[i] = handles[first[paths[i]]];
+  // Every file decoded at once on the runtime's loading workers.
+  std::vector<BASEIMAGE> rgb(names.size());
+  std::vector<BASEIMAGE> alpha(names.size());
+  std::vector<int> results(names.size(), -1);
+  CreateGraphImagesWithAlpha(static_cast<int>(names.size()), names.data(), rgb.data(), alpha.data(), results.data());
+
+  std::vector<std::vector<int>> handles(groups.size());
+  size_t next = 0;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::string>& paths = groups[g];
+    std::vector<size_t>& order = orders[g];
+    handles[g].assign(paths.size(), -1);
+    std::vector<Decoded> decoded(paths.size());
+    for (size_t i : order) {
+      Decoded& d = decoded[i];
+      d.rgb = rgb[next];
+      d.alpha = alpha[next];
+      d.ok = results[next] >= 0;
+      d.hasAlpha = results[next] == 0;
+      ++next;
+    }
+    // Tallest first keeps the shelves full; equal heights keep the file order.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const int ha = decoded[a].ok ? decoded[a].rgb.Height : 0;
+      const int hb = decoded[b].ok ? decoded[b].rgb.Height : 0;
+      return ha > hb;
+    });
+    for (size_t i : order) handles[g][i] = Put(paths[i], decoded[i]);
+  }
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      const auto& [fg, fi] = first[groups[g][i]];
+      handles[g][i] = handles[fg][fi];
+    }
+  }
   return handles;
+}
+
+int PictureSheets::Put(const std::string& path, Decoded& d) {
+  if (!d.ok) {
+    // The runtime's own load reports the missing or unreadable file.
+    return LoadGraph(path.c_str(), 0);
+  }
+  const bool alpha = d.rgb.ColorData.AlphaWidth > 0 || d.hasAlpha;
+  int handle = -1;
+  int x = 0;
+  int y = 0;
+  const int sheet = Place(alpha, d.rgb.Width + 2 * kSheetEdge, d.rgb.Height + 2 * kSheetEdge, &x, &y);
+  if (sheet >= 0) {
+    handle = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &d.rgb,
+                                d.hasAlpha ? &d.alpha : nullptr, path.c_str());
+    SetGraphSheet(handle, sheet);
+  }
+  ReleaseBaseImage(&d.rgb);
+  if (d.hasAlpha) ReleaseBaseImage(&d.alpha);
+  // A picture no sheet takes is loaded alone, as it always was.
+  if (handle < 0) handle = LoadGraph(path.c_str(), 0);
+  return handle;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/runtime.h"
+
 // The side of a sheet: within every texture size the game's devices offer.
 constexpr int kSheetSide = 4096;
 // Pixels of repeated border around each picture.
@@ -22,11 +24,12 @@ class PictureSheets {
   // Deletes the sheets' own handles; the pictures keep their sheets.
   ~PictureSheets();
 
-  // Loads one group of picture files (the tallest placed first, each into
-  // the latest sheet of its kind) and returns their handles in
-  // the order of the paths, -1 for a file that does not load. A path named
-  // twice gets one handle.
-  std::vector<int> Load(const std::vector<std::string>& paths);
+  // Loads groups of picture files, all decoded at once on the runtime's
+  // loading workers, and places them group by group (within a group the
+  // tallest first, each into the latest sheet of its kind). Returns their
+  // handles by group in the order of the paths, -1 for a file that does
+  // not load. A path named twice gets one handle.
+  std::vector<std::vector<int>> Load(const std::vector<std::vector<std::string>>& groups);
 
   // Sheets made so far.
   int SheetCount() const { return static_cast<int>(sheets_.size()); }
@@ -37,6 +40,13 @@ class PictureSheets {
   struct Run {
     int x, width, height;
   };
+  // One decoded picture waiting for its place.
+  struct Decoded {
+    BASEIMAGE rgb = {};
+    BASEIMAGE alpha = {};
+    bool hasAlpha = false;
+    bool ok = false;
+  };
   struct Sheet {
     int graph = -1;
     bool alpha = false;
@@ -46,6 +56,8 @@ class PictureSheets {
   // kind, or in a new one; the sheet index, or -1 when none could be made.
   int Place(bool alpha, int w, int h, int* x, int* y);
   static bool PlaceInSheet(Sheet& sheet, int w, int h, int* x, int* y);
+  // Puts a decoded picture into its place and releases it; its handle.
+  int Put(const std::string& path, Decoded& d);
 
   std::vector<Sheet> sheets_;
 };

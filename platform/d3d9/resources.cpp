@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/yuv_surface.h"
+#include "platform/kernel/large_blocks.h"
 
 // --- Lifetime -----------------------------------------------------------
 
@@ -250,11 +251,28 @@ HRESULT D3d9Surface::UnlockRect() {
 
 namespace {
 
+// Fresh zeroed level memory of `bytes`: large levels (a sheet of pictures,
+// written once all over) mapped in large pages.
+uint8_t* NewLevelMemory(size_t bytes) {
+  if (bytes < LargeBlockThreshold()) return static_cast<uint8_t*>(std::calloc(bytes, 1));
+  return static_cast<uint8_t*>(MapLargeBlock(bytes));
+}
+
+void FreeLevelMemory(uint8_t* bits, size_t bytes) {
+  if (bytes < LargeBlockThreshold()) {
+    std::free(bits);
+  } else {
+    UnmapLargeBlock(bits, bytes);
+  }
+}
+
 // Freed level memory by size, up to a bound; small blocks go back to malloc,
-// which keeps them well enough.
+// which keeps them well enough. New memory comes zeroed (large blocks as
+// fresh pages, cleared by no one until touched); kept memory holds what its
+// last texture left.
 class TextureMemoryPool {
  public:
-  uint8_t* Take(size_t bytes) {
+  uint8_t* Take(size_t bytes, bool* zeroed) {
     if (bytes >= kSmallest) {
       std::lock_guard<std::mutex> lock(mutex_);
       auto it = blocks_.find(bytes);
@@ -262,10 +280,12 @@ class TextureMemoryPool {
         uint8_t* bits = it->second;
         blocks_.erase(it);
         kept_ -= bytes;
+        *zeroed = false;
         return bits;
       }
     }
-    return static_cast<uint8_t*>(std::malloc(bytes));
+    *zeroed = true;
+    return NewLevelMemory(bytes);
   }
   void Give(uint8_t* bits, size_t bytes) {
     if (bits == nullptr) return;
@@ -277,7 +297,7 @@ class TextureMemoryPool {
         return;
       }
     }
-    std::free(bits);
+    FreeLevelMemory(bits, bytes);
   }
 
  private:
@@ -287,6 +307,9 @@ class TextureMemoryPool {
   std::unordered_multimap<size_t, uint8_t*> blocks_;
   size_t kept_ = 0;
 };
+
+// Rectangles of a level handed out for writing before it is cleared whole.
+constexpr size_t kMostWrittenRects = 1024;
 
 // Never destroyed: textures may still be released while the program ends.
 TextureMemoryPool& TextureMemory() {
@@ -327,11 +350,14 @@ bool D3d9Texture::Allocate() {
   for (UINT i = 0; i < levels_; ++i) {
     UINT w = std::max(1u, width_ >> i), h = std::max(1u, height_ >> i);
     if (memory) {
-      // Not cleared here: the level reads as zero until written (above).
+      // Kept memory is not cleared here: the level reads as zero until
+      // written (below).
       const size_t bytes = static_cast<size_t>(D3d9RowPitch(*format_, w)) * h;
-      cpu_.push_back({TextureMemory().Take(bytes), bytes});
+      bool zeroed = false;
+      cpu_.push_back({TextureMemory().Take(bytes, &zeroed), bytes});
       if (cpu_.back().bits == nullptr) return false;
       written_.emplace_back();
+      written_.back().whole = zeroed;
     }
     surfaces_.push_back(std::make_unique<D3d9Surface>(device_, static_cast<IDirect3DTexture9*>(this), this, i,
                                                       *format_, w, h, pool_, usage_, lockable));
@@ -363,15 +389,11 @@ uint8_t* D3d9Texture::lockLevelBits(UINT i, const RECT& rect, bool readOnly) {
   if (cpu_.empty()) return nullptr;
   Written& w = written_[i];
   if (w.whole) return cpu_[i].bits;
-  const RECT& had = w.rect;
-  const bool first = had.right <= had.left;
-  const bool inside = !first && rect.left >= had.left && rect.top >= had.top && rect.right <= had.right &&
-                      rect.bottom <= had.bottom;
-  if (readOnly || !(first || inside)) {
+  if (readOnly || w.rects.size() >= kMostWrittenRects) {
     DefineLevel(i);
-  } else if (first) {
+  } else {
     // The locker writes the rectangle; the rest still reads as zero.
-    w.rect = rect;
+    w.rects.push_back(rect);
   }
   return cpu_[i].bits;
 }
@@ -380,25 +402,40 @@ void D3d9Texture::DefineLevel(UINT i) {
   Written& w = written_[i];
   D3d9Surface* s = surfaces_[i].get();
   const size_t pitch = s->cpuPitch();
-  const size_t height = s->height();
+  const size_t bpp = static_cast<size_t>(format_->bytesPerPixel);
+  const LONG height = static_cast<LONG>(s->height());
   uint8_t* bits = cpu_[i].bits;
-  if (w.rect.right <= w.rect.left) {
-    std::memset(bits, 0, pitch * height);
-  } else {
-    // Rows above and below the rectangle whole, and beside it in between.
-    const size_t bpp = static_cast<size_t>(format_->bytesPerPixel);
-    const size_t top = static_cast<size_t>(w.rect.top);
-    const size_t bottom = static_cast<size_t>(w.rect.bottom);
-    const size_t left = static_cast<size_t>(w.rect.left) * bpp;
-    const size_t right = static_cast<size_t>(w.rect.right) * bpp;
-    std::memset(bits, 0, top * pitch);
-    for (size_t y = top; y < bottom; ++y) {
-      std::memset(bits + y * pitch, 0, left);
-      std::memset(bits + y * pitch + right, 0, pitch - right);
+  // Row by row, the gaps between the written spans of the row; rows with
+  // the same rectangles across them are one band.
+  std::vector<std::pair<LONG, LONG>> spans;
+  LONG y = 0;
+  while (y < height) {
+    LONG bandEnd = height;
+    spans.clear();
+    for (const RECT& r : w.rects) {
+      if (r.top > y) {
+        bandEnd = std::min(bandEnd, r.top);
+      } else if (r.bottom > y) {
+        bandEnd = std::min(bandEnd, r.bottom);
+        spans.emplace_back(r.left, r.right);
+      }
     }
-    std::memset(bits + bottom * pitch, 0, (height - bottom) * pitch);
+    std::sort(spans.begin(), spans.end());
+    for (LONG row = y; row < bandEnd; ++row) {
+      uint8_t* line = bits + static_cast<size_t>(row) * pitch;
+      LONG x = 0;
+      for (const auto& [left, right] : spans) {
+        if (left > x) std::memset(line + static_cast<size_t>(x) * bpp, 0, static_cast<size_t>(left - x) * bpp);
+        x = std::max(x, right);
+      }
+      const size_t done = static_cast<size_t>(x) * bpp;
+      if (done < pitch) std::memset(line + done, 0, pitch - done);
+    }
+    y = bandEnd;
   }
   w.whole = true;
+  w.rects.clear();
+  w.rects.shrink_to_fit();
 }
 
 HRESULT D3d9Texture::QueryInterface(REFIID riid, void** object) {

@@ -173,8 +173,8 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
   // A level's memory with every texel defined (cleared where nothing was
   // written), or null for a texture without memory.
   uint8_t* levelBits(UINT i);
-  // A level's memory for a lock of `rect`: texels outside the rectangles
-  // handed out so far are cleared first when the lock reaches them or reads.
+  // A level's memory for a lock of `rect`, which the locker writes whole: a
+  // read-only lock first clears what was never handed out for writing.
   uint8_t* lockLevelBits(UINT i, const RECT& rect, bool readOnly);
 
  private:
@@ -191,16 +191,16 @@ class D3d9Texture final : public IDirect3DTexture9, public D3d9DeviceChild {
     size_t bytes = 0;
   };
   std::vector<Memory> cpu_;
-  // Per level: the part of the memory handed out for writing, when it is
-  // not yet wholly defined (an empty rectangle: nothing written yet).
+  // Per level: whether every texel is defined (memory that came zeroed, or
+  // cleared since), and otherwise the rectangles handed out for writing.
   struct Written {
     bool whole = false;
-    RECT rect{};
+    std::vector<RECT> rects;
   };
   std::vector<Written> written_;
   std::vector<std::unique_ptr<D3d9Surface>> surfaces_;
 
-  // Clears what lies outside the written rectangle and marks the level whole.
+  // Clears what lies outside the written rectangles and marks the level whole.
   void DefineLevel(UINT i);
 };
 

@@ -258,25 +258,27 @@ int FindArchiveForPath(const char* path, int* archiveIndex, char* archiveName, c
 
 STREAMHANDLE ArchiveLayerOpen(const char* path, int cacheFlag, int, int useASyncReadFlag) {
   StartLayer();
-  LayerLock lock;
-  if (gLayer.FileCount == kMaxArchiveFiles) {
-    ErrorLogAdd(SJIS("同時に開けるファイルの数が限界を超えました\n"));
-    return 0;
-  }
-  int index = 0;
-  while (gLayer.Files[index] != nullptr) ++index;
   ARCHIVEFILE* file = static_cast<ARCHIVEFILE*>(MemCalloc(sizeof(ARCHIVEFILE)));
   if (file == nullptr) {
     ErrorLogAdd(SJIS("ファイルの情報を格納するメモリの確保に失敗しました\n"));
     return 0;
   }
+  // The member is opened (a compressed one decoded whole) outside the
+  // layer's lock, so that other files open and read meanwhile; the archive
+  // stays open while this file holds it.
   int archiveIndex = -1;
   char member[kFilePathMax];
   if (FindArchiveForPath(path, &archiveIndex, nullptr, member) == 0) {
     // A path under an archive's prefix is never looked for as a plain file.
     file->Kind = kFileKindMember;
     file->ArchiveIndex = archiveIndex;
-    if (ArchiveMemberOpen(&file->Member, &gLayer.Archives[archiveIndex]->Archive, member, useASyncReadFlag) != 0) {
+    ARCHIVE* archive = nullptr;
+    {
+      LayerLock lock;
+      archive = &gLayer.Archives[archiveIndex]->Archive;
+    }
+    if (ArchiveMemberOpen(&file->Member, archive, member, useASyncReadFlag) != 0) {
+      LayerLock lock;
       ReleaseArchive(archiveIndex);
       MemFree(file);
       return 0;
@@ -289,6 +291,20 @@ STREAMHANDLE ArchiveLayerOpen(const char* path, int cacheFlag, int, int useASync
       return 0;
     }
   }
+  LayerLock lock;
+  if (gLayer.FileCount == kMaxArchiveFiles) {
+    ErrorLogAdd(SJIS("同時に開けるファイルの数が限界を超えました\n"));
+    if (file->Kind == kFileKindMember) {
+      ArchiveMemberClose(&file->Member);
+      ReleaseArchive(file->ArchiveIndex);
+    } else {
+      PlainFileClose(file->Plain);
+    }
+    MemFree(file);
+    return 0;
+  }
+  int index = 0;
+  while (gLayer.Files[index] != nullptr) ++index;
   gLayer.Files[index] = file;
   ++gLayer.FileCount;
   return static_cast<STREAMHANDLE>(index) | kArchiveFileValueBits;

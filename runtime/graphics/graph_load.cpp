@@ -432,6 +432,16 @@ int TransferSheetPicture(int graph, const BASEIMAGE* rgbImage, const BASEIMAGE* 
   BASEIMAGE rgb = *rgbImage;
   if (fillFromNeighbours && MakeNeighbourFilledCopy(rgbImage, record->orig->transColor, &filled) == 0) rgb = filled;
   SetColorDataUnusedMask(&rgb.ColorData);
+  record->restoreX = record->restoreY = 0;
+  {
+    // Straight into the texture where it allows, else through edged copies.
+    BASEIMAGE alpha = alphaImage != nullptr ? *alphaImage : BASEIMAGE{};
+    if (alphaImage != nullptr) SetColorDataUnusedMask(&alpha.ColorData);
+    if (TransferImageWithEdge(graph, &rgb, alphaImage != nullptr ? &alpha : nullptr, edge, transToAlpha, 0) == 0) {
+      if (filled.Pixels != nullptr) ReleaseBaseImage(&filled);
+      return 0;
+    }
+  }
   BASEIMAGE edgedRgb = {};
   BASEIMAGE edgedAlpha = {};
   int result = MakeEdgedCopy(&rgb, edge, &edgedRgb);
@@ -442,7 +452,6 @@ int TransferSheetPicture(int graph, const BASEIMAGE* rgbImage, const BASEIMAGE* 
   }
   if (result == 0) {
     const RECT whole = {0, 0, edgedRgb.Width, edgedRgb.Height};
-    record->restoreX = record->restoreY = 0;
     result = BltBaseImageToGraphCore(graph, nullptr, nullptr, nullptr, &whole, record->imageX - edge,
                                      record->imageY - edge, 0, &edgedRgb, alphaImage != nullptr ? &edgedAlpha : nullptr,
                                      record->orig->request.blendImage, transToAlpha, 1, 0) < 0

@@ -287,6 +287,69 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
   return 0;
 }
 
+int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int transToAlpha,
+                          int onWorker) {
+  if (!IsGraphicsInitialized() || !IsD3DDeviceValid() || edge < 0) return -1;
+  GRAPHHANDLEDATA* record = GetGraphRecord(graph, onWorker);
+  if (record == nullptr || rgb->Width != record->width || rgb->Height != record->height) return -1;
+  if (alpha != nullptr && (alpha->Width != rgb->Width || alpha->Height != rgb->Height)) return -1;
+  if (IsBlockImage(*rgb) || (alpha != nullptr && IsBlockImage(*alpha))) return -1;
+  const GRAPHORIG* orig = record->orig;
+  if (orig->request.software || orig->request.drawable || !orig->request.managed || IsD3D9ExObjectValid() ||
+      orig->mipLevels != 1 || orig->textureCount != 1) {
+    return -1;
+  }
+  const COLORDATA* format = GetTextureFormatColorData(orig->formatIndex);
+  const int bytes = format->PixelByte;
+  if (format->Format != kColorFormatPlain || (bytes != 2 && bytes != 4)) return -1;
+  const GRAPHTEXTURE& t = orig->textures[0];
+  const int w = rgb->Width;
+  const int h = rgb->Height;
+  const RECT edged = {record->imageX - edge - t.x, record->imageY - edge - t.y, record->imageX + w + edge - t.x,
+                      record->imageY + h + edge - t.y};
+  if (edged.left < 0 || edged.top < 0 || edged.right > t.usedWidth || edged.bottom > t.usedHeight) return -1;
+  RenderVertexBuffer(0);
+  // One more column and row where the texture is larger than the used area,
+  // as every transfer leaves them.
+  const bool column = edged.right == t.usedWidth && edged.right < t.textureWidth;
+  const bool row = edged.bottom == t.usedHeight && edged.bottom < t.textureHeight;
+  RECT lockRect = edged;
+  if (column) ++lockRect.right;
+  if (row) ++lockRect.bottom;
+  D3DLOCKED_RECT locked = {};
+  if (LockLevel(t.texture, 0, &locked, &lockRect, onWorker) != 0) {
+    ErrorLogAdd(SJIS("テクスチャのロックに失敗しました\n"));
+    return -1;
+  }
+  auto* bits = static_cast<uint8_t*>(locked.pBits);
+  const TransferSource source = {*rgb, alpha != nullptr ? *alpha : BASEIMAGE{}, alpha != nullptr, false, false};
+  const RECT whole = {0, 0, w, h};
+  int result = Convert(bits, locked.Pitch, format, source, edge, edge, whole, orig->transColor, transToAlpha) < 0 ? -1 : 0;
+  if (result == 0) {
+    // The border: each row's end pixels outwards, then the first and last
+    // rows (edges included) up and down.
+    const size_t rowBytes = static_cast<size_t>(w + 2 * edge) * static_cast<size_t>(bytes);
+    for (int y = edge; y < edge + h; ++y) {
+      uint8_t* line = bits + static_cast<ptrdiff_t>(y) * locked.Pitch;
+      for (int x = 0; x < edge; ++x) {
+        std::memcpy(line + x * bytes, line + edge * bytes, bytes);
+        std::memcpy(line + (edge + w + x) * bytes, line + (edge + w - 1) * bytes, bytes);
+      }
+    }
+    for (int y = 0; y < edge; ++y) {
+      std::memcpy(bits + static_cast<ptrdiff_t>(y) * locked.Pitch, bits + static_cast<ptrdiff_t>(edge) * locked.Pitch,
+                  rowBytes);
+      std::memcpy(bits + static_cast<ptrdiff_t>(edge + h + y) * locked.Pitch,
+                  bits + static_cast<ptrdiff_t>(edge + h - 1) * locked.Pitch, rowBytes);
+    }
+    if (column || row) {
+      DuplicateEdges(bits, locked.Pitch, bytes, w + 2 * edge, h + 2 * edge, column, row);
+    }
+  }
+  Direct3DTexture9_UnlockRect_Marshal(t.texture, 0, onWorker);
+  return result;
+}
+
 int BltBaseImageToGraphCore(int graph, const BITMAPINFO* bitmapInfo, const void* colorBitmap, const void* alphaBitmap,
                             const RECT* srcRect, int destX, int destY, int bitmapFlag, const BASEIMAGE* rgbImage,
                             const BASEIMAGE* alphaImage, int, int transToAlpha, int wholeImageFlag, int onWorker) {

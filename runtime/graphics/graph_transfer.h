@@ -24,6 +24,13 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
                            const COLORDATA* format, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int srcX, int srcY,
                            uint32_t transColor, int transToAlpha, int onWorker);
 
+// Converts the whole of the source into the graphic's rectangle of its one
+// managed texture and repeats the rectangle's border pixels `edge` pixels
+// around it, in one lock and without an edged copy of the source. -1 when
+// the graphic's texture cannot take it so (then nothing is written).
+int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int transToAlpha,
+                          int onWorker);
+
 int ReloadGraphImage(const BITMAPINFO* bitmapInfo, const void* colorBitmap, const void* alphaBitmap, int bitmapFlag,
                      const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int x, int y, int graph, int transToAlpha,
                      int acceptPending);

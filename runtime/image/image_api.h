@@ -172,6 +172,12 @@ int CreateGraphImageFromFile(const char* path, const void* memData, size_t memSi
 int CreateGraphImageWithAlpha(const char* path, const void* memData, size_t memSize, int fromMemory,
                               const void* alphaMemData, size_t alphaMemSize, int alphaMode, BASEIMAGE* image,
                               BASEIMAGE* alphaImage, int reverseFlag);
+// The same for many picture files (alpha mode 0) at once, decoded side by
+// side on the loading workers: images[i], alphaImages[i] and results[i] as
+// CreateGraphImageWithAlpha gives them for paths[i]. Returns (0) when every
+// picture is done; -1 for bad arguments.
+int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
+                               int* results);
 // "system\title.png" -> "system\title_a.png": "_a" before the last "." (or at the
 // end), Shift-JIS characters kept whole. -1 when the result does not fit in
 // outSize bytes.

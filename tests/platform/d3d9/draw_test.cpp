@@ -282,6 +282,86 @@ TEST_F(Draw, NewTexturesReadAsZeroUntilWritten) {
   staging->Release();
 }
 
+// Large texture memory comes again from textures released before it (here
+// left full of 0xAB): pictures written into many separate rectangles of it,
+// as into a sheet, keep their texels and everything else reads as zero, in
+// a read-only lock and when drawn; so does a level written in more pieces
+// than are tracked one by one.
+TEST_F(Draw, ReusedTextureMemoryReadsAsZeroBesideManyWrites) {
+  Begin(D3DFMT_X8R8G8B8, 256, 256);
+  constexpr UINT kSide = 256;  // 256 KB a level: kept for reuse when released
+  auto dirtyThenCreate = [&]() {
+    IDirect3DTexture9* texture = nullptr;
+    EXPECT_EQ(device_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT lock;
+    EXPECT_EQ(texture->LockRect(0, &lock, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < kSide; ++y) std::memset(static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch, 0xAB, kSide * 4);
+    texture->UnlockRect(0);
+    texture->Release();
+    EXPECT_EQ(device_->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    return texture;
+  };
+  auto fill = [](IDirect3DTexture9* texture, RECT r) {
+    D3DLOCKED_RECT lock;
+    ASSERT_EQ(texture->LockRect(0, &lock, &r, 0), D3D_OK);
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      for (LONG x = r.left; x < r.right; ++x) {
+        const uint32_t texel = 0xFF000000u | static_cast<uint32_t>(y << 8 | x);
+        std::memcpy(static_cast<uint8_t*>(lock.pBits) + (y - r.top) * lock.Pitch + (x - r.left) * 4, &texel, 4);
+      }
+    }
+    texture->UnlockRect(0);
+  };
+  // Pictures side by side, overlapping one another, and a grid of many.
+  const std::vector<RECT> pictures = {{0, 0, 100, 40}, {100, 0, 130, 90}, {10, 30, 60, 70}, {200, 200, 256, 256}};
+  std::vector<RECT> grid;
+  for (LONG y = 100; y + 2 <= 196; y += 3) {
+    for (LONG x = 0; x + 2 <= 250; x += 3) grid.push_back(RECT{x, y, x + 2, y + 2});
+  }
+  for (const std::vector<RECT>* rects : {&pictures, static_cast<const std::vector<RECT>*>(&grid)}) {
+    SCOPED_TRACE(rects->size());
+    IDirect3DTexture9* texture = dirtyThenCreate();
+    for (const RECT& r : *rects) fill(texture, r);
+    auto expected = [&](LONG x, LONG y) -> uint32_t {
+      for (const RECT& r : *rects) {
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return 0xFF000000u | static_cast<uint32_t>(y << 8 | x);
+      }
+      return 0;
+    };
+    if (rects == &pictures) {
+      D3DLOCKED_RECT lock;
+      ASSERT_EQ(texture->LockRect(0, &lock, nullptr, D3DLOCK_READONLY), D3D_OK);
+      int wrong = 0;
+      for (LONG y = 0; y < static_cast<LONG>(kSide); ++y) {
+        for (LONG x = 0; x < static_cast<LONG>(kSide); ++x) {
+          uint32_t texel;
+          std::memcpy(&texel, static_cast<uint8_t*>(lock.pBits) + y * lock.Pitch + x * 4, 4);
+          if (texel != expected(x, y) && wrong++ < 5) ADD_FAILURE() << "texel " << x << "," << y << ": " << std::hex << texel;
+        }
+      }
+      texture->UnlockRect(0);
+    }
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    PointSampling();
+    device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    TexturedVertex quad[6];
+    Quad(quad, 0, 0, static_cast<float>(kSide), static_cast<float>(kSide), 0xFFFFFFFF, -0.5f);
+    device_->SetTexture(0, texture);
+    DrawTextured(quad);
+    const std::vector<uint32_t> frame = Frame();
+    int wrong = 0;
+    for (LONG y = 0; y < static_cast<LONG>(kSide); ++y) {
+      for (LONG x = 0; x < static_cast<LONG>(kSide); ++x) {
+        if ((frame[y * kSide + x] & 0xFFFFFF) != (expected(x, y) & 0xFFFFFF) && wrong++ < 5) {
+          ADD_FAILURE() << "drawn " << x << "," << y << ": " << std::hex << frame[y * kSide + x];
+        }
+      }
+    }
+    device_->SetTexture(0, nullptr);
+    texture->Release();
+  }
+}
+
 // Untextured rectangles at integer corners cover x0 <= x < x1 exactly; flat
 // shading takes each triangle's first vertex; vertex colours are stored
 // B, G, R, A.
