@@ -1,14 +1,18 @@
 // Many pictures decoded at once: one loading task per picture, run by the
-// loading workers side by side, and the caller waits for the last of them
+// loading workers side by side, the largest files first (so that the last
+// to end is a small one), and the caller waits for the last of them
 // (serving the workers' main-thread calls meanwhile). Each picture comes out
 // exactly as CreateGraphImageWithAlpha gives it on the calling thread, which
 // is where a picture is decoded when no worker can take it.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "runtime/core/async_load.h"
+#include "runtime/file/file_access.h"
 #include "runtime/image/image_api.h"
 
 namespace {
@@ -60,6 +64,18 @@ bool QueuePicture(const BatchPicture& p) {
   return true;
 }
 
+// The stored size of a file as its folder lists it (0 when none is found):
+// read without opening the file, which for a compressed archive member
+// means decoding it.
+uint64_t ListedSize(const FILEACCESSFUNCTIONS& files, const char* path) {
+  if (files.FindFirst == nullptr) return 0;
+  FILEINFO info;
+  const FINDHANDLE find = files.FindFirst(path, &info);
+  if (find == kFindFailed) return 0;
+  if (files.FindClose != nullptr) files.FindClose(find);
+  return info.DirFlag ? 0 : info.Size;
+}
+
 }  // namespace
 
 int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
@@ -71,7 +87,17 @@ int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* i
   Batch batch;
   // A worker that asks waits for no other worker: it decodes them itself.
   const bool onWorker = GetAsyncWorkerIndex() >= 0;
-  for (int i = 0; i < count; ++i) {
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
+  if (!onWorker) {
+    const FILEACCESSFUNCTIONS& files = *GetFileAccessTable();
+    std::vector<uint64_t> sizes(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) sizes[static_cast<size_t>(i)] = ListedSize(files, paths[i]);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+      return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
+    });
+  }
+  for (int i : order) {
     const BatchPicture p = {paths[i], &images[i], &alphaImages[i], &results[i], &batch};
     if (!onWorker) {
       {

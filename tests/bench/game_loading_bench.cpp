@@ -7,6 +7,9 @@
 // ("decode_ms"), what is left for texture upload and the rest ("other_ms"),
 // and the same pictures decoded by bare libpng in the same run
 // ("bare_png_ms"). Goal: the whole load within 1.5 times the bare decode.
+// The load decodes on the runtime's loading workers: beside its wall time
+// stands the CPU time of the whole process during it ("load_cpu_ms"), and
+// the machine's load average at the end ("load_average").
 //
 // Idle title: the title scene held on screen at 60 frames per second, paced
 // by the busy wait and by the sleeping wait: the process's CPU time per
@@ -22,6 +25,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -92,15 +96,10 @@ void BM_LoadingScene(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> files = PictureFiles();
-  double load = 0, read = 0, decode = 0, bare = 0;
+  double load = 0, loadCpu = 0, read = 0, decode = 0, bare = 0;
   for (auto _ : state) {
-    // The tables as at start: loading again makes every graphic anew.
-    ForgetLoadCaches();
-    ResetAssetTables();
-    const double t0 = Seconds();
-    delete new CScene_Loading;
-    load += Seconds() - t0;
-
+    // The same pictures read and decoded alone first, so that the load finds
+    // the memory they leave as the next one finds the load's.
     state.PauseTiming();
     std::vector<std::vector<uint8_t>> bytes;
     const double t1 = Seconds();
@@ -115,7 +114,17 @@ void BM_LoadingScene(benchmark::State& state) {
     const double t3 = Seconds();
     for (const std::vector<uint8_t>& b : bytes) BarePngDecode(b);
     bare += Seconds() - t3;
+    bytes.clear();
     state.ResumeTiming();
+
+    // The tables as at start: loading again makes every graphic anew.
+    ForgetLoadCaches();
+    ResetAssetTables();
+    const double t0 = Seconds();
+    const double cpu0 = CpuSeconds();
+    delete new CScene_Loading;
+    load += Seconds() - t0;
+    loadCpu += CpuSeconds() - cpu0;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["load_ms"] = 1000 * load / n;
@@ -124,6 +133,9 @@ void BM_LoadingScene(benchmark::State& state) {
   state.counters["other_ms"] = 1000 * (load - read - decode) / n;
   state.counters["bare_png_ms"] = 1000 * bare / n;
   state.counters["load_per_bare"] = load / bare;
+  state.counters["load_cpu_ms"] = 1000 * loadCpu / n;
+  double average[1] = {0};
+  if (getloadavg(average, 1) == 1) state.counters["load_average"] = average[0];
 }
 BENCHMARK(BM_LoadingScene)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "application/framework/game_text.h"
+#include "application/framework/picture_sheets.h"
 #include "tests/driver/game_test.h"
 
 namespace {
@@ -107,6 +109,56 @@ TEST_F(GameTest, TheLoadingSceneFillsEveryTableFromTheArchives) {
   EXPECT_EQ(h, 12);
   // Every font reads as a font.
   for (int f = 0; f < kGameFontCount; ++f) EXPECT_GT(FontFileOf(GameFonts[f]).LineHeight(), 0);
+  // Each entry shows its own file (the pictures were decoded side by side
+  // on the loading workers): its size is that of the file decoded alone.
+  for (int i = 0; i < kImageTableSize; ++i) {
+    if (ImageFileName(i) == nullptr) continue;
+    SCOPED_TRACE(ImageFileName(i));
+    BASEIMAGE image = {};
+    ASSERT_EQ(0, CreateGraphImageFromFile(ImageFileName(i), nullptr, 0, 0, &image, 0));
+    GetGraphSize(ImageTable[i], &w, &h);
+    EXPECT_EQ(w, image.Width);
+    EXPECT_EQ(h, image.Height);
+    ReleaseBaseImage(&image);
+  }
+}
+
+// Groups of pictures loaded into sheets: every path gets the handle of its
+// file (a file named again, in the same group or a later one, the first
+// one's), a file that does not load -1, and each picture its own size;
+// the groups fill their sheets in turn.
+TEST_F(GameTest, PictureSheetsHandOutAHandlePerFileAndMinusOneForAMissingOne) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"system\\chip_2.png", "system\\no_such_picture.png", "system\\port.png", "system\\chip_2.png"},
+      {"system\\port.png", "system\\dice1.png", "font\\font_normal_00.dds", "system\\no_such_picture.png"}};
+  std::vector<std::vector<int>> handles;
+  {
+    PictureSheets sheets;
+    handles = sheets.Load(groups);
+    EXPECT_GE(sheets.SheetCount(), 1);
+  }
+  ASSERT_EQ(handles.size(), 2u);
+  ASSERT_EQ(handles[0].size(), 4u);
+  ASSERT_EQ(handles[1].size(), 4u);
+  EXPECT_EQ(handles[0][1], -1);
+  EXPECT_EQ(handles[1][3], -1);
+  EXPECT_EQ(handles[0][3], handles[0][0]);
+  EXPECT_EQ(handles[1][0], handles[0][2]);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      if (handles[g][i] < 0) continue;
+      SCOPED_TRACE(groups[g][i]);
+      BASEIMAGE image = {};
+      ASSERT_EQ(0, CreateGraphImageFromFile(groups[g][i].c_str(), nullptr, 0, 0, &image, 0));
+      int w = 0;
+      int h = 0;
+      GetGraphSize(handles[g][i], &w, &h);
+      EXPECT_EQ(w, image.Width);
+      EXPECT_EQ(h, image.Height);
+      ReleaseBaseImage(&image);
+    }
+  }
+  for (int handle : {handles[0][0], handles[0][2], handles[1][1], handles[1][2]}) DeleteGraph(handle);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Loading graphics from files and memory, dividing pictures, and surviving
 // a lost device with every handle and pixel.
+#include <atomic>
+#include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "runtime/core/async_load.h"
 #include "runtime/core/text_encoding.h"
@@ -156,6 +159,96 @@ TEST_F(GraphLoadTest, PicturesComeFromTheArchiveNamedAfterTheirFolder) {
     EXPECT_NE(nullptr, GetGraphRecord(whole, 0));
     ExpectTilesDrawn(tiles, 10);
   }
+  CloseUnusedArchives();
+  SetArchiveKey(nullptr);
+  SetArchiveExtension(nullptr);
+}
+
+// Records whether pictures were offered to the loaders on a loading worker.
+std::atomic<int> gOfferedOnWorker{0};
+std::atomic<int> gOfferedElsewhere{0};
+int WhereLoader(STREAMDATA*, BASEIMAGE*) {
+  (GetAsyncWorkerIndex() >= 0 ? gOfferedOnWorker : gOfferedElsewhere)++;
+  return -1;
+}
+
+// Pictures decoded together on the workers come out as each decoded alone:
+// from an archive (compressed members opened side by side), with an alpha
+// picture beside one, a missing one, and a large one.
+TEST_F(GraphLoadTest, PicturesDecodedTogetherOnTheWorkersAsEachAlone) {
+  std::vector<archiver::Member> members(4);
+  members[0].path = "tiles.png";
+  members[0].data = TilesPng();
+  members[1].path = "keyed.png";
+  members[1].data = TilesPng();
+  members[2].path = "keyed_a.png";
+  members[2].data = TilesPng();
+  PngSpec large;
+  large.width = 700;
+  large.height = 500;
+  large.colorType = 6;
+  for (int y = 0; y < large.height; ++y) {
+    for (int x = 0; x < large.width; ++x) {
+      for (uint8_t v : {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x ^ y), uint8_t{200}}) {
+        large.rows.push_back(v);
+      }
+    }
+  }
+  members[3].path = "large.png";
+  members[3].data = EncodePng(large);
+  archiver::Options options;
+  options.keyString = "PictureKey";
+  std::vector<uint8_t> archive;
+  std::string error;
+  ASSERT_TRUE(archiver::BuildArchive(members, options, &archive, &error)) << error;
+  std::ofstream(directory_.path() / "pics.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(archive.data()), static_cast<std::streamsize>(archive.size()));
+  SetUseArchiveFlag(1);
+  SetArchiveExtension("dat");
+  SetArchiveKey("PictureKey");
+  const std::string folder = directory_.DosPath() + "\\pics\\";
+  std::vector<std::string> names;
+  for (int round = 0; round < 8; ++round) {
+    for (const char* name : {"tiles.png", "keyed.png", "missing.png", "large.png"}) names.push_back(folder + name);
+  }
+  std::vector<const char*> paths;
+  for (const std::string& n : names) paths.push_back(n.c_str());
+  const int count = static_cast<int>(paths.size());
+  std::vector<BASEIMAGE> images(paths.size());
+  std::vector<BASEIMAGE> alphas(paths.size());
+  std::vector<int> results(paths.size(), 99);
+  ASSERT_EQ(0, AddUserImageLoader(WhereLoader));
+  gOfferedOnWorker = 0;
+  gOfferedElsewhere = 0;
+  ASSERT_EQ(0, CreateGraphImagesWithAlpha(count, paths.data(), images.data(), alphas.data(), results.data()));
+  RemoveUserImageLoader(WhereLoader);
+  EXPECT_GT(gOfferedOnWorker.load(), 0);
+  EXPECT_EQ(0, GetAsyncTaskCount());
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(paths[i]);
+    BASEIMAGE image = {};
+    BASEIMAGE alpha = {};
+    const int result = CreateGraphImageWithAlpha(paths[i], nullptr, 0, 0, nullptr, 0, 0, &image, &alpha, 0);
+    EXPECT_EQ(result, results[i]);
+    if (result >= 0 && results[i] >= 0) {
+      for (auto [one, together] : {std::pair{&image, &images[i]}, std::pair{&alpha, &alphas[i]}}) {
+        if (one == &alpha && result != 0) break;
+        ASSERT_EQ(one->Width, together->Width);
+        ASSERT_EQ(one->Height, together->Height);
+        ASSERT_EQ(one->Pitch, together->Pitch);
+        EXPECT_EQ(0, std::memcmp(&one->ColorData, &together->ColorData, sizeof(COLORDATA)));
+        EXPECT_EQ(0, std::memcmp(one->Pixels, together->Pixels, static_cast<size_t>(one->Pitch) * one->Height));
+      }
+    }
+    if (result >= 0) ReleaseBaseImage(&image);
+    if (result == 0) ReleaseBaseImage(&alpha);
+    if (results[i] >= 0) ReleaseBaseImage(&images[i]);
+    if (results[i] == 0) ReleaseBaseImage(&alphas[i]);
+  }
+  EXPECT_EQ(0, results[1]);   // the alpha picture came too
+  EXPECT_EQ(-1, results[2]);  // missing
+  EXPECT_EQ(-1, CreateGraphImagesWithAlpha(1, nullptr, images.data(), alphas.data(), results.data()));
+  EXPECT_EQ(0, CreateGraphImagesWithAlpha(0, nullptr, nullptr, nullptr, nullptr));
   CloseUnusedArchives();
   SetArchiveKey(nullptr);
   SetArchiveExtension(nullptr);
