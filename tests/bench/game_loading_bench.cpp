@@ -1,15 +1,16 @@
 // The game's start and its idle frames.
 //
 // Loading: the loading scene fills every table from the archives (351
-// pictures, the divided pictures, 26 sounds, 4 fonts). Reported beside its
-// wall time: the part spent reading the pictures' bytes out of the archives
-// ("read_ms"), decoding them into base images with the runtime's loaders
-// ("decode_ms"), what is left for texture upload and the rest ("other_ms"),
-// and the same pictures decoded by bare libpng in the same run
-// ("bare_png_ms"). Goal: the whole load within 1.5 times the bare decode.
-// The load decodes on the runtime's loading workers: beside its wall time
-// stands the CPU time of the whole process during it ("load_cpu_ms"), and
-// the machine's load average at the end ("load_average").
+// pictures, the divided pictures, 26 sounds, 4 fonts); its wall time
+// ("load_ms") and the CPU time of the whole process meanwhile
+// ("load_cpu_ms": the pictures decode on the runtime's loading workers).
+// Beside them, the same pictures on one thread in the same run: their bytes
+// read out of the archives ("read_ms"), decoded into base images by the
+// runtime's loaders ("decode_ms"), and decoded by bare libpng
+// ("bare_png_ms"); "other_ms" is the load less reading and decoding alone
+// (texture upload and the rest, less what the workers gain), and
+// "load_average" the machine's at the end. Goal: the whole load within 1.5
+// times the bare decode.
 //
 // Idle title: the title scene held on screen at 60 frames per second, paced
 // by the busy wait and by the sleeping wait: the process's CPU time per
