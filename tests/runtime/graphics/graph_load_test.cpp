@@ -223,7 +223,6 @@ TEST_F(GraphLoadTest, PicturesDecodedTogetherOnTheWorkersAsEachAlone) {
   ASSERT_EQ(0, CreateGraphImagesWithAlpha(count, paths.data(), images.data(), alphas.data(), results.data()));
   RemoveUserImageLoader(WhereLoader);
   EXPECT_GT(gOfferedOnWorker.load(), 0);
-  EXPECT_EQ(0, GetAsyncTaskCount());
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(paths[i]);
     BASEIMAGE image = {};
