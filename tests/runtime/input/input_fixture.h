@@ -18,6 +18,7 @@
 #include "platform/com/com.h"
 #include "platform/kernel/sysinfo.h"
 #include "platform/user/sdl_bridge.h"
+#include "runtime/core/message_pump.h"
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
 #include "tests/runtime/core/runtime_fixture.h"
@@ -75,10 +76,15 @@ class InputTest : public RuntimeTest {
   static uint32_t WindowId() { return SDL_GetWindowID(PlatformGetSdlWindow(GetMainWindowHandle())); }
 
   // Lets the pump take every queued event and message, with its upkeep
-  // (keyboard refresh, key-input editing) after each round.
+  // (keyboard refresh, key-input editing) after each round. The pump of an
+  // inactive window returns only once the window is active again (unless
+  // it always runs), and only a test can make it active here: while the
+  // window is inactive, what is queued (the display's exposures and pointer
+  // crossings come at any time) waits for the round that Focus(true) starts.
   static void Pump() {
     MSG message;
     for (int round = 0; round < 100; ++round) {
+      if (NeedsInactiveWait()) break;
       ProcessMessage();
       SDL_PumpEvents();
       if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0 &&
@@ -133,6 +139,15 @@ class InputTest : public RuntimeTest {
     e.button.windowID = WindowId();
     e.button.button = button;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    Push(e);
+  }
+
+  // What the display sends when another program's window uncovers this one.
+  static void Expose() {
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = WindowId();
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
     Push(e);
   }
 

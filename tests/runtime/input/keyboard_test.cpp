@@ -86,6 +86,11 @@ TEST_P(KeyboardTest, KeysAreReadAgainOnceTheWindowIsActiveAgain) {
   EXPECT_EQ(CheckHitKey(0x1E), 1);
   Focus(false);
   Key(SDL_SCANCODE_A, false);  // SDL2 lets go of every key as the focus goes
+  // The display goes on sending news while the window is inactive; pumping
+  // it must not wait for an activation that only the test can bring.
+  Expose();
+  Pump();
+  EXPECT_EQ(GetWindowActiveFlag(), 0);
   Focus(true);
   EXPECT_EQ(CheckHitKey(0x1E), 0);
   Key(SDL_SCANCODE_B, true);
