@@ -5,6 +5,7 @@
 // frames per second; the goal is at least 0.8 of FFmpeg's rate. The FFmpeg
 // side is skipped where the tool is not installed.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -64,7 +65,8 @@ void BM_FfmpegToolDecodeToRaw(benchmark::State& state) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "morvane_movie_bench.ogv";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("morvane_movie_bench_" + std::to_string(getpid()) + ".ogv");
   {
     const std::vector<uint8_t>& movie = BenchMovie();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(movie.data()),

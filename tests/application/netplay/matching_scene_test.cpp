@@ -6,6 +6,7 @@
 #include "application/netplay/scene_matching_udp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "application/netplay/player_record.h"
 #include "application/netplay/room_protocol.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/scratch_path.h"
 
 namespace {
 
@@ -26,8 +28,11 @@ class MatchingSceneTest : public GameTest {
   void SetUp() override {
     GameTest::SetUp();
     ResetNetworkGlobals();
-    // A port nobody uses now.
-    for (int candidate = 21400; candidate < 21500 && port_ == 0; ++candidate) {
+    // A port nobody uses now. Each process starts its search elsewhere: the
+    // same test may run at the same time in another test program.
+    const int first = static_cast<int>(getpid() % 100);
+    for (int step = 0; step < 100 && port_ == 0; ++step) {
+      const int candidate = 21400 + (first + step) % 100;
       const int probe = MakeUDPSocket(candidate);
       if (probe < 0) continue;
       DeleteUDPSocket(probe);
@@ -43,7 +48,7 @@ class MatchingSceneTest : public GameTest {
   }
 
   CScene_Matching_UDP* Open(int role, const std::string& name, const std::string& address) {
-    settingPath_ = testing::TempDir() + "matching_scene_setting.txt";
+    settingPath_ = ScratchPath("matching_scene_setting.txt");
     std::FILE* file = std::fopen(settingPath_.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return nullptr;

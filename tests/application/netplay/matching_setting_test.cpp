@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/scratch_path.h"
+
 namespace {
 
 struct SettingCase {
@@ -74,7 +76,7 @@ TEST(MatchingSetting, AFileThatCannotBeReadGivesEveryDefault) {
   EXPECT_EQ(missing.port, kDefaultUdpPort);
   ExpectAddress(missing.server, IPV4ADDRESS{});
 
-  const std::string path = testing::TempDir() + "matching_setting.txt";
+  const std::string path = ScratchPath("matching_setting.txt");
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fputs("label\r\nCarol\r\nport\r\n4000\r\naddress\r\n127.0.0.1", file);

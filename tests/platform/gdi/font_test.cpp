@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "tests/support/scratch_path.h"
 
 namespace {
 
@@ -382,8 +383,8 @@ TEST(Fonts, EnumerationListsInstalledFacesByCharacterSet) {
 
 TEST(Fonts, FontFilesThatCannotBeReadAddNothing) {
   std::string dir = testing::TempDir();
-  std::string garbage = dir + "not_a_font.ttf";
-  std::string empty = dir + "empty.ttf";
+  std::string garbage = ScratchPath("not_a_font.ttf");
+  std::string empty = ScratchPath("empty.ttf");
   FILE* file = std::fopen(garbage.c_str(), "wb");
   ASSERT_NE(file, nullptr);
   std::fputs("\x00\x01\x00\x00 this is no font at all", file);
@@ -392,11 +393,13 @@ TEST(Fonts, FontFilesThatCannotBeReadAddNothing) {
   ASSERT_NE(file, nullptr);
   std::fclose(file);
 
-  for (const std::string& path : {garbage, empty, dir + "missing.ttf", dir}) {
+  for (const std::string& path : {garbage, empty, ScratchPath("missing.ttf"), dir}) {
     EXPECT_EQ(AddFontResourceExA(path.c_str(), FR_PRIVATE, nullptr), 0) << path;
     EXPECT_FALSE(RemoveFontResourceExA(path.c_str(), FR_PRIVATE, nullptr)) << path;
   }
   EXPECT_EQ(AddFontResourceExA(nullptr, FR_PRIVATE, nullptr), 0);
+  std::remove(garbage.c_str());
+  std::remove(empty.c_str());
 
   const char* real = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
   EXPECT_EQ(AddFontResourceExA(real, FR_PRIVATE, nullptr), 1);
@@ -417,7 +420,7 @@ std::vector<unsigned char> ReadTestFont() {
 }
 
 std::string WriteTestFont(const std::string& name, const std::vector<unsigned char>& bytes) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = ScratchPath(name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "platform/kernel/kernel.h"
 #include "runtime/file/file_api.h"
 #include "tests/runtime/file/archive_fixture.h"
+#include "tests/support/scratch_path.h"
 
 namespace file_test {
 
@@ -22,8 +22,7 @@ class ScratchDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = std::filesystem::path(::testing::TempDir()) /
-            (std::string("file_") + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    root_ = ScratchPath(std::string("file_") + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_);
     char previous[kFilePathMax];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/file/archive_state.h"
+#include "tests/support/scratch_path.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::string ReadMember(ARCHIVE* archive, const char* path) {
 }
 
 TEST(ArchiveWriter, PacksADirectoryTreeWithShiftJisNames) {
-  fs::path root = fs::path(::testing::TempDir()) / "archiver_pack";
+  fs::path root = fs::path(ScratchPath("archiver_pack"));
   fs::remove_all(root);
   WriteFile(root / "title.png", "picture bytes");
   WriteFile(root / "menu" / "表示.txt", std::string(5000, 'z'));  // Shift-JIS 95 5C 8E A6
@@ -53,7 +54,7 @@ TEST(ArchiveWriter, PacksADirectoryTreeWithShiftJisNames) {
 }
 
 TEST(ArchiveWriter, WithoutFileTimesEqualTreesPackToEqualBytes) {
-  fs::path root = fs::path(::testing::TempDir()) / "archiver_times";
+  fs::path root = fs::path(ScratchPath("archiver_times"));
   fs::remove_all(root);
   archiver::Options options;
   options.keyString = "PackKey";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/file/archive_state.h"
+#include "tests/support/scratch_path.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool Opens(std::vector<uint8_t> image, const char* key, int version) {
 }
 
 TEST(ArchiverProgram, PacksWithTheKeyFromAFileOrTheEnvironment) {
-  fs::path root = fs::path(::testing::TempDir()) / "archiver_program";
+  fs::path root = fs::path(ScratchPath("archiver_program"));
   fs::remove_all(root);
   fs::create_directories(root / "src" / "sub");
   std::ofstream(root / "src" / "sub" / "b.txt") << "bytes";
