@@ -274,10 +274,17 @@ int CreateBackBufferLockSurfaces(const RECT* rect, BASEIMAGE* out, int graph, in
   }
   const COLORDATA* colorData = GetD3DFormatColorData(format);
   if (surface == nullptr || colorData == nullptr) return -1;
+  // The copy through a render target takes a video-memory surface as its
+  // source; a surface in another pool (a managed picture's) is locked
+  // whichever way was chosen for the back buffer.
+  D3DSURFACE_DESC desc = {};
+  const bool copyable = SUCCEEDED(Direct3DSurface9_GetDesc(surface, &desc)) && desc.Pool == D3DPOOL_DEFAULT;
   D3DLOCKED_RECT locked = {};
-  if (DeviceCaps.directBackBufferLock &&
+  if ((DeviceCaps.directBackBufferLock || !copyable) &&
       SUCCEEDED(Direct3DSurface9_LockRect(surface, &locked, &source, readOnly ? D3DLOCK_READONLY : 0))) {
     gSurfaces.lockedSurface = surface;
+  } else if (!copyable) {
+    return -1;
   } else {
     IDirect3DSurface9* renderTarget = nullptr;
     if (FAILED(Direct3DDevice9_CreateRenderTarget(rectWidth, rectHeight, format, D3DMULTISAMPLE_NONE, 0, FALSE,
@@ -291,10 +298,12 @@ int CreateBackBufferLockSurfaces(const RECT* rect, BASEIMAGE* out, int graph, in
       ComRelease(renderTarget);
       return -1;
     }
-    Direct3DDevice9_StretchRect(surface, &source, renderTarget, nullptr, D3DTEXF_NONE);
-    Direct3DDevice9_GetRenderTargetData(renderTarget, gSurfaces.lockSystemSurface);
+    // A copy that failed reads as failed, not as the render target's blank.
+    const bool copied =
+        SUCCEEDED(Direct3DDevice9_StretchRect(surface, &source, renderTarget, nullptr, D3DTEXF_NONE)) &&
+        SUCCEEDED(Direct3DDevice9_GetRenderTargetData(renderTarget, gSurfaces.lockSystemSurface));
     ComRelease(renderTarget);
-    if (FAILED(Direct3DSurface9_LockRect(gSurfaces.lockSystemSurface, &locked, nullptr, 0))) {
+    if (!copied || FAILED(Direct3DSurface9_LockRect(gSurfaces.lockSystemSurface, &locked, nullptr, 0))) {
       ReleaseSurface(&gSurfaces.lockSystemSurface);
       return -1;
     }

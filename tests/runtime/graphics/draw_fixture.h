@@ -48,13 +48,13 @@ inline std::vector<uint8_t> TestPicturePng() {
   return EncodePng(spec);
 }
 
-// The top-left width x height pixels of the draw screen as 0xRRGGBB, row by
-// row; empty when the screen cannot be read.
-inline std::vector<uint32_t> ReadScreenArea(int width, int height) {
+// The top-left width x height pixels of a graphic (-1: the draw screen) as
+// 0xRRGGBB, row by row; empty when they cannot be read.
+inline std::vector<uint32_t> ReadGraphArea(int graph, int width, int height) {
   std::vector<uint32_t> out;
   const RECT whole = {0, 0, width, height};
   BASEIMAGE image = {};
-  if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
+  if (CreateBackBufferLockSurfaces(&whole, &image, graph, 1, 0) != 0) return out;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       int r = 0;
@@ -67,6 +67,8 @@ inline std::vector<uint32_t> ReadScreenArea(int width, int height) {
   ReleaseBackBufferLockSurface();
   return out;
 }
+
+inline std::vector<uint32_t> ReadScreenArea(int width, int height) { return ReadGraphArea(-1, width, height); }
 
 class DrawFixture : public ::testing::Test {
  protected:

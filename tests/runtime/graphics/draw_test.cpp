@@ -311,6 +311,45 @@ TEST_F(DrawTest, DrawsIntoADrawableGraph) {
   EXPECT_EQ(-1, SetDrawScreen(-1));
 }
 
+
+// The back buffer is read by a lock or by a copy through a render target,
+// whichever the start timed faster; a picture, a drawable graphic and the
+// screen read back the same pixels either way (a picture's memory is no
+// copy's source: it used to read back blank on a machine that chose the
+// copy).
+TEST_F(DrawTest, GraphicsReadBackTheSameWhicheverWayTheBackBufferIsRead) {
+  const int picture = LoadTestPicture();
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  settings.drawable = 1;
+  const int drawable = MakeGraph(&settings, 16, 16, 0, 0, 0);
+  ASSERT_GE(picture, 0);
+  ASSERT_GE(drawable, 0);
+  ASSERT_EQ(0, SetDrawScreen(drawable));
+  ClearDrawScreen(nullptr);
+  DrawBox(2, 2, 6, 6, GetColor(255, 255, 0), 1);
+  ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
+  DrawBox(1, 1, 3, 3, GetColor(0, 255, 0), 1);
+  const int chosen = DeviceCaps.directBackBufferLock;
+  for (int direct = 0; direct < 2; ++direct) {
+    SCOPED_TRACE(direct ? "locked" : "copied");
+    DeviceCaps.directBackBufferLock = direct;
+    const std::vector<uint32_t> p = ReadGraphArea(picture, kPictureSide, kPictureSide);
+    ASSERT_EQ(static_cast<size_t>(kPictureSide * kPictureSide), p.size());
+    for (int y = 0; y < kPictureSide; ++y) {
+      for (int x = 0; x < kPictureSide; ++x) EXPECT_EQ(PictureTexel(x, y), p[y * kPictureSide + x]) << x << ", " << y;
+    }
+    const std::vector<uint32_t> d = ReadGraphArea(drawable, 16, 16);
+    ASSERT_EQ(256u, d.size());
+    EXPECT_EQ(0xFFFF00u, d[3 * 16 + 3]);
+    EXPECT_EQ(kBackground, d[8 * 16 + 8]);
+    const std::vector<uint32_t> s = ReadGraphArea(-1, 4, 4);
+    ASSERT_EQ(16u, s.size());
+    EXPECT_EQ(0x00FF00u, s[1 * 4 + 1]);
+    EXPECT_EQ(kBackground, s[3 * 4 + 3]);
+  }
+  DeviceCaps.directBackBufferLock = chosen;
+}
 TEST_F(DrawTest, MaskKeepsDrawingWhereTheMaskAllows) { DrawAndCheckMaskedBoxes(true); }
 
 TEST_F(DrawTest, ScreenCopiesAndClearsKeepTheSettings) {
