@@ -10,13 +10,18 @@
 // time depends on how many of its worker threads find a free core, so the
 // wall ratio follows the machine's load; its CPU ratio does not. Fix the
 // worker count to compare runs: LP_NUM_THREADS=0 draws on the calling
-// thread alone.
+// thread alone. A busy machine also moves each road's CPU time (the
+// software road's more, through the caches its neighbours share), so the
+// least CPU time of one call per road is reported too, with the load
+// average at the end of the run.
 //
 // Goal: the shader road at least 5 times faster.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 
 #include "runtime/core/core_api.h"
@@ -93,6 +98,7 @@ void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
   }
   Clock::duration wall[2] = {};
   double cpuMs[2] = {};
+  double leastCpuMs[2] = {1.0e9, 1.0e9};
   for (auto _ : state) {
     for (int road = 0; road < 2; ++road) {
       SetFilterSoftwareRoadForTest(road);
@@ -100,7 +106,9 @@ void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
       const double cpuStart = ProcessCpuMs();
       GraphFilterRectBlt(source, dest, 0, 0, kWidth, kHeight, 0, 0, kFilterGauss, kPixelWidth, kStrength);
       Finish(dest);
-      cpuMs[road] += ProcessCpuMs() - cpuStart;
+      const double spent = ProcessCpuMs() - cpuStart;
+      cpuMs[road] += spent;
+      leastCpuMs[road] = std::min(leastCpuMs[road], spent);
       wall[road] += Clock::now() - start;
     }
     ProcessMessage();
@@ -115,6 +123,10 @@ void BM_GaussShaderAgainstSoftware(benchmark::State& state) {
   state.counters["shader cpu ms"] = cpuMs[0] / n;
   state.counters["software cpu ms"] = cpuMs[1] / n;
   state.counters["cpu software / shader"] = cpuMs[0] > 0.0 ? cpuMs[1] / cpuMs[0] : 0.0;
+  state.counters["least shader cpu ms"] = leastCpuMs[0];
+  state.counters["least software cpu ms"] = leastCpuMs[1];
+  double average[1] = {};
+  if (getloadavg(average, 1) == 1) state.counters["load average"] = average[0];
   DeleteGraph(source);
   DeleteGraph(dest);
   LibraryEnd();
