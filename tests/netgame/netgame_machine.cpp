@@ -42,7 +42,9 @@
 //
 // With NETGAME_TRACE set in the environment, further lines follow the
 // scenes (with the milliseconds since the start), the game's phases and the
-// records' steps, and the game's frames and milliseconds at the result.
+// records' steps (and, every 2000 frames, where they stand), the datagrams
+// the namespace dropped for a full receive queue, and the game's frames
+// and milliseconds at the result.
 //
 // Exit status: 0 at the result (or turn T), 3 on the communication error, 4 when the
 // frame limit ran out, 2 for bad arguments, 1 when the game did not start.
@@ -171,6 +173,34 @@ std::string MillisecondsSince(std::chrono::steady_clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+// The datagrams this machine's network namespace dropped because a
+// socket's receive queue was full (-1 when unknown).
+long UdpReceiveDrops() {
+  FILE* snmp = std::fopen("/proc/net/snmp", "r");
+  if (snmp == nullptr) return -1;
+  char line[512];
+  char names[512] = {};
+  long drops = -1;
+  while (std::fgets(line, sizeof(line), snmp) != nullptr) {
+    if (std::strncmp(line, "Udp:", 4) != 0) continue;
+    if (names[0] == 0) {
+      std::snprintf(names, sizeof(names), "%s", line);
+      continue;
+    }
+    // The values line: the field whose name is RcvbufErrors.
+    char* nameSave = nullptr;
+    char* valueSave = nullptr;
+    for (char *name = strtok_r(names, " \n", &nameSave), *value = strtok_r(line, " \n", &valueSave);
+         name != nullptr && value != nullptr;
+         name = strtok_r(nullptr, " \n", &nameSave), value = strtok_r(nullptr, " \n", &valueSave)) {
+      if (std::strcmp(name, "RcvbufErrors") == 0) drops = std::strtol(value, nullptr, 10);
+    }
+    break;
+  }
+  std::fclose(snmp);
+  return drops;
+}
+
 void Line(const std::string& text) {
   std::printf("%s\n", text.c_str());
   std::fflush(stdout);
@@ -283,6 +313,7 @@ int main(int argc, char** argv) {
   int lastSeat = -1;
   std::string lastStates = SeatStates();
   long gameFrames = 0;
+  long lastDrops = 0;
   auto gameStart = programStart;
   for (long frame = 0; frame < options.frames; ++frame) {
     // The driver makes a new loop when it switches scenes.
@@ -349,6 +380,15 @@ int main(int argc, char** argv) {
     if (stepTime > kSlowFrameMilliseconds) {
       Line("slow frame " + std::to_string(frame) + " " + std::to_string(stepTime) + " ms");
     }
+    // Under a trace: what the socket's full receive queue dropped, once
+    // the count has moved.
+    if (Tracing() && (stepTime > kSlowFrameMilliseconds || frame % 2000 == 0)) {
+      const long drops = UdpReceiveDrops();
+      if (drops != lastDrops) {
+        lastDrops = drops;
+        Line("udp receive drops " + std::to_string(drops) + " at frame " + std::to_string(frame));
+      }
+    }
     scene = driver.scene();
     if (scene == nullptr) return 4;
     if (SeatStates() != lastStates) {
@@ -364,12 +404,16 @@ int main(int argc, char** argv) {
     }
     if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && sameScene) {
       const GameState& state = game->session.game;
-      if (Tracing() && (state.phase != lastPhase || state.currentSeat != lastSeat)) {
+      // Under a trace, every phase change, and where the game stands now
+      // and then (a machine that waits shows what it sees).
+      const bool changed = state.phase != lastPhase || state.currentSeat != lastSeat;
+      if (Tracing() && (changed || frame % 2000 == 0)) {
         lastPhase = state.phase;
         lastSeat = state.currentSeat;
-        Line("phase " + std::to_string(lastPhase) + " seat " + std::to_string(lastSeat) + " records " +
-             std::to_string(SeatRecords[0].syncStep) + " " + std::to_string(SeatRecords[1].syncStep) + " " +
-             std::to_string(SeatRecords[2].syncStep) + " " + std::to_string(SeatRecords[3].syncStep));
+        Line(std::string(changed ? "" : "still ") + "phase " + std::to_string(lastPhase) + " seat " +
+             std::to_string(lastSeat) + " records " + std::to_string(SeatRecords[0].syncStep) + " " +
+             std::to_string(SeatRecords[1].syncStep) + " " + std::to_string(SeatRecords[2].syncStep) + " " +
+             std::to_string(SeatRecords[3].syncStep) + (changed ? "" : " at frame " + std::to_string(frame)));
       }
       if (state.turnCount != lastTurn) {
         lastTurn = state.turnCount;
