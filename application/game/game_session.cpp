@@ -27,19 +27,55 @@ constexpr int kCpuResultFrames = 180;
 // other machine has reached it: the last to arrive must see it there too,
 // and a record or two may be lost on the way.
 constexpr int kBarrierFrames = 4;
+// Frames, each bringing its records, that a remote seat may go on showing
+// a phase which this machine stood in with it and has left, before this
+// machine sends it once more what it showed there (and again after as many
+// frames): a seat that stays there may never have seen this machine there.
+// Well past the barrier's hold, so that a seat that has seen it is gone by
+// then and no copy sent again reaches it in a later phase.
+constexpr int kEchoAfterFrames = 120;
 
 enum PointKind { kCornerPoint, kEdgePoint, kCellPoint };
+
+// Phases that every machine leaves only through the barrier, whoever's
+// turn it is. A seat still showing one of them cannot have gone on from
+// it without having seen every other machine there (or gone on); and it
+// comes back to it only after barriers that need this machine further on.
+bool OnlyBarrierLeaves(int phase) {
+  switch (phase) {
+    case kPhaseTurnEnd:
+    case kPhaseRollBarrier:
+    case kPhaseBackToAction:
+    case kPhaseBuyCardDone:
+    case kPhaseEndChosen:
+    case kPhaseStealDone:
+    case kPhaseEnergyGiftDone:
+    case kPhaseSamuraiDone:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
 void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
-                        StepTrail* trails) {
+                        StepTrail* trails, StepEcho* echoes) {
   seatStates_ = seatStates;
   records_ = records;
   trails_ = trails;
-  if (trails_ != nullptr) {
-    for (int seat = 0; seat < kSeatCount; ++seat) trails_[seat].reset();
+  echoes_ = echoes;
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (trails_ != nullptr) trails_[seat].reset();
+    if (echoes_ != nullptr) echoes_[seat] = StepEcho{};
   }
+  togetherPhase_.fill(-1);
+  togetherTurnOf_.fill(-1);
+  leftTogether_.fill(false);
+  echoWait_.fill(0);
+  heardThisFrame_.reset();
+  for (auto& seats : echoSeats_) seats.reset();
+  for (StepTrail& shown : shownSinceLeft_) shown.reset();
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
@@ -203,6 +239,7 @@ void GameSession::Update(HumanInput* human) {
   PerFrame();
   game.UpdateTokens();
   RunPhase(human);
+  AskEchoes();
   ApplyAwards(game);
   diceManager.controlled = game.presetDice.size() >= 2;
 }
@@ -242,12 +279,81 @@ void GameSession::WatchRecords() {
       // where it stands now may already be past this phase.
       since.reset();
       since.set(phase);
+      togetherPhase_[seat] = game.phase;
+      togetherTurnOf_[seat] = game.currentSeat;
+      leftTogether_[seat] = false;
     } else if (trails_ != nullptr) {
       since |= trails_[seat];
+    }
+    heardThisFrame_.set(static_cast<size_t>(seat), trails_ != nullptr && trails_[seat].any());
+    if (leftTogether_[seat]) {
+      if (trails_ != nullptr) shownSinceLeft_[seat] |= trails_[seat];
+      if (shown >= 0) shownSinceLeft_[seat].set(static_cast<size_t>(shown));
     }
     if (shown >= 0) since.set(static_cast<size_t>(shown));
     followedPhase_[seat] = -1;
     if (trails_ != nullptr) trails_[seat].reset();
+  }
+  KeepEchoes();
+}
+
+void GameSession::KeepEchoes() {
+  if (echoes_ == nullptr) return;
+  // The step this machine's records showed when they were last sent (the
+  // phase at the end of the previous frame), and the seats played here.
+  int sent = -1;
+  std::bitset<kSeatCount> mine;
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (!SeatIsMine(seat)) continue;
+    mine.set(static_cast<size_t>(seat));
+    if (records_[seat].sceneId == kSceneGame) sent = records_[seat].syncStep;
+  }
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    const int together = togetherPhase_[seat];
+    if (!Remote(seat) || together < 0) continue;
+    if (!leftTogether_[seat] && game.phase != together) {
+      // This visit of the phase is over: what was sent in it stays.
+      leftTogether_[seat] = true;
+      shownSinceLeft_[seat].reset();
+    }
+    if (leftTogether_[seat] || sent != (together & 0xFF)) continue;
+    for (int s = 0; s < kSeatCount; ++s) {
+      if (mine.test(static_cast<size_t>(s))) echoes_[seat].records[s] = records_[s];
+    }
+    echoSeats_[seat] = mine;
+  }
+}
+
+bool GameSession::WaitsThereForMe(int seat) const {
+  if (OnlyBarrierLeaves(togetherPhase_[seat])) return true;
+  // Or it follows the seat whose turn it is there, which this machine
+  // plays: it can leave that phase, or come back to it, only after this
+  // machine's own records.
+  const int turn = togetherTurnOf_[seat];
+  return turn == game.currentSeat && turn != seat && SeatIsMine(turn);
+}
+
+void GameSession::AskEchoes() {
+  if (echoes_ == nullptr) return;
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    echoes_[seat].seats.reset();
+    const int together = togetherPhase_[seat];
+    StepTrail onlyThere;
+    if (together >= 0) onlyThere.set(static_cast<size_t>(together & 0xFF));
+    // Still there, as far as this machine has heard since it left it: the
+    // seat may never have seen this machine there.
+    const bool behind = Remote(seat) && together >= 0 && game.phase != together && RecordPhase(seat) == together &&
+                        (shownSinceLeft_[seat] & ~onlyThere).none() && WaitsThereForMe(seat);
+    if (!behind) {
+      echoWait_[seat] = 0;
+      continue;
+    }
+    // Counted only in frames that brought its records: a machine that
+    // still runs and still stands there. A stalled one, which may yet
+    // catch up by what waits in its socket, is sent nothing more.
+    if (!heardThisFrame_.test(static_cast<size_t>(seat)) || ++echoWait_[seat] < kEchoAfterFrames) continue;
+    echoWait_[seat] = 0;
+    echoes_[seat].seats = echoSeats_[seat];
   }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -37,9 +38,10 @@ class GameSession {
   // the network-play globals (seat states and records), which the session
   // reads every frame and writes the commands of its own seats into, with
   // the steps the records showed between two frames (none: only what the
-  // records show).
+  // records show) and, by remote seat, the records to send that seat's
+  // machine once more (none: nothing is sent again).
   void Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
-             StepTrail* trails = nullptr);
+             StepTrail* trails = nullptr, StepEcho* echoes = nullptr);
 
   // One frame of the rules: rates, counts, tokens, the phase, the awards.
   void Update(HumanInput* human);
@@ -114,6 +116,15 @@ class GameSession {
   // Notes, once a frame, which phases the seats' records showed, and
   // which stand in this machine's phase.
   void WatchRecords();
+  // Keeps what this machine's records showed in the phase it last stood in
+  // with each remote seat, and asks for them to be sent again while that
+  // seat's record still shows that phase and this machine has gone on.
+  void KeepEchoes();
+  void AskEchoes();
+  // Whether a seat that stays in the phase this machine last stood in with
+  // it can be waiting there for this machine: at a phase that everyone
+  // leaves only through the barrier, or following this machine's seat.
+  bool WaitsThereForMe(int seat) const;
   // Takes the phase the current seat's record shows.
   void FollowRecord();
 
@@ -196,5 +207,19 @@ class GameSession {
   // from its record this frame (-1 none).
   std::array<StepTrail, kSeatCount> shownSinceTogether_{};
   std::array<int, kSeatCount> followedPhase_{};
+  // Per remote seat: the phase it and this machine last stood in together
+  // (-1 none), whether this machine has left that visit of it since, the
+  // seats played here whose records of it are kept in echoes_, and the
+  // phases the seat's record showed since this machine left.
+  StepEcho* echoes_ = nullptr;
+  std::array<int, kSeatCount> togetherPhase_{};
+  std::array<int, kSeatCount> togetherTurnOf_{};  // whose turn it was then
+  std::array<bool, kSeatCount> leftTogether_{};
+  std::array<std::bitset<kSeatCount>, kSeatCount> echoSeats_{};
+  std::array<StepTrail, kSeatCount> shownSinceLeft_{};
+  // Per remote seat: frames that brought its records while it stood
+  // behind (see AskEchoes); and whether this frame brought any.
+  std::array<int, kSeatCount> echoWait_{};
+  std::bitset<kSeatCount> heardThisFrame_;
   bool resultStarted_ = false;
 };

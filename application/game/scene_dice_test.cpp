@@ -115,7 +115,7 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   SeatRecords[mySeat].command = 0;
   PlayMusic(kMusicGame, kMusicLoop);
   SetVolumeMusic(BgmVolumeMirror);
-  session.Start(setup, mySeat, SeatState, SeatRecords, SeatStepTrails);
+  session.Start(setup, mySeat, SeatState, SeatRecords, SeatStepTrails, SeatEchoes);
   currentSeat = session.game.currentSeat;
   const Board& board = session.game.board;
   for (int i = 0; i < kCellCount; ++i) {

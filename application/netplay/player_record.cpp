@@ -10,6 +10,7 @@
 
 PlayerRecord SeatRecords[kSeatCount];
 StepTrail SeatStepTrails[kSeatCount];
+StepEcho SeatEchoes[kSeatCount];
 PlayerRecord RecvRecord;
 int SeatState[kSeatCount];
 IPV4ADDRESS PeerAddresses[kSeatCount];
@@ -84,6 +85,7 @@ void ResetNetworkPlayState() {
   std::memset(&RecvRecord, 0, sizeof(RecvRecord));
   std::memset(SeatRecords, 0, sizeof(SeatRecords));
   for (StepTrail& trail : SeatStepTrails) trail.reset();
+  for (StepEcho& echo : SeatEchoes) echo = StepEcho{};
   std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
   UdpPort = kDefaultUdpPort;
 }
@@ -100,6 +102,16 @@ void NetSendRecords(CScene* scene) {
   if (!NetworkActive) return;
   for (int p = 0; p < kSeatCount; ++p) {
     if (IsNoAddress(PeerAddresses[p]) || !IsRemoteSeat(SeatState[p])) continue;
+    // Records of a step left, which seat p may not have seen: first, so
+    // that the current ones arrive after them. Only records of this
+    // scene, of seats still played here.
+    const StepEcho& echo = SeatEchoes[p];
+    for (int s = 0; s < kSeatCount && echo.seats.any(); ++s) {
+      if (!echo.seats.test(static_cast<size_t>(s)) || !IsLocalSeat(SeatState[s])) continue;
+      const PlayerRecord& record = echo.records[s];
+      if (record.seat != s || record.sceneId != scene->sceneId || record.kind != kRecordKind) continue;
+      NetWorkSendUDP(UdpHandle, PeerAddresses[p], UdpPort, &record, kPlayerRecordSize);
+    }
     for (int s = 0; s < kSeatCount; ++s) {
       if (!IsLocalSeat(SeatState[s])) continue;
       PlayerRecord& record = SeatRecords[s];

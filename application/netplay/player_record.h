@@ -68,6 +68,20 @@ extern PlayerRecord SeatRecords[kSeatCount];
 // SeatRecords. The game scene reads and clears them every frame.
 using StepTrail = std::bitset<256>;
 extern StepTrail SeatStepTrails[kSeatCount];
+// Records sent once more. A machine that stood in a step together with a
+// remote seat and has gone on may find that seat's record still showing
+// the step: every record it sent there may have been lost on the way (a
+// stalled machine's full socket drops what comes in), and the seat would
+// wait for ever for a record showing the step. Until the seat shows
+// another step, the scene keeps here, by remote seat, the records this
+// machine last sent in that step, and NetSendRecords sends them to the
+// seat's machine again, just before the current ones: the same bytes,
+// late, as a repeated datagram would bring them.
+struct StepEcho {
+  std::bitset<kSeatCount> seats;  // the seats whose records go again
+  PlayerRecord records[kSeatCount];
+};
+extern StepEcho SeatEchoes[kSeatCount];
 extern PlayerRecord RecvRecord;
 extern int SeatState[kSeatCount];
 extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine

@@ -4,7 +4,9 @@
 // their own, in order, and may be lost or repeated on the way; the machines
 // run at uneven speeds. Every machine must reach the result, and every
 // machine's state must agree with the others' at the start of every turn.
-// LOCKSTEP_TRACE=T prints every machine's phase changes from tick T on.
+// LOCKSTEP_TRACE=T prints every machine's phase changes (and the records it
+// sends again) from tick T on; LOCKSTEP_SEED=S runs only seed S of the
+// stalled machines' games.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "application/game/game_session.h"
+#include "application/netplay/record_intake.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
 
@@ -26,12 +29,24 @@ struct Network {
   int lossPercent = 0;
   int duplicatePercent = 0;
   int maxDelay = 0;  // ticks
+  // Datagrams a machine's socket holds unread: what arrives while it is
+  // full is dropped, as the kernel does (0: no limit).
+  size_t socketHolds = 0;
+};
+
+// A machine that takes no frame for a while (a loaded processor).
+struct Stall {
+  int machine;
+  long from;
+  long ticks;
 };
 
 struct Machine {
+  std::deque<PlayerRecord> socket;  // arrived, not yet taken
   int states[kSeatCount] = {};
   PlayerRecord records[kSeatCount] = {};
   StepTrail trails[kSeatCount];
+  StepEcho echoes[kSeatCount];
   GameSession session;
   int lastTurn = 1;
   int tracedPhase = -1;
@@ -58,8 +73,12 @@ struct LockstepGame {
   int silent = -1;
   long silentFrom = -1;
   long lastArrival[kSeatCount][kSeatCount] = {};
+  std::vector<Stall> stalls;
 
-  LockstepGame(const std::vector<int>& owners, uint32_t seed, Network n, int machineCount) : net(seed), network(n) {
+  std::vector<int> owners;  // the machine of each seat
+
+  LockstepGame(const std::vector<int>& seatOwners, uint32_t seed, Network n, int machineCount)
+      : net(seed), network(n), owners(seatOwners) {
     machines.resize(static_cast<size_t>(machineCount));
     SeedRandom(seed);
     const GameRulesSetup setup = DefaultCpuGameSetup();
@@ -67,26 +86,28 @@ struct LockstepGame {
       Machine& machine = machines[static_cast<size_t>(m)];
       int mySeat = -1;
       for (int s = 0; s < kSeatCount; ++s) {
-        machine.states[s] = owners[static_cast<size_t>(s)] == m ? kSeatLocalCpu : kSeatRemoteCpu;
-        if (owners[static_cast<size_t>(s)] == m && mySeat < 0) mySeat = s;
+        machine.states[s] = seatOwners[static_cast<size_t>(s)] == m ? kSeatLocalCpu : kSeatRemoteCpu;
+        if (seatOwners[static_cast<size_t>(s)] == m && mySeat < 0) mySeat = s;
       }
-      machine.session.Start(setup, mySeat, machine.states, machine.records, machine.trails);
+      machine.session.Start(setup, mySeat, machine.states, machine.records, machine.trails, machine.echoes);
     }
   }
 
   int Roll(int n) { return static_cast<int>(net() % static_cast<unsigned>(n)); }
 
+  void SendTo(long now, int from, int to, const PlayerRecord& record) {
+    if (to == from || (to == silent && now >= silentFrom)) return;
+    const int fate = Roll(100);
+    if (fate < network.lossPercent) return;
+    const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
+    // A link keeps the order of what it carries; its delay varies.
+    long& last = lastArrival[from][to];
+    last = std::max(last, now + 1 + Roll(network.maxDelay + 1));
+    for (int c = 0; c < copies; ++c) flight.push_back({last, to, record});
+  }
+
   void Send(long now, int from, const PlayerRecord& record) {
-    for (int to = 0; to < static_cast<int>(machines.size()); ++to) {
-      if (to == from || (to == silent && now >= silentFrom)) continue;
-      const int fate = Roll(100);
-      if (fate < network.lossPercent) continue;
-      const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
-      // A link keeps the order of what it carries; its delay varies.
-      long& last = lastArrival[from][to];
-      last = std::max(last, now + 1 + Roll(network.maxDelay + 1));
-      for (int c = 0; c < copies; ++c) flight.push_back({last, to, record});
-    }
+    for (int to = 0; to < static_cast<int>(machines.size()); ++to) SendTo(now, from, to, record);
   }
 
   // One frame of machine m: the rules, then the exchange of the frame loop.
@@ -94,6 +115,19 @@ struct LockstepGame {
     Machine& machine = machines[static_cast<size_t>(m)];
     machine.session.Update(nullptr);
     machine.session.game.sounds.clear();
+    // As the exchange does: the records asked to go again first.
+    for (int p = 0; p < kSeatCount; ++p) {
+      if (!IsRemoteSeat(machine.states[p])) continue;
+      for (int s = 0; s < kSeatCount; ++s) {
+        if (machine.echoes[p].seats.test(static_cast<size_t>(s)) && IsLocalSeat(machine.states[s])) {
+          SendTo(now, m, owners[static_cast<size_t>(p)], machine.echoes[p].records[s]);
+          if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+            std::printf("%ld m%d echoes step %d of seat %d to seat %d\n", now, m, machine.echoes[p].records[s].syncStep,
+                        s, p);
+          }
+        }
+      }
+    }
     for (int s = 0; s < kSeatCount; ++s) {
       if (!IsLocalSeat(machine.states[s])) continue;
       PlayerRecord& record = machine.records[s];
@@ -103,16 +137,14 @@ struct LockstepGame {
       record.kind = kRecordKind;
       Send(now, m, record);
     }
-    for (auto it = flight.begin(); it != flight.end();) {
-      if (it->to == m && it->arrival <= now) {
-        const int seat = it->record.seat;
-        if (IsRemoteSeat(machine.states[seat])) {
-          machine.records[seat] = it->record;
-          machine.trails[seat].set(it->record.syncStep);
-        }
-        it = flight.erase(it);
-      } else {
-        ++it;
+    // The exchange takes at most kMaxRecordsPerFrame datagrams a frame.
+    for (int taken = 0; taken < kMaxRecordsPerFrame && !machine.socket.empty(); ++taken) {
+      const PlayerRecord record = machine.socket.front();
+      machine.socket.pop_front();
+      const int seat = record.seat;
+      if (IsRemoteSeat(machine.states[seat])) {
+        machine.records[seat] = record;
+        machine.trails[seat].set(record.syncStep);
       }
     }
     const GameState& game = machine.session.game;
@@ -129,6 +161,27 @@ struct LockstepGame {
       machine.lastTurn = game.turnCount;
       machine.turnHashes[game.turnCount] = HashGameState(game);
     }
+  }
+
+  // Datagrams due by `now` reach their machine's socket, or are dropped
+  // when it is full.
+  void Deliver(long now) {
+    for (auto it = flight.begin(); it != flight.end();) {
+      if (it->arrival > now) {
+        ++it;
+        continue;
+      }
+      std::deque<PlayerRecord>& socket = machines[static_cast<size_t>(it->to)].socket;
+      if (network.socketHolds == 0 || socket.size() < network.socketHolds) socket.push_back(it->record);
+      it = flight.erase(it);
+    }
+  }
+
+  bool Stalled(int m, long now) const {
+    for (const Stall& stall : stalls) {
+      if (stall.machine == m && now >= stall.from && now < stall.from + stall.ticks) return true;
+    }
+    return false;
   }
 
   bool AllAtResult() const {
@@ -161,9 +214,10 @@ struct LockstepGame {
     for (; now < limit && now - lastChange < kStallTicks && !AllAtResult(); ++now) {
       GetRandom(0);
       if (silent >= 0 && now == silentFrom + kTakeOverTicks) TakeOver();
+      Deliver(now);
       for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
         if (m == silent && now >= silentFrom) continue;
-        if (Roll(100) < 80) Frame(now, m);
+        if (Roll(100) < 80 && !Stalled(m, now)) Frame(now, m);
         const int phase = machines[static_cast<size_t>(m)].session.game.phase;
         if (phase != phases[static_cast<size_t>(m)]) lastChange = now;
         phases[static_cast<size_t>(m)] = phase;
@@ -238,3 +292,27 @@ TEST(LockstepTest, ASilentMachinesSeatGoesToTheOwnersCpuAndTheGameEnds) {
 
 }  // namespace
 
+
+// A loaded processor stops a machine for a few hundred frames while the
+// others send on: its socket fills (256 records, as the kernel's default
+// buffer holds) and drops what comes later, so every record another machine
+// sent during its short visit of a phase can be lost, and the stalled
+// machine, back at work, never sees that machine there. Before the records
+// of a phase left were sent again, the machines stood for ever, records
+// flowing, one at the barrier of that phase waiting for the others, the
+// others at the next phase waiting for it (every seed here did).
+TEST(LockstepTest, MachinesStalledWhileTheirSocketsOverflowPlayOneGame) {
+  for (uint32_t seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
+    if (std::getenv("LOCKSTEP_SEED") != nullptr && std::atol(std::getenv("LOCKSTEP_SEED")) != seed) continue;
+    Network network;
+    network.maxDelay = 2;
+    network.socketHolds = 256;
+    LockstepGame game({0, 1, 2, 3}, seed, network, 4);
+    std::mt19937 stalls(seed);
+    for (long at = 2000; at < 400000; at += 200 + static_cast<long>(stalls() % 600)) {
+      game.stalls.push_back({static_cast<int>(stalls() % 4), at, 200 + static_cast<long>(stalls() % 200)});
+    }
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
+  }
+}

@@ -7,6 +7,7 @@
 
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
+#include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
 
 namespace {
@@ -88,13 +89,8 @@ TEST_F(GameTest, TheIntakeTakesAtMostSixtyFourRecordsAFrameAndCountsRefusals) {
   const IPV4ADDRESS loopback = {{127, 0, 0, 1}};
   PeerAddresses[1] = loopback;
   // The game's socket on a free port, the peer's on another.
-  int gamePort = 0;
-  for (int port = 20800; port < 20900 && UdpHandle < 0; ++port) {
-    UdpHandle = MakeUDPSocket(port);
-    gamePort = port;
-  }
-  ASSERT_GE(UdpHandle, 0);
-  UdpPort = gamePort;
+  ASSERT_TRUE(OpenGameSocket(20800));
+  const int gamePort = UdpPort;
   int peer = -1;
   for (int port = gamePort + 1; port < gamePort + 100 && peer < 0; ++port) peer = MakeUDPSocket(port);
   ASSERT_GE(peer, 0);
