@@ -74,6 +74,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   leftTogether_.fill(false);
   echoWait_.fill(0);
   heardThisFrame_.reset();
+  heardWithHoles_.reset();
   for (auto& seats : echoSeats_) seats.reset();
   for (StepTrail& shown : shownSinceLeft_) shown.reset();
   game = GameState{};
@@ -282,6 +283,7 @@ void GameSession::WatchRecords() {
       togetherPhase_[seat] = game.phase;
       togetherTurnOf_[seat] = game.currentSeat;
       leftTogether_[seat] = false;
+      heardWithHoles_.reset(static_cast<size_t>(seat));
     } else if (trails_ != nullptr) {
       since |= trails_[seat];
     }
@@ -324,13 +326,20 @@ void GameSession::KeepEchoes() {
   }
 }
 
+void GameSession::NoteFullIntake() {
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    if (leftTogether_[seat] || game.phase != togetherPhase_[seat]) heardWithHoles_.set(static_cast<size_t>(seat));
+  }
+}
+
 bool GameSession::WaitsThereForMe(int seat) const {
   if (OnlyBarrierLeaves(togetherPhase_[seat])) return true;
   // Or it follows the seat whose turn it is there, which this machine
-  // plays: it can leave that phase, or come back to it, only after this
-  // machine's own records.
+  // plays. It may have gone on and come back there by a barrier, unseen
+  // if records were lost here: only when all of them came in.
   const int turn = togetherTurnOf_[seat];
-  return turn == game.currentSeat && turn != seat && SeatIsMine(turn);
+  return turn == game.currentSeat && turn != seat && SeatIsMine(turn) &&
+         !heardWithHoles_.test(static_cast<size_t>(seat));
 }
 
 void GameSession::AskEchoes() {

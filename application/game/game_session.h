@@ -45,6 +45,10 @@ class GameSession {
 
   // One frame of the rules: rates, counts, tokens, the phase, the awards.
   void Update(HumanInput* human);
+  // The exchange's last intake took all it may take in a frame and more
+  // was waiting: the socket may have dropped records, so what this machine
+  // heard of the seats since it left a phase with them may have holes.
+  void NoteFullIntake();
 
   bool SeatIsMine(int seat) const;
   int StateOf(int seat) const { return IsSeat(seat) ? seatStates_[seat] : kSeatNotSet; }
@@ -221,5 +225,6 @@ class GameSession {
   // behind (see AskEchoes); and whether this frame brought any.
   std::array<int, kSeatCount> echoWait_{};
   std::bitset<kSeatCount> heardThisFrame_;
+  std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
   bool resultStarted_ = false;
 };

@@ -195,6 +195,7 @@ void CScene_DiceTest::Update() {
   spellCardButton_.SetLabel(count);
   me.UpdateHand(session.game.RuleOn(kRuleSeveralSpellCards) || session.cardsUsedThisTurn == 0);
 
+  if (RecordIntakeFull) session.NoteFullIntake();
   session.Update(this);
   PlayRequests();
   UpdateMessageWindow();

@@ -11,6 +11,7 @@
 PlayerRecord SeatRecords[kSeatCount];
 StepTrail SeatStepTrails[kSeatCount];
 StepEcho SeatEchoes[kSeatCount];
+bool RecordIntakeFull = false;
 PlayerRecord RecvRecord;
 int SeatState[kSeatCount];
 IPV4ADDRESS PeerAddresses[kSeatCount];
@@ -86,6 +87,7 @@ void ResetNetworkPlayState() {
   std::memset(SeatRecords, 0, sizeof(SeatRecords));
   for (StepTrail& trail : SeatStepTrails) trail.reset();
   for (StepEcho& echo : SeatEchoes) echo = StepEcho{};
+  RecordIntakeFull = false;
   std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
   UdpPort = kDefaultUdpPort;
 }
@@ -133,7 +135,7 @@ void NetReceiveRecords(CScene* scene) {
     // A CPU seat played here is never silent.
     if (s != MySeat && SeatState[s] == kSeatLocalCpu) counters[s] = 0;
   }
-  TakeIncomingRecords([&](int seat) {
+  RecordIntakeFull = TakeIncomingRecords([&](int seat) {
     counters[seat] = 0;
     counters[MySeat] = 0;
     const PlayerRecord& record = SeatRecords[seat];

@@ -82,6 +82,10 @@ struct StepEcho {
   PlayerRecord records[kSeatCount];
 };
 extern StepEcho SeatEchoes[kSeatCount];
+// The last intake left datagrams waiting (it takes at most so many a
+// frame): a machine that has not taken its records for a while, whose
+// socket may have dropped some.
+extern bool RecordIntakeFull;
 extern PlayerRecord RecvRecord;
 extern int SeatState[kSeatCount];
 extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine

@@ -30,9 +30,10 @@ RecordVerdict CheckIncomingRecord(const uint8_t* data, int size, IPV4ADDRESS fro
   return RecordVerdict::kAccepted;
 }
 
-void TakeIncomingRecords(const std::function<void(int seat)>& accepted) {
+bool TakeIncomingRecords(const std::function<void(int seat)>& accepted) {
   uint8_t buffer[kRecordReceiveBuffer];
-  for (int taken = 0; taken < kMaxRecordsPerFrame && CheckNetWorkRecvUDP(UdpHandle) == 1; ++taken) {
+  int taken = 0;
+  for (; taken < kMaxRecordsPerFrame && CheckNetWorkRecvUDP(UdpHandle) == 1; ++taken) {
     IPV4ADDRESS from = {};
     int fromPort = -1;
     std::memset(buffer, 0, sizeof(buffer));
@@ -46,4 +47,5 @@ void TakeIncomingRecords(const std::function<void(int seat)>& accepted) {
     std::memcpy(&RecvRecord, buffer, kPlayerRecordSize);
     accepted(seat);
   }
+  return taken >= kMaxRecordsPerFrame && CheckNetWorkRecvUDP(UdpHandle) == 1;
 }

@@ -138,6 +138,7 @@ struct LockstepGame {
       Send(now, m, record);
     }
     // The exchange takes at most kMaxRecordsPerFrame datagrams a frame.
+    if (machine.socket.size() > static_cast<size_t>(kMaxRecordsPerFrame)) machine.session.NoteFullIntake();
     for (int taken = 0; taken < kMaxRecordsPerFrame && !machine.socket.empty(); ++taken) {
       const PlayerRecord record = machine.socket.front();
       machine.socket.pop_front();
