@@ -6,16 +6,45 @@
 #include <unordered_map>
 
 #include "platform/kernel/errors.h"
+#include "platform/kernel/large_blocks.h"
 
 namespace {
 
 // The process heap's handle: any distinct non-null value.
 char gProcessHeapMarker;
 
-// Keeps the user data 16-byte aligned, as the platform's heap does.
+// Keeps the user data 16-byte aligned, as the platform's heap does. Large
+// blocks (a decoded picture, an unpacked archive member) are mapped on their
+// own in large pages: written all over soon after they are made, they would
+// otherwise cost a page fault every 4 KB.
 struct alignas(16) HeapHeader {
   SIZE_T size;
+  SIZE_T mapped;  // bytes mapped with the header, 0 for a block of malloc
 };
+
+bool IsLarge(SIZE_T bytes) { return bytes >= LargeBlockThreshold() - sizeof(HeapHeader); }
+
+// A new block's header, or null; mapped memory comes zeroed.
+HeapHeader* NewBlock(SIZE_T bytes, bool zeroed) {
+  if (IsLarge(bytes)) {
+    const SIZE_T span = sizeof(HeapHeader) + bytes;
+    auto* header = static_cast<HeapHeader*>(MapLargeBlock(span));
+    if (header != nullptr) header->mapped = span;
+    return header;
+  }
+  auto* header = static_cast<HeapHeader*>(zeroed ? std::calloc(1, sizeof(HeapHeader) + bytes)
+                                                 : std::malloc(sizeof(HeapHeader) + bytes));
+  if (header != nullptr) header->mapped = 0;
+  return header;
+}
+
+void FreeBlock(HeapHeader* header) {
+  if (header->mapped != 0) {
+    UnmapLargeBlock(header, header->mapped);
+  } else {
+    std::free(header);
+  }
+}
 
 HeapHeader* HeaderOf(LPCVOID block) {
   return reinterpret_cast<HeapHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(HeapHeader));
@@ -47,13 +76,11 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  void* raw = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, sizeof(HeapHeader) + bytes)
-                                         : std::malloc(sizeof(HeapHeader) + bytes);
-  if (raw == nullptr) {
+  HeapHeader* header = NewBlock(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+  if (header == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* header = static_cast<HeapHeader*>(raw);
   header->size = bytes;
   return header + 1;
 }
@@ -73,7 +100,17 @@ LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
     header->size = bytes;
     return block;
   }
-  auto* moved = static_cast<HeapHeader*>(std::realloc(header, sizeof(HeapHeader) + bytes));
+  HeapHeader* moved = nullptr;
+  if (header->mapped == 0 && !IsLarge(bytes)) {
+    moved = static_cast<HeapHeader*>(std::realloc(header, sizeof(HeapHeader) + bytes));
+  } else {
+    // Into or out of a mapped block: a new one and a copy.
+    moved = NewBlock(bytes, false);
+    if (moved != nullptr) {
+      std::memcpy(moved + 1, block, old < bytes ? old : bytes);
+      FreeBlock(header);
+    }
+  }
   if (moved == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;  // the old block stays valid
@@ -88,7 +125,7 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (block != nullptr) std::free(HeaderOf(block));
+  if (block != nullptr) FreeBlock(HeaderOf(block));
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel/errors.h"
@@ -27,6 +28,42 @@ TEST(Heap, GrowingWithZeroFillClearsOnlyTheNewPart) {
   auto* zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, 32));
   for (int i = 0; i < 32; ++i) EXPECT_EQ(zeroed[i], 0);
   HeapFree(heap, 0, zeroed);
+}
+
+// Blocks of a few megabytes are mapped on their own (outside the sanitizer
+// build): moving into, within and out of such blocks keeps the contents.
+TEST(Heap, LargeBlocksKeepTheirContentsAcrossEveryResize) {
+  HANDLE heap = GetProcessHeap();
+  constexpr SIZE_T kLarge = 3 << 20;
+  auto* block = static_cast<unsigned char*>(HeapAlloc(heap, 0, 1000));
+  ASSERT_NE(block, nullptr);
+  unsigned char fill = 1;
+  std::memset(block, fill, 1000);
+  for (SIZE_T size : {kLarge, 2 * kLarge, kLarge + 1, SIZE_T{500}}) {
+    const SIZE_T old = HeapSize(heap, 0, block);
+    block = static_cast<unsigned char*>(HeapReAlloc(heap, HEAP_ZERO_MEMORY, block, size));
+    ASSERT_NE(block, nullptr) << size;
+    EXPECT_EQ(HeapSize(heap, 0, block), size);
+    const SIZE_T kept = old < size ? old : size;
+    EXPECT_EQ(block[0], fill) << size;
+    EXPECT_EQ(block[kept - 1], fill) << size;
+    if (size > old) {
+      EXPECT_EQ(block[old], 0) << size;
+      EXPECT_EQ(block[size - 1], 0) << size;
+    }
+    std::memset(block, ++fill, size);
+  }
+  EXPECT_TRUE(HeapFree(heap, 0, block));
+
+  auto* zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kLarge));
+  ASSERT_NE(zeroed, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(zeroed) % 16, 0u);
+  EXPECT_EQ(zeroed[0], 0);
+  EXPECT_EQ(zeroed[kLarge - 1], 0);
+  zeroed[kLarge - 1] = 1;
+  EXPECT_EQ(HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, zeroed, kLarge + 1), nullptr);
+  EXPECT_EQ(HeapReAlloc(heap, HEAP_REALLOC_IN_PLACE_ONLY, zeroed, 10), zeroed);
+  EXPECT_TRUE(HeapFree(heap, 0, zeroed));
 }
 
 TEST(Heap, GlobalBlocksLockAndFreeAndStaleOnesAreRefused) {
