@@ -76,13 +76,17 @@ std::vector<std::vector<int>> PictureSheets::Load(const std::vector<std::vector<
       names.push_back(groups[g][i].c_str());
     }
   }
-  // Every file decoded at once on the runtime's loading workers.
+  // Every file opened (a picture whose rows can be read a band at a time) or
+  // decoded at once on the runtime's loading workers.
   std::vector<BASEIMAGE> rgb(names.size());
   std::vector<BASEIMAGE> alpha(names.size());
+  std::vector<PICTUREROWS*> rows(names.size(), nullptr);
   std::vector<int> results(names.size(), -1);
-  CreateGraphImagesWithAlpha(static_cast<int>(names.size()), names.data(), rgb.data(), alpha.data(), results.data());
+  OpenGraphImagesWithAlpha(static_cast<int>(names.size()), names.data(), rgb.data(), alpha.data(), rows.data(),
+                           results.data());
 
   std::vector<std::vector<int>> handles(groups.size());
+  Pending pending;
   size_t next = 0;
   for (size_t g = 0; g < groups.size(); ++g) {
     const std::vector<std::string>& paths = groups[g];
@@ -93,6 +97,7 @@ std::vector<std::vector<int>> PictureSheets::Load(const std::vector<std::vector<
       Decoded& d = decoded[i];
       d.rgb = rgb[next];
       d.alpha = alpha[next];
+      d.rows = rows[next];
       d.ok = results[next] >= 0;
       d.hasAlpha = results[next] == 0;
       ++next;
@@ -103,7 +108,17 @@ std::vector<std::vector<int>> PictureSheets::Load(const std::vector<std::vector<
       const int hb = decoded[b].ok ? decoded[b].rgb.Height : 0;
       return ha > hb;
     });
-    for (size_t i : order) handles[g][i] = Put(paths[i], decoded[i]);
+    for (size_t i : order) handles[g][i] = Put(paths[i], decoded[i], &handles[g][i], pending);
+  }
+  // Every place taken is filled side by side on the workers; a picture that
+  // turns out damaged is loaded alone, as it always was.
+  std::vector<int> filled(pending.graphs.size(), -1);
+  FillGraphsInSheets(static_cast<int>(pending.graphs.size()), pending.graphs.data(), pending.images.data(),
+                     pending.rows.data(), kSheetEdge, filled.data());
+  for (size_t k = 0; k < filled.size(); ++k) {
+    if (filled[k] == 0) continue;
+    DeleteGraph(pending.graphs[k]);
+    *pending.handles[k] = LoadGraph(pending.paths[k]->c_str(), 0);
   }
   for (size_t g = 0; g < groups.size(); ++g) {
     for (size_t i = 0; i < groups[g].size(); ++i) {
@@ -114,7 +129,7 @@ std::vector<std::vector<int>> PictureSheets::Load(const std::vector<std::vector<
   return handles;
 }
 
-int PictureSheets::Put(const std::string& path, Decoded& d) {
+int PictureSheets::Put(const std::string& path, Decoded& d, int* handleSlot, Pending& pending) {
   if (!d.ok) {
     // The runtime's own load reports the missing or unreadable file.
     return LoadGraph(path.c_str(), 0);
@@ -124,13 +139,34 @@ int PictureSheets::Put(const std::string& path, Decoded& d) {
   int x = 0;
   int y = 0;
   const int sheet = Place(alpha, d.rgb.Width + 2 * kSheetEdge, d.rgb.Height + 2 * kSheetEdge, &x, &y);
-  if (sheet >= 0) {
-    handle = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &d.rgb,
-                                d.hasAlpha ? &d.alpha : nullptr, path.c_str());
-    SetGraphSheet(handle, sheet);
+  if (sheet >= 0 && !d.hasAlpha) {
+    // Only the place now: the picture goes in with the others, on the workers.
+    BASEIMAGE header = d.rgb;
+    header.Pixels = nullptr;
+    handle = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &header, nullptr,
+                                path.c_str());
+    if (handle >= 0) {
+      SetGraphSheet(handle, sheet);
+      pending.graphs.push_back(handle);
+      pending.images.push_back(d.rgb);
+      pending.rows.push_back(d.rows);
+      pending.handles.push_back(handleSlot);
+      pending.paths.push_back(&path);
+      return handle;
+    }
   }
-  ReleaseBaseImage(&d.rgb);
-  if (d.hasAlpha) ReleaseBaseImage(&d.alpha);
+  if (d.rows != nullptr) {
+    // A picture whose rows wait in a reader goes nowhere else.
+    ClosePictureRows(d.rows);
+  } else {
+    if (sheet >= 0) {
+      handle = CreateGraphInSheet(sheets_[sheet].graph, x + kSheetEdge, y + kSheetEdge, kSheetEdge, &d.rgb,
+                                  d.hasAlpha ? &d.alpha : nullptr, path.c_str());
+      SetGraphSheet(handle, sheet);
+    }
+    ReleaseBaseImage(&d.rgb);
+    if (d.hasAlpha) ReleaseBaseImage(&d.alpha);
+  }
   // A picture no sheet takes is loaded alone, as it always was.
   if (handle < 0) handle = LoadGraph(path.c_str(), 0);
   return handle;

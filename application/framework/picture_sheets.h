@@ -24,9 +24,11 @@ class PictureSheets {
   // Deletes the sheets' own handles; the pictures keep their sheets.
   ~PictureSheets();
 
-  // Loads groups of picture files, all decoded at once on the runtime's
-  // loading workers, and places them group by group (within a group the
-  // tallest first, each into the latest sheet of its kind). Returns their
+  // Loads groups of picture files, all opened or decoded at once on the
+  // runtime's loading workers, and places them group by group (within a
+  // group the tallest first, each into the latest sheet of its kind); then
+  // fills the places side by side on the workers, the pictures whose rows
+  // can be read a band at a time straight from their files. Returns their
   // handles by group in the order of the paths, -1 for a file that does
   // not load. A path named twice gets one handle.
   std::vector<std::vector<int>> Load(const std::vector<std::vector<std::string>>& groups);
@@ -40,12 +42,23 @@ class PictureSheets {
   struct Run {
     int x, width, height;
   };
-  // One decoded picture waiting for its place.
+  // One picture waiting for its place: decoded, or with rows only its header
+  // read (no pixels), its rows waiting in the reader.
   struct Decoded {
     BASEIMAGE rgb = {};
     BASEIMAGE alpha = {};
+    PICTUREROWS* rows = nullptr;
     bool hasAlpha = false;
     bool ok = false;
+  };
+  // Graphics whose places wait for their pictures (a reader, or a decoded
+  // image), with where their handles go.
+  struct Pending {
+    std::vector<int> graphs;
+    std::vector<BASEIMAGE> images;
+    std::vector<PICTUREROWS*> rows;
+    std::vector<int*> handles;
+    std::vector<const std::string*> paths;
   };
   struct Sheet {
     int graph = -1;
@@ -56,8 +69,10 @@ class PictureSheets {
   // kind, or in a new one; the sheet index, or -1 when none could be made.
   int Place(bool alpha, int w, int h, int* x, int* y);
   static bool PlaceInSheet(Sheet& sheet, int w, int h, int* x, int* y);
-  // Puts a decoded picture into its place and releases it; its handle.
-  int Put(const std::string& path, Decoded& d);
+  // Takes a picture's place, to be filled with the others (adding it to
+  // `pending`, with handleSlot, where its handle goes), or else puts a
+  // decoded picture in at once or loads it alone; its handle.
+  int Put(const std::string& path, Decoded& d, int* handleSlot, Pending& pending);
 
   std::vector<Sheet> sheets_;
 };

@@ -1,7 +1,10 @@
 #include "runtime/graphics/graph_load.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "runtime/core/async_batch.h"
 #include "runtime/core/async_load.h"
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
@@ -513,7 +516,16 @@ int CreateGraphInSheet(int sheet, int x, int y, int edge, const BASEIMAGE* rgbIm
              y + h + edge <= t.y + t.usedHeight;
   }
   const int fill = s.fillTransFromNeighbours && !s.notTransToAlpha ? 1 : 0;
-  if (!inside || TransferSheetPicture(graph, rgbImage, alphaImage, edge, s.notTransToAlpha ? 0 : 1, fill) != 0) {
+  bool placed = inside;
+  if (placed && rgbImage->Pixels == nullptr) {
+    // Only the place, filled later by FillGraphsInSheets.
+    SheetPlace place;
+    placed = fill == 0 && alphaImage == nullptr && FindSheetPlace(graph, rgbImage, nullptr, edge, 0, &place) == 0;
+    record->restoreX = record->restoreY = 0;
+  } else if (placed) {
+    placed = TransferSheetPicture(graph, rgbImage, alphaImage, edge, s.notTransToAlpha ? 0 : 1, fill) == 0;
+  }
+  if (!placed) {
     DeleteGraph(graph);
     return -1;
   }
@@ -532,6 +544,96 @@ int CreateGraphInSheet(int sheet, int x, int y, int edge, const BASEIMAGE* rgbIm
     }
   }
   return graph;
+}
+
+namespace {
+
+// Rows of a picture converted into its sheet in one go: about this many
+// bytes of decoded rows, so that a band stays in the cache.
+constexpr int kRowBandBytes = 64 << 10;
+
+struct SheetFill {
+  BASEIMAGE* images;
+  PICTUREROWS* const* rows;
+  SheetPlace* places;
+  int* results;
+  int transToAlpha;
+};
+
+// One picture into its place, on a loading worker: its rows read a band at
+// a time (into a band buffer the worker keeps for its next picture), or its
+// decoded image converted whole. Its reader or image is released at once,
+// so that the next picture reuses the memory.
+void FillPlace(void* context, int i) {
+  const SheetFill& f = *static_cast<SheetFill*>(context);
+  const SheetPlace& place = f.places[i];
+  BASEIMAGE image = f.images[i];
+  SetColorDataUnusedMask(&image.ColorData);
+  int result = 0;
+  if (f.rows[i] == nullptr) {
+    result = ConvertSheetRows(place, &image, nullptr, 0, f.transToAlpha);
+    ReleaseBaseImage(&f.images[i]);
+  } else {
+    thread_local std::vector<uint8_t> band;
+    const int bandRows = std::max(1, std::min(place.height, kRowBandBytes / std::max(1, image.Pitch)));
+    band.resize(static_cast<size_t>(bandRows) * static_cast<size_t>(image.Pitch));
+    image.Pixels = band.data();
+    for (int y = 0; y < place.height && result == 0; y += bandRows) {
+      image.Height = std::min(bandRows, place.height - y);
+      result = ReadPictureRows(f.rows[i], image.Height, band.data(), image.Pitch) == 0 &&
+                       ConvertSheetRows(place, &image, nullptr, y, f.transToAlpha) == 0
+                   ? 0
+                   : -1;
+    }
+    ClosePictureRows(f.rows[i]);
+  }
+  if (result == 0) FinishSheetEdges(place);
+  f.results[i] = result;
+}
+
+}  // namespace
+
+int FillGraphsInSheets(int count, const int* graphs, BASEIMAGE* images, PICTUREROWS* const* rows, int edge,
+                       int* results) {
+  if (count < 0 || (count > 0 && (graphs == nullptr || images == nullptr || rows == nullptr || results == nullptr))) {
+    return -1;
+  }
+  CREATEGRAPHPARAMS s;
+  GetCreateGraphParams(&s);
+  std::vector<SheetPlace> places(static_cast<size_t>(count));
+  std::vector<int> order;
+  std::vector<bool> queued(static_cast<size_t>(count), false);
+  // Each place is locked here once, which books it as written, and filled
+  // by a worker; locked again once filled, it reaches a copy the device may
+  // already hold.
+  for (int i = 0; i < count; ++i) {
+    results[i] = -1;
+    SheetPlace& place = places[static_cast<size_t>(i)];
+    if ((rows[i] == nullptr) == (images[i].Pixels == nullptr) ||
+        FindSheetPlace(graphs[i], &images[i], nullptr, edge, 0, &place) != 0 || LockSheetPlace(&place, 0) != 0) {
+      continue;
+    }
+    UnlockSheetPlace(place, 0);
+    order.push_back(i);
+    queued[static_cast<size_t>(i)] = true;
+  }
+  // The largest first, so that the last to end is a small one.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return static_cast<int64_t>(images[a].Height) * images[a].Pitch >
+           static_cast<int64_t>(images[b].Height) * images[b].Pitch;
+  });
+  SheetFill fill = {images, rows, places.data(), results, s.notTransToAlpha ? 0 : 1};
+  RunAsyncBatch(static_cast<int>(order.size()), order.data(), FillPlace, &fill);
+  for (int i : order) {
+    SheetPlace& place = places[static_cast<size_t>(i)];
+    if (results[i] == 0 && LockSheetPlace(&place, 0) == 0) UnlockSheetPlace(place, 0);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (queued[static_cast<size_t>(i)]) continue;
+    ClosePictureRows(rows[i]);
+    if (rows[i] == nullptr && images[i].Pixels != nullptr) ReleaseBaseImage(&images[i]);
+  }
+  return 0;
 }
 
 int CreateDivGraphFromGraphImage(const CREATEGRAPHPARAMS* settings, int reload, int baseGraph,

@@ -287,8 +287,8 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
   return 0;
 }
 
-int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int transToAlpha,
-                          int onWorker) {
+int FindSheetPlace(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int onWorker,
+                   SheetPlace* place) {
   if (!IsGraphicsInitialized() || !IsD3DDeviceValid() || edge < 0) return -1;
   GRAPHHANDLEDATA* record = GetGraphRecord(graph, onWorker);
   if (record == nullptr || rgb->Width != record->width || rgb->Height != record->height) return -1;
@@ -308,45 +308,88 @@ int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alph
   const RECT edged = {record->imageX - edge - t.x, record->imageY - edge - t.y, record->imageX + w + edge - t.x,
                       record->imageY + h + edge - t.y};
   if (edged.left < 0 || edged.top < 0 || edged.right > t.usedWidth || edged.bottom > t.usedHeight) return -1;
-  RenderVertexBuffer(0);
   // One more column and row where the texture is larger than the used area,
   // as every transfer leaves them.
-  const bool column = edged.right == t.usedWidth && edged.right < t.textureWidth;
-  const bool row = edged.bottom == t.usedHeight && edged.bottom < t.textureHeight;
-  RECT lockRect = edged;
-  if (column) ++lockRect.right;
-  if (row) ++lockRect.bottom;
+  place->column = edged.right == t.usedWidth && edged.right < t.textureWidth;
+  place->row = edged.bottom == t.usedHeight && edged.bottom < t.textureHeight;
+  place->lockRect = edged;
+  if (place->column) ++place->lockRect.right;
+  if (place->row) ++place->lockRect.bottom;
+  place->texture = t.texture;
+  place->format = format;
+  place->transColor = orig->transColor;
+  place->width = w;
+  place->height = h;
+  place->edge = edge;
+  place->bits = nullptr;
+  place->pitch = 0;
+  return 0;
+}
+
+int LockSheetPlace(SheetPlace* place, int onWorker) {
+  RenderVertexBuffer(0);
   D3DLOCKED_RECT locked = {};
-  if (LockLevel(t.texture, 0, &locked, &lockRect, onWorker) != 0) {
+  if (LockLevel(place->texture, 0, &locked, &place->lockRect, onWorker) != 0) {
     ErrorLogAdd(SJIS("テクスチャのロックに失敗しました\n"));
     return -1;
   }
-  auto* bits = static_cast<uint8_t*>(locked.pBits);
+  place->bits = static_cast<uint8_t*>(locked.pBits);
+  place->pitch = locked.Pitch;
+  return 0;
+}
+
+void UnlockSheetPlace(const SheetPlace& place, int onWorker) {
+  Direct3DTexture9_UnlockRect_Marshal(place.texture, 0, onWorker);
+}
+
+int ConvertSheetRows(const SheetPlace& place, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int firstRow,
+                     int transToAlpha) {
+  const int bytes = place.format->PixelByte;
+  const int edge = place.edge;
+  const int w = place.width;
   const TransferSource source = {*rgb, alpha != nullptr ? *alpha : BASEIMAGE{}, alpha != nullptr, false, false};
-  const RECT whole = {0, 0, w, h};
-  int result = Convert(bits, locked.Pitch, format, source, edge, edge, whole, orig->transColor, transToAlpha) < 0 ? -1 : 0;
-  if (result == 0) {
-    // The border: each row's end pixels outwards, then the first and last
-    // rows (edges included) up and down.
-    const size_t rowBytes = static_cast<size_t>(w + 2 * edge) * static_cast<size_t>(bytes);
-    for (int y = edge; y < edge + h; ++y) {
-      uint8_t* line = bits + static_cast<ptrdiff_t>(y) * locked.Pitch;
-      for (int x = 0; x < edge; ++x) {
-        std::memcpy(line + x * bytes, line + edge * bytes, bytes);
-        std::memcpy(line + (edge + w + x) * bytes, line + (edge + w - 1) * bytes, bytes);
-      }
-    }
-    for (int y = 0; y < edge; ++y) {
-      std::memcpy(bits + static_cast<ptrdiff_t>(y) * locked.Pitch, bits + static_cast<ptrdiff_t>(edge) * locked.Pitch,
-                  rowBytes);
-      std::memcpy(bits + static_cast<ptrdiff_t>(edge + h + y) * locked.Pitch,
-                  bits + static_cast<ptrdiff_t>(edge + h - 1) * locked.Pitch, rowBytes);
-    }
-    if (column || row) {
-      DuplicateEdges(bits, locked.Pitch, bytes, w + 2 * edge, h + 2 * edge, column, row);
+  const RECT rows = {0, 0, w, rgb->Height};
+  if (Convert(place.bits, place.pitch, place.format, source, edge, edge + firstRow, rows, place.transColor,
+              transToAlpha) < 0) {
+    return -1;
+  }
+  // Each row's end pixels outwards.
+  for (int y = edge + firstRow; y < edge + firstRow + rgb->Height; ++y) {
+    uint8_t* line = place.bits + static_cast<ptrdiff_t>(y) * place.pitch;
+    for (int x = 0; x < edge; ++x) {
+      std::memcpy(line + x * bytes, line + edge * bytes, bytes);
+      std::memcpy(line + (edge + w + x) * bytes, line + (edge + w - 1) * bytes, bytes);
     }
   }
-  Direct3DTexture9_UnlockRect_Marshal(t.texture, 0, onWorker);
+  return 0;
+}
+
+void FinishSheetEdges(const SheetPlace& place) {
+  const int bytes = place.format->PixelByte;
+  const int edge = place.edge;
+  const int h = place.height;
+  uint8_t* bits = place.bits;
+  const ptrdiff_t pitch = place.pitch;
+  // The first and last rows (edges included) up and down.
+  const size_t rowBytes = static_cast<size_t>(place.width + 2 * edge) * static_cast<size_t>(bytes);
+  for (int y = 0; y < edge; ++y) {
+    std::memcpy(bits + y * pitch, bits + edge * pitch, rowBytes);
+    std::memcpy(bits + (edge + h + y) * pitch, bits + (edge + h - 1) * pitch, rowBytes);
+  }
+  if (place.column || place.row) {
+    DuplicateEdges(bits, place.pitch, bytes, place.width + 2 * edge, h + 2 * edge, place.column, place.row);
+  }
+}
+
+int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int transToAlpha,
+                          int onWorker) {
+  SheetPlace place;
+  if (FindSheetPlace(graph, rgb, alpha, edge, onWorker, &place) != 0 || LockSheetPlace(&place, onWorker) != 0) {
+    return -1;
+  }
+  const int result = ConvertSheetRows(place, rgb, alpha, 0, transToAlpha);
+  if (result == 0) FinishSheetEdges(place);
+  UnlockSheetPlace(place, onWorker);
   return result;
 }
 

@@ -31,6 +31,33 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
 int TransferImageWithEdge(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int transToAlpha,
                           int onWorker);
 
+// The same in steps, for a picture converted a band of rows at a time: the
+// place of a picture of rgb's size and format (pixels not needed) with its
+// edge, -1 when the graphic cannot take it so; the lock of that place; its
+// rows from firstRow on, converted from a band of rgb->Height rows, with
+// their end pixels repeated sideways; the edge rows above and below once
+// every row is in.
+struct SheetPlace {
+  IDirect3DTexture9* texture;
+  const COLORDATA* format;
+  RECT lockRect;
+  bool column;  // one more column (row) beyond the used area is written
+  bool row;
+  uint32_t transColor;
+  int width;
+  int height;
+  int edge;
+  uint8_t* bits;  // the locked rectangle (edge included), once locked
+  int pitch;
+};
+int FindSheetPlace(int graph, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int edge, int onWorker,
+                   SheetPlace* place);
+int LockSheetPlace(SheetPlace* place, int onWorker);
+void UnlockSheetPlace(const SheetPlace& place, int onWorker);
+int ConvertSheetRows(const SheetPlace& place, const BASEIMAGE* rgb, const BASEIMAGE* alpha, int firstRow,
+                     int transToAlpha);
+void FinishSheetEdges(const SheetPlace& place);
+
 int ReloadGraphImage(const BITMAPINFO* bitmapInfo, const void* colorBitmap, const void* alphaBitmap, int bitmapFlag,
                      const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage, int x, int y, int graph, int transToAlpha,
                      int acceptPending);

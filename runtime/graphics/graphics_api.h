@@ -27,6 +27,7 @@
 #include "platform/base/wintypes.h"
 
 struct BASEIMAGE;
+struct PICTUREROWS;
 
 // A vertex of DrawPrimitive2D.
 struct VERTEX2D {
@@ -115,6 +116,16 @@ int FillGraph(int graph, int red, int green, int blue, int alpha, int onWorker);
 int MakeSheetGraph(int width, int height, int alphaChannel);
 int CreateGraphInSheet(int sheet, int x, int y, int edge, const BASEIMAGE* rgbImage, const BASEIMAGE* alphaImage,
                        const char* fileName);
+// Given a picture's header alone (pixels null) and no alpha image,
+// CreateGraphInSheet only takes the place; FillGraphsInSheets then fills
+// such graphics side by side on the loading workers, each from its
+// picture's reader (rows[i], images[i] its header; from OpenPictureRows) or
+// from its decoded image (images[i], rows[i] null), and closes every reader
+// and releases every image. results[i] 0, or -1 when graphs[i] cannot be
+// filled so or its picture turns out damaged (its rectangle is then left
+// unfinished).
+int FillGraphsInSheets(int count, const int* graphs, BASEIMAGE* images, PICTUREROWS* const* rows, int edge,
+                       int* results);
 
 // Drawing.
 int DrawGraph(int x, int y, int graph, int trans);

@@ -178,6 +178,23 @@ int CreateGraphImageWithAlpha(const char* path, const void* memData, size_t memS
 // picture is done; -1 for bad arguments.
 int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
                                int* results);
+// The same, but a picture that OpenPictureRows takes and that has no alpha
+// picture beside it is only opened: its header in images[i], its reader in
+// rows[i] (for the caller to read and close) and results[i] 2. rows[i] is
+// null for every other picture.
+struct PICTUREROWS;
+int OpenGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
+                             PICTUREROWS** rows, int* results);
+// A picture file read a band of rows at a time, straight into where it goes.
+// OpenPictureRows opens one whose rows come out exactly as CreateGraphImage
+// gives it whole (a PNG that is not interlaced, with no user loader
+// registered) and puts its header in *image (size, pitch and colour data; no
+// pixels); null for any other file, which is then loaded whole.
+// ReadPictureRows reads the next `count` rows, `pitch` bytes apart: 0, or -1
+// when the picture turns out damaged.
+PICTUREROWS* OpenPictureRows(const char* path, BASEIMAGE* image);
+int ReadPictureRows(PICTUREROWS* rows, int count, void* pixels, int pitch);
+void ClosePictureRows(PICTUREROWS* rows);
 // "system\title.png" -> "system\title_a.png": "_a" before the last "." (or at the
 // end), Shift-JIS characters kept whole. -1 when the result does not fit in
 // outSize bytes.

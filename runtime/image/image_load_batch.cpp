@@ -1,67 +1,54 @@
 // Many pictures decoded at once: one loading task per picture, run by the
 // loading workers side by side, the largest files first (so that the last
-// to end is a small one), and the caller waits for the last of them
-// (serving the workers' main-thread calls meanwhile). Each picture comes out
-// exactly as CreateGraphImageWithAlpha gives it on the calling thread, which
-// is where a picture is decoded when no worker can take it.
+// to end is a small one). Each picture comes out exactly as
+// CreateGraphImageWithAlpha gives it on the calling thread, which is where a
+// picture is decoded when no worker can take it. Opened instead of decoded,
+// a picture whose rows can be read a band at a time is left for its caller
+// to read straight into where it goes.
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <vector>
 
+#include "runtime/core/async_batch.h"
 #include "runtime/core/async_load.h"
 #include "runtime/file/file_access.h"
 #include "runtime/image/image_api.h"
 
 namespace {
 
-// How long the waiting thread sleeps between looks at the main-thread calls.
-constexpr auto kBatchPoll = std::chrono::milliseconds(1);
+constexpr size_t kAlphaPathSize = 1024;
 
-struct Batch {
-  std::mutex mutex;
-  std::condition_variable done;
-  int remaining = 0;
+struct PictureBatch {
+  const char* const* paths;
+  BASEIMAGE* images;
+  BASEIMAGE* alphaImages;
+  PICTUREROWS** rows;  // null: every picture decoded whole
+  int* results;
 };
 
-// One picture of a batch; the task carries a copy of it.
-struct BatchPicture {
-  const char* path;
-  BASEIMAGE* image;
-  BASEIMAGE* alphaImage;
-  int* result;
-  Batch* batch;
-};
-
-void DecodePicture(const BatchPicture& p) {
-  *p.result = CreateGraphImageWithAlpha(p.path, nullptr, 0, 0, nullptr, 0, 0, p.image, p.alphaImage, 0);
-}
-
-void DecodePictureTask(ASYNCLOADDATA* task) {
-  int offset = 0;
-  BatchPicture p;
-  std::memcpy(&p, ReadTaskBlock(task, &offset), sizeof(p));
-  DecodePicture(p);
-  std::lock_guard<std::mutex> lock(p.batch->mutex);
-  if (--p.batch->remaining == 0) p.batch->done.notify_all();
-}
-
-// Queues the picture's task; false when no worker will run it.
-bool QueuePicture(const BatchPicture& p) {
-  int size = 0;
-  if (WriteTaskBlock(nullptr, &size, &p, static_cast<int>(sizeof(p))) != 0) return false;
-  ASYNCLOADDATA* task = AllocAsyncTask(size);
-  if (task == nullptr) return false;
-  task->Function = DecodePictureTask;
-  int offset = 0;
-  WriteTaskBlock(task, &offset, &p, static_cast<int>(sizeof(p)));
-  if (QueueAsyncTask(task) != 0) {
-    FreeAsyncTask(task);
-    return false;
-  }
+// True when the picture has an alpha picture beside it, which only the
+// whole decoding loads.
+bool HasAlphaFile(const char* path) {
+  char alphaPath[kAlphaPathSize];
+  if (MakeAlphaFileName(path, alphaPath, sizeof(alphaPath)) != 0) return false;
+  const FILEACCESSFUNCTIONS& files = *GetFileAccessTable();
+  if (files.Open == nullptr) return false;
+  const STREAMHANDLE file = files.Open(alphaPath, 0, 1, 0);
+  if (file == 0) return false;
+  files.Close(file);
   return true;
+}
+
+void DecodePicture(void* context, int i) {
+  const PictureBatch& b = *static_cast<PictureBatch*>(context);
+  if (b.rows != nullptr) {
+    b.rows[i] = nullptr;
+    if (!HasAlphaFile(b.paths[i])) b.rows[i] = OpenPictureRows(b.paths[i], &b.images[i]);
+    if (b.rows[i] != nullptr) {
+      b.results[i] = 2;
+      return;
+    }
+  }
+  b.results[i] = CreateGraphImageWithAlpha(b.paths[i], nullptr, 0, 0, nullptr, 0, 0, &b.images[i], &b.alphaImages[i], 0);
 }
 
 // The stored size of a file as its folder lists it (0 when none is found):
@@ -76,46 +63,36 @@ uint64_t ListedSize(const FILEACCESSFUNCTIONS& files, const char* path) {
   return info.DirFlag ? 0 : info.Size;
 }
 
-}  // namespace
-
-int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
-                               int* results) {
-  if (count < 0 || (count > 0 && (paths == nullptr || images == nullptr || alphaImages == nullptr ||
-                                  results == nullptr))) {
+int DecodePictures(int count, const PictureBatch& batch) {
+  if (count < 0 || (count > 0 && (batch.paths == nullptr || batch.images == nullptr ||
+                                  batch.alphaImages == nullptr || batch.results == nullptr))) {
     return -1;
   }
-  Batch batch;
-  // A worker that asks waits for no other worker: it decodes them itself.
-  const bool onWorker = GetAsyncWorkerIndex() >= 0;
   std::vector<int> order(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
-  if (!onWorker) {
+  // A worker that asks decodes them itself, in their order.
+  if (GetAsyncWorkerIndex() < 0) {
     const FILEACCESSFUNCTIONS& files = *GetFileAccessTable();
     std::vector<uint64_t> sizes(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) sizes[static_cast<size_t>(i)] = ListedSize(files, paths[i]);
+    for (int i = 0; i < count; ++i) sizes[static_cast<size_t>(i)] = ListedSize(files, batch.paths[i]);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
       return sizes[static_cast<size_t>(a)] > sizes[static_cast<size_t>(b)];
     });
   }
-  for (int i : order) {
-    const BatchPicture p = {paths[i], &images[i], &alphaImages[i], &results[i], &batch};
-    if (!onWorker) {
-      {
-        std::lock_guard<std::mutex> lock(batch.mutex);
-        ++batch.remaining;
-      }
-      if (QueuePicture(p)) continue;
-      std::lock_guard<std::mutex> lock(batch.mutex);
-      --batch.remaining;
-    }
-    DecodePicture(p);
-  }
-  std::unique_lock<std::mutex> lock(batch.mutex);
-  while (batch.remaining > 0) {
-    lock.unlock();
-    RunMainThreadCalls();
-    lock.lock();
-    batch.done.wait_for(lock, kBatchPoll, [&] { return batch.remaining == 0; });
-  }
+  PictureBatch context = batch;
+  RunAsyncBatch(count, order.data(), DecodePicture, &context);
   return 0;
+}
+
+}  // namespace
+
+int CreateGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
+                               int* results) {
+  return DecodePictures(count, PictureBatch{paths, images, alphaImages, nullptr, results});
+}
+
+int OpenGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* images, BASEIMAGE* alphaImages,
+                             PICTUREROWS** rows, int* results) {
+  if (count > 0 && rows == nullptr) return -1;
+  return DecodePictures(count, PictureBatch{paths, images, alphaImages, rows, results});
 }

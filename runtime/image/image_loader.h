@@ -50,6 +50,17 @@ int LoadBgraImage(STREAMDATA* stream, BASEIMAGE* image);
 int LoadTgaImage(STREAMDATA* stream, BASEIMAGE* image);
 int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image);
 
+// A PNG read a band of rows at a time, the rows exactly as LoadPngImage
+// gives them. BeginPngRows reads the header into *image (no pixels); null
+// when the stream is no PNG, its header is damaged or it is interlaced (its
+// rows come only all at once). ReadPngRows reads the next `count` rows,
+// `pitch` bytes apart, and after the last one the rest of the file, as
+// LoadPngImage does; -1 on damage or when fewer rows are left.
+struct PNGROWREADER;
+PNGROWREADER* BeginPngRows(STREAMDATA* stream, BASEIMAGE* image);
+int ReadPngRows(PNGROWREADER* reader, int count, void* pixels, int pitch);
+void EndPngRows(PNGROWREADER* reader);
+
 // The BMP reader keeps 32-bit pictures as ARGB8; with this option on, one
 // whose fourth bytes are all 0 becomes XRGB8 instead. Off by default.
 void SetBmpZeroAlphaAsXrgb(int flag);

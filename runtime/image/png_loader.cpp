@@ -45,20 +45,29 @@ void PngLoadRelease(PngLoad* s) {
   s->info = nullptr;
 }
 
-// The decode proper. Any libpng error leaves it by a long jump; it returns
-// -1 itself only for the runtime's own refusals.
-int PngDecode(PngLoad* s) {
-  png_structp png = s->png;
-  png_infop info = s->info;
+// What the loader makes of a PNG's header: its size, the row layout after
+// the transformations and the colour data of the base image.
+struct PngLayout {
+  png_uint_32 width;
+  png_uint_32 height;
+  size_t rowBytes;
+  int interlace;
+  COLORDATA color;
+};
+
+// Reads the header, sets up the transformations and works out the layout.
+// Any libpng error leaves it by a long jump; it returns -1 itself only for
+// the runtime's own refusals.
+int PngReadLayout(png_structp png, png_infop info, PNGREADSOURCE* source, STREAMDATA* stream, PngLayout* layout) {
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-  SetPngStreamReader(png, &s->source, s->stream);
+  SetPngStreamReader(png, source, stream);
   // libpng allocates (and clears) a chunk's declared length before it reads
   // the chunk, and a length beyond its limit only earns a warning. So the
   // ancillary chunks the picture never needs (all but the transparency) are
   // skipped unread and unallocated, no chunk may claim more than the file
   // holds, and only a few of the chunks libpng keeps in lists are kept.
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, kPngAllAncillaryChunks);
-  const int64_t fileBytes = s->source.end - s->stream->Functions.Tell(s->stream->Stream);
+  const int64_t fileBytes = source->end - stream->Functions.Tell(stream->Stream);
   png_set_chunk_malloc_max(png, static_cast<png_alloc_size_t>(fileBytes > 1 ? fileBytes : 1));
   png_set_chunk_cache_max(png, kPngMaxCachedChunks);
   png_set_sig_bytes(png, 0);
@@ -82,13 +91,6 @@ int PngDecode(PngLoad* s) {
   int channels = png_get_channels(png, info);
   int outType = png_get_color_type(png, info);
   if (!ImageSizeAllowed(width, height, 1) || static_cast<int64_t>(rowBytes) * height > kMaxImageBytes) return -1;
-
-  s->rows = static_cast<png_bytep*>(MemAlloc(sizeof(png_bytep) * height));
-  s->pixels = static_cast<uint8_t*>(MemAlloc(rowBytes * height));
-  if (s->rows == nullptr || s->pixels == nullptr) return -1;
-  for (png_uint_32 y = 0; y < height; ++y) s->rows[y] = s->pixels + rowBytes * y;
-  png_read_image(png, s->rows);
-  png_read_end(png, nullptr);
 
   COLORDATA c{};
   if (outType == PNG_COLOR_TYPE_PALETTE && !expanded) {
@@ -121,8 +123,24 @@ int PngDecode(PngLoad* s) {
   } else {
     CreateRGB8ColorData(&c);
   }
-  SetBaseImagePixels(&s->image, c, static_cast<int>(width), static_cast<int>(height), static_cast<int>(rowBytes),
-                     s->pixels);
+  *layout = PngLayout{width, height, rowBytes, interlace, c};
+  return 0;
+}
+
+// The decode proper, inside the jump target.
+int PngDecode(PngLoad* s) {
+  PngLayout layout;
+  if (PngReadLayout(s->png, s->info, &s->source, s->stream, &layout) != 0) return -1;
+  const png_uint_32 height = layout.height;
+  const size_t rowBytes = layout.rowBytes;
+  s->rows = static_cast<png_bytep*>(MemAlloc(sizeof(png_bytep) * height));
+  s->pixels = static_cast<uint8_t*>(MemAlloc(rowBytes * height));
+  if (s->rows == nullptr || s->pixels == nullptr) return -1;
+  for (png_uint_32 y = 0; y < height; ++y) s->rows[y] = s->pixels + rowBytes * y;
+  png_read_image(s->png, s->rows);
+  png_read_end(s->png, nullptr);
+  SetBaseImagePixels(&s->image, layout.color, static_cast<int>(layout.width), static_cast<int>(height),
+                     static_cast<int>(rowBytes), s->pixels);
   return 0;
 }
 
@@ -181,4 +199,66 @@ int LoadPngImage(STREAMDATA* stream, BASEIMAGE* image) {
   PngLoadRelease(&s);
   *image = s.image;
   return 0;
+}
+
+// The row-by-row reader: libpng's structures, kept between calls, and how
+// far the rows have come. Every call into libpng sets its own jump target.
+struct PNGROWREADER {
+  STREAMDATA* stream;
+  png_structp png;
+  png_infop info;
+  PNGREADSOURCE source;
+  PngLayout layout;
+  png_uint_32 rowsRead;
+};
+
+namespace {
+
+int PngRowsBeginGuarded(PNGROWREADER* r) {
+  if (setjmp(png_jmpbuf(r->png)) != 0) return -1;
+  if (PngReadLayout(r->png, r->info, &r->source, r->stream, &r->layout) != 0) return -1;
+  return r->layout.interlace == PNG_INTERLACE_NONE ? 0 : -1;
+}
+
+int PngRowsReadGuarded(PNGROWREADER* r, png_uint_32 count, uint8_t* pixels, size_t pitch) {
+  if (setjmp(png_jmpbuf(r->png)) != 0) return -1;
+  for (png_uint_32 y = 0; y < count; ++y) png_read_row(r->png, pixels + pitch * y, nullptr);
+  r->rowsRead += count;
+  if (r->rowsRead == r->layout.height) png_read_end(r->png, nullptr);
+  return 0;
+}
+
+}  // namespace
+
+PNGROWREADER* BeginPngRows(STREAMDATA* stream, BASEIMAGE* image) {
+  auto* r = static_cast<PNGROWREADER*>(MemCalloc(sizeof(PNGROWREADER)));
+  if (r == nullptr) return nullptr;
+  r->stream = stream;
+  r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngQuietWarning);
+  if (r->png != nullptr) r->info = png_create_info_struct(r->png);
+  if (r->info == nullptr || PngRowsBeginGuarded(r) != 0) {
+    EndPngRows(r);
+    return nullptr;
+  }
+  std::memset(image, 0, sizeof(*image));
+  SetBaseImagePixels(image, r->layout.color, static_cast<int>(r->layout.width), static_cast<int>(r->layout.height),
+                     static_cast<int>(r->layout.rowBytes), nullptr);
+  return r;
+}
+
+int ReadPngRows(PNGROWREADER* reader, int count, void* pixels, int pitch) {
+  if (reader == nullptr || count < 0 || pixels == nullptr || pitch < static_cast<int64_t>(reader->layout.rowBytes) ||
+      static_cast<png_uint_32>(count) > reader->layout.height - reader->rowsRead) {
+    return -1;
+  }
+  return PngRowsReadGuarded(reader, static_cast<png_uint_32>(count), static_cast<uint8_t*>(pixels),
+                            static_cast<size_t>(pitch));
+}
+
+void EndPngRows(PNGROWREADER* reader) {
+  if (reader == nullptr) return;
+  if (reader->png != nullptr) {
+    png_destroy_read_struct(&reader->png, reader->info != nullptr ? &reader->info : nullptr, nullptr);
+  }
+  MemFree(reader);
 }

@@ -44,6 +44,18 @@ class GraphSheetTest : public DrawFixture {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::string Path(const char* name) { return directory_.DosPath() + "\\" + name; }
+  // The whole of a sheet's texture memory.
+  static std::vector<uint8_t> SheetBytes(int sheet) {
+    IDirect3DTexture9* texture = GetGraphRecord(sheet, 0)->orig->textures[0].texture;
+    D3DSURFACE_DESC desc = {};
+    texture->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT locked = {};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return {};
+    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+    std::vector<uint8_t> bytes(bits, bits + static_cast<size_t>(locked.Pitch) * desc.Height);
+    texture->UnlockRect(0);
+    return bytes;
+  }
   // The picture decoded as a load decodes it.
   bool Decode(const char* name, BASEIMAGE* rgb, BASEIMAGE* alpha) {
     *rgb = BASEIMAGE{};
@@ -101,6 +113,84 @@ TEST_F(GraphSheetTest, APictureInASheetDrawsAsItDoesAlone) {
   ASSERT_EQ(0, ResetGraphicsDevice());
   ASSERT_EQ(1, IsHardwareMode());
   EXPECT_EQ(expected, DrawEveryWay(placed));
+}
+
+// Pictures whose places are taken from their headers alone and filled on
+// the loading workers, from their rows or from their decoded images, leave
+// the sheet byte for byte as the pictures put in whole do: with and without
+// alpha, and a wide picture that takes several bands. A picture damaged in
+// its data reports it.
+TEST_F(GraphSheetTest, PicturesFilledOnTheWorkersAreThosePutInWhole) {
+  PngSpec wide;
+  wide.width = 1100;
+  wide.height = 40;
+  for (int i = 0; i < wide.width * wide.height * 3; ++i) wide.rows.push_back(static_cast<uint8_t>(i * 7 + i / 3301));
+  WriteFile("wide.png", EncodePng(wide));
+  std::vector<uint8_t> damaged = EncodePng(wide);
+  damaged.resize(damaged.size() - 200);
+  WriteFile("damaged.png", damaged);
+  const struct {
+    const char* name;
+    int alpha;
+    int x, y;
+    bool rows;  // read from its rows, else decoded whole
+  } pictures[] = {{"alpha.png", 1, 2, 2, true},
+                  {"alpha.png", 1, 18, 2, false},
+                  {"plain.png", 0, 2, 2, true},
+                  {"wide.png", 0, 2, 60, true},
+                  {"plain.png", 0, 1120, 60, false},
+                  {"wide.png", 1, 2, 60, false}};
+  std::vector<int> graphs;
+  std::vector<BASEIMAGE> images;
+  std::vector<PICTUREROWS*> rows;
+  const int sheets[2][2] = {{MakeSheetGraph(2048, 128, 0), MakeSheetGraph(2048, 128, 1)},
+                            {MakeSheetGraph(2048, 128, 0), MakeSheetGraph(2048, 128, 1)}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    BASEIMAGE rgb;
+    BASEIMAGE alpha;
+    ASSERT_TRUE(Decode(p.name, &rgb, &alpha));
+    const int whole = CreateGraphInSheet(sheets[0][p.alpha], p.x, p.y, 2, &rgb, nullptr, Path(p.name).c_str());
+    PICTUREROWS* reader = nullptr;
+    BASEIMAGE header = rgb;
+    if (p.rows) {
+      ReleaseBaseImage(&rgb);
+      reader = OpenPictureRows(Path(p.name).c_str(), &header);
+      ASSERT_NE(reader, nullptr);
+      rgb = header;
+    }
+    header.Pixels = nullptr;
+    const int graph = CreateGraphInSheet(sheets[1][p.alpha], p.x, p.y, 2, &header, nullptr, Path(p.name).c_str());
+    // Either both take the picture or neither does.
+    EXPECT_EQ(whole >= 0, graph >= 0);
+    if (graph < 0) {
+      ClosePictureRows(reader);
+      if (!p.rows) ReleaseBaseImage(&rgb);
+      continue;
+    }
+    graphs.push_back(graph);
+    images.push_back(rgb);
+    rows.push_back(reader);
+  }
+  EXPECT_EQ(graphs.size(), 5u);  // all but the picture without alpha in the sheet with alpha
+  std::vector<int> results(graphs.size(), -1);
+  ASSERT_EQ(0, FillGraphsInSheets(static_cast<int>(graphs.size()), graphs.data(), images.data(), rows.data(), 2,
+                                  results.data()));
+  EXPECT_EQ(results, std::vector<int>(graphs.size(), 0));
+  for (int alpha : {0, 1}) {
+    const std::vector<uint8_t> whole = SheetBytes(sheets[0][alpha]);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(whole == SheetBytes(sheets[1][alpha])) << "alpha " << alpha;
+  }
+
+  BASEIMAGE header;
+  PICTUREROWS* reader = OpenPictureRows(Path("damaged.png").c_str(), &header);
+  ASSERT_NE(reader, nullptr);
+  const int graph = CreateGraphInSheet(sheets[1][0], 2, 2, 2, &header, nullptr, Path("damaged.png").c_str());
+  ASSERT_GE(graph, 0);
+  int result = 0;
+  ASSERT_EQ(0, FillGraphsInSheets(1, &graph, &header, &reader, 2, &result));
+  EXPECT_EQ(-1, result);
 }
 
 TEST_F(GraphSheetTest, PicturesThatWouldChangeStayOut) {

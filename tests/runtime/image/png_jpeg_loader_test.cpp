@@ -2,7 +2,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
@@ -146,6 +148,101 @@ TEST(PngLoader, MalformedInput) {
     RunLoader(LoadPngImage, c.bytes, &l);
     EXPECT_EQ(l.result, -1);
     EXPECT_EQ(l.image.Pixels, nullptr);
+  }
+}
+
+// Read a band of rows at a time, every kind of PNG gives the bytes, pitch
+// and colour data of the whole decoding; an interlaced picture or another
+// format is refused at the header, and damage in the data shows on the band
+// that meets it.
+TEST(PngLoader, RowsReadInBandsAreTheWholePicture) {
+  PngSpec rgba;
+  rgba.width = 9;
+  rgba.height = 7;
+  rgba.colorType = 6;
+  for (int i = 0; i < 9 * 7 * 4; ++i) rgba.rows.push_back(static_cast<uint8_t>(i * 37));
+  PngSpec pal2;
+  pal2.width = 5;
+  pal2.height = 3;
+  pal2.colorType = 3;
+  pal2.bitDepth = 2;
+  pal2.palette = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+  pal2.rows = {0x1B, 0x80, 0xE4, 0x40, 0x55, 0xC0};
+  PngSpec trns = pal2;
+  trns.transAlpha = {0, 128};
+  PngSpec grey1;
+  grey1.width = 10;
+  grey1.height = 2;
+  grey1.colorType = 0;
+  grey1.bitDepth = 1;
+  grey1.rows = {0xA0, 0x40, 0x5F, 0xC0};
+  PngSpec rgb16;
+  rgb16.width = 3;
+  rgb16.height = 2;
+  rgb16.bitDepth = 16;
+  for (int i = 0; i < 3 * 2 * 6; ++i) rgb16.rows.push_back(static_cast<uint8_t>(i * 29));
+  PngSpec rgbKey;
+  rgbKey.width = 2;
+  rgbKey.height = 2;
+  rgbKey.rows = {1, 2, 3, 4, 5, 6, 4, 5, 6, 7, 8, 9};
+  rgbKey.transColor = {4, 5, 6};
+  for (const PngSpec& spec : {rgba, pal2, trns, grey1, rgb16, rgbKey}) {
+    SCOPED_TRACE(testing::Message() << "colour type " << spec.colorType << ", depth " << spec.bitDepth);
+    const Bytes bytes = Png(spec);
+    Loaded whole;
+    RunLoader(LoadPngImage, bytes, &whole);
+    ASSERT_EQ(whole.result, 0);
+    STREAMDATA stream;
+    ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
+    BASEIMAGE header{};
+    PNGROWREADER* reader = BeginPngRows(&stream, &header);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(header.Pixels, nullptr);
+    EXPECT_EQ(header.Width, whole.image.Width);
+    EXPECT_EQ(header.Height, whole.image.Height);
+    EXPECT_EQ(header.Pitch, whole.image.Pitch);
+    EXPECT_EQ(0, std::memcmp(&header.ColorData, &whole.image.ColorData, sizeof(COLORDATA)));
+    // Bands of two rows into a wider buffer.
+    const int pitch = header.Pitch + 3;
+    Bytes rows(static_cast<size_t>(pitch) * header.Height, 0xEE);
+    for (int y = 0; y < header.Height; y += 2) {
+      const int count = std::min(2, header.Height - y);
+      ASSERT_EQ(0, ReadPngRows(reader, count, rows.data() + static_cast<size_t>(y) * pitch, pitch)) << y;
+    }
+    EXPECT_EQ(-1, ReadPngRows(reader, 1, rows.data(), pitch));  // none left
+    for (int y = 0; y < header.Height; ++y) {
+      EXPECT_EQ(Bytes(whole.Row(y), whole.Row(y) + header.Pitch),
+                Bytes(rows.begin() + y * pitch, rows.begin() + y * pitch + header.Pitch))
+          << "row " << y;
+    }
+    EndPngRows(reader);
+    stream.Functions.Close(stream.Stream);
+  }
+
+  PngSpec interlaced = rgba;
+  interlaced.interlaced = true;
+  Bytes cut = Png(rgba);
+  cut.resize(cut.size() - 40);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool header;  // the header reads
+  } cases[] = {{"interlaced", Png(interlaced), false},
+               {"not a PNG", Bytes(64, 'x'), false},
+               {"cut in the data", cut, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    STREAMDATA stream;
+    ASSERT_TRUE(OpenMemoryStreamData(c.bytes.data(), c.bytes.size(), &stream));
+    BASEIMAGE header{};
+    PNGROWREADER* reader = BeginPngRows(&stream, &header);
+    EXPECT_EQ(reader != nullptr, c.header);
+    if (reader != nullptr) {
+      Bytes rows(static_cast<size_t>(header.Pitch) * header.Height);
+      EXPECT_EQ(-1, ReadPngRows(reader, header.Height, rows.data(), header.Pitch));
+      EndPngRows(reader);
+    }
+    stream.Functions.Close(stream.Stream);
   }
 }
 
