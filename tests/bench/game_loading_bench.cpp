@@ -3,7 +3,9 @@
 // Loading: the loading scene fills every table from the archives (351
 // pictures, the divided pictures, 26 sounds, 4 fonts); its wall time
 // ("load_ms") and the CPU time of the whole process meanwhile
-// ("load_cpu_ms": the pictures decode on the runtime's loading workers).
+// ("load_cpu_ms": the pictures decode on the runtime's loading workers), and
+// the page faults the load takes ("load_page_faults": on a virtual machine
+// every first write to a fresh page is costly).
 // Beside them, the same pictures on one thread in the same run: their bytes
 // read out of the archives ("read_ms"), decoded into base images by the
 // runtime's loaders ("decode_ms"), and decoded by bare libpng
@@ -24,6 +26,7 @@
 // "late_worst_us").
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -51,6 +54,13 @@ double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Page faults of the process so far that the kernel met without reading.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
 }
 
 std::vector<uint8_t> ReadGameFile(const char* path) {
@@ -97,6 +107,7 @@ void BM_LoadingScene(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> files = PictureFiles();
+  double loadFaults = 0;
   double load = 0, loadCpu = 0, read = 0, decode = 0, bare = 0;
   for (auto _ : state) {
     // The same pictures read and decoded alone first, so that the load finds
@@ -123,9 +134,11 @@ void BM_LoadingScene(benchmark::State& state) {
     ResetAssetTables();
     const double t0 = Seconds();
     const double cpu0 = CpuSeconds();
+    const long faults0 = MinorFaults();
     delete new CScene_Loading;
     load += Seconds() - t0;
     loadCpu += CpuSeconds() - cpu0;
+    loadFaults += static_cast<double>(MinorFaults() - faults0);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["load_ms"] = 1000 * load / n;
@@ -135,6 +148,7 @@ void BM_LoadingScene(benchmark::State& state) {
   state.counters["bare_png_ms"] = 1000 * bare / n;
   state.counters["load_per_bare"] = load / bare;
   state.counters["load_cpu_ms"] = 1000 * loadCpu / n;
+  state.counters["load_page_faults"] = loadFaults / n;
   double average[1] = {0};
   if (getloadavg(average, 1) == 1) state.counters["load_average"] = average[0];
 }
