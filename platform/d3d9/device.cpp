@@ -439,7 +439,9 @@ HRESULT D3d9Device::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (s != nullptr) s->BindStorage();
   if (depthStencil_ != nullptr) depthStencil_->UnbindStorage();
   depthStencil_ = s;
-  targetDirty_ = true;
+  // The program leaves out an alpha test only while no depth or stencil
+  // write depends on it.
+  targetDirty_ = keyDirty_ = true;
   return D3D_OK;
 }
 

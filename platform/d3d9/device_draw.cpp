@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/d3d9/blend_setup.h"
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/texel_exact.h"
 
@@ -61,60 +62,6 @@ void NormalMatrix(const D3DMATRIX& m, float out[9]) {
   out[6] = (b * f - c * e) * inv;
   out[7] = -(a * f - c * d) * inv;
   out[8] = (a * e - b * d) * inv;
-}
-
-GLenum BlendFactor(DWORD blend, bool* bothSource, bool* bothInverse) {
-  switch (blend) {
-    case D3DBLEND_ZERO:
-      return GL_ZERO;
-    case D3DBLEND_ONE:
-      return GL_ONE;
-    case D3DBLEND_SRCCOLOR:
-      return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR:
-      return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA:
-      return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA:
-      return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA:
-      return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA:
-      return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR:
-      return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR:
-      return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT:
-      return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BOTHSRCALPHA:
-      if (bothSource) *bothSource = true;
-      return GL_SRC_ALPHA;
-    case D3DBLEND_BOTHINVSRCALPHA:
-      if (bothInverse) *bothInverse = true;
-      return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_BLENDFACTOR:
-      return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR:
-      return GL_ONE_MINUS_CONSTANT_COLOR;
-    default:
-      return GL_ONE;
-  }
-}
-
-GLenum BlendEquation(DWORD op) {
-  switch (op) {
-    case D3DBLENDOP_SUBTRACT:
-      return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT:
-      return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN:
-      return GL_MIN;
-    case D3DBLENDOP_MAX:
-      return GL_MAX;
-    default:
-      return GL_FUNC_ADD;
-  }
 }
 
 GLenum CompareFunction(DWORD func) {
@@ -326,9 +273,11 @@ D3D9_PIPELINE_KEY D3d9Device::BuildKey(const D3D9_VERTEX_LAYOUT& layout) const {
     k.rangeFog = 0;
   }
   DWORD alphaFunc = rs[D3DRS_ALPHAFUNC];
-  k.alphaFunc = static_cast<uint8_t>(rs[D3DRS_ALPHATESTENABLE] && alphaFunc >= D3DCMP_NEVER && alphaFunc <= D3DCMP_ALWAYS
-                                         ? alphaFunc
-                                         : D3DCMP_ALWAYS);
+  const bool depthBound = depthStencil_ != nullptr;
+  const bool stencilBound = depthBound && depthStencil_->format().stencil;
+  const bool alphaTest = rs[D3DRS_ALPHATESTENABLE] && alphaFunc >= D3DCMP_NEVER && alphaFunc <= D3DCMP_ALWAYS &&
+                         !D3d9AlphaTestChangesNoPixel(rs, renderTarget_->format(), depthBound, stencilBound);
+  k.alphaFunc = static_cast<uint8_t>(alphaTest ? alphaFunc : D3DCMP_ALWAYS);
   for (int i = 0; i < 4; ++i) k.outputBits[i] = renderTarget_->format().channelBits[i];
   return k;
 }
@@ -541,23 +490,9 @@ void D3d9Device::ApplyRasterState(bool positionT) {
 
   if (rs[D3DRS_ALPHABLENDENABLE]) {
     glEnable(GL_BLEND);
-    bool bothSource = false, bothInverse = false;
-    GLenum src = BlendFactor(rs[D3DRS_SRCBLEND], &bothSource, &bothInverse);
-    GLenum dst = BlendFactor(rs[D3DRS_DESTBLEND], nullptr, nullptr);
-    // BOTHSRCALPHA and BOTHINVSRCALPHA as the source set the destination too.
-    if (bothSource) dst = GL_ONE_MINUS_SRC_ALPHA;
-    if (bothInverse) dst = GL_SRC_ALPHA;
-    GLenum srcAlpha = src, dstAlpha = dst, opAlpha = BlendEquation(rs[D3DRS_BLENDOP]);
-    if (rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
-      bool s2 = false, i2 = false;
-      srcAlpha = BlendFactor(rs[D3DRS_SRCBLENDALPHA], &s2, &i2);
-      dstAlpha = BlendFactor(rs[D3DRS_DESTBLENDALPHA], nullptr, nullptr);
-      if (s2) dstAlpha = GL_ONE_MINUS_SRC_ALPHA;
-      if (i2) dstAlpha = GL_SRC_ALPHA;
-      opAlpha = BlendEquation(rs[D3DRS_BLENDOPALPHA]);
-    }
-    glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
-    glBlendEquationSeparate(BlendEquation(rs[D3DRS_BLENDOP]), opAlpha);
+    const D3D9_BLEND_SETUP b = D3d9BlendSetup(rs);
+    glBlendFuncSeparate(b.source, b.destination, b.sourceAlpha, b.destinationAlpha);
+    glBlendEquationSeparate(b.equation, b.equationAlpha);
     float factor[4];
     ColorToFloats(rs[D3DRS_BLENDFACTOR], factor);
     glBlendColor(factor[0], factor[1], factor[2], factor[3]);
