@@ -81,5 +81,6 @@ bool FrameLoop::RunFrame() {
     return false;
   }
   scene_ = factory_(next, param);
+  ++sceneSwitches_;
   return true;
 }

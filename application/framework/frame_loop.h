@@ -53,6 +53,10 @@ class FrameLoop {
   bool Step();
 
   CScene* scene() const { return scene_; }
+  // How many times a finished scene has been replaced by a new one: tells a
+  // new scene from the old one even where the new one gets the old one's
+  // address.
+  int64_t sceneSwitches() const { return sceneSwitches_; }
   bool ended() const { return ended_; }
 
   FrameLoopTestOptions testOptions;
@@ -64,5 +68,6 @@ class FrameLoop {
   CScene* scene_;
   SceneFactory factory_;
   int64_t frameStart_ = 0;
+  int64_t sceneSwitches_ = 0;
   bool ended_ = false;
 };

@@ -94,6 +94,7 @@ bool GameDriver::Start(int sceneId, int param) {
 }
 
 bool GameDriver::BeginLoop(CScene* first) {
+  if (loop_) scenesOfEarlierLoops_ += loop_->sceneSwitches() + 1;
   loop_ = std::make_unique<FrameLoop>(first, CreateScene);
   loop_->testOptions.pacing = false;
   DeliverInput();
@@ -120,6 +121,7 @@ void GameDriver::Switch(CScene* scene) {
   DeliverInput();
   std::memset(&InputSnapshot, 0, sizeof(InputSnapshot));
   stopped_ = false;
+  if (loop_) scenesOfEarlierLoops_ += loop_->sceneSwitches() + 1;
   loop_ = std::make_unique<FrameLoop>(scene, CreateScene);
   loop_->testOptions.pacing = false;
 }
@@ -127,6 +129,10 @@ void GameDriver::Switch(CScene* scene) {
 void GameDriver::Switch(int sceneId, int param) { Switch(CreateScene(sceneId, param)); }
 
 CScene* GameDriver::scene() const { return loop_ ? loop_->scene() : nullptr; }
+
+int64_t GameDriver::sceneGeneration() const {
+  return scenesOfEarlierLoops_ + (loop_ ? loop_->sceneSwitches() : 0);
+}
 
 void GameDriver::Push(const void* sdlEvent) {
   SDL_Event event = *static_cast<const SDL_Event*>(sdlEvent);

@@ -79,6 +79,10 @@ class GameDriver {
   std::vector<uint32_t> StepAndReadScreen();
 
   CScene* scene() const;
+  // Counts the scenes made current, by Switch or by the loop's own switch:
+  // a scene that replaced another may have the replaced one's address, not
+  // its generation.
+  int64_t sceneGeneration() const;
   FrameLoop* loop() const { return loop_.get(); }
   // True once the loop has stopped (the end id, or the pump's answer).
   bool ended() const { return loop_ == nullptr || loop_->ended() || stopped_; }
@@ -95,6 +99,7 @@ class GameDriver {
   bool BeginLoop(CScene* first);
 
   std::unique_ptr<FrameLoop> loop_;
+  int64_t scenesOfEarlierLoops_ = 0;
   bool started_ = false;
   bool stopped_ = false;
   bool inputPending_ = false;

@@ -37,11 +37,17 @@ TEST_F(GameTest, ScenesFollowEachOtherByIdAndTheEndIdStopsTheLoopInItsFrame) {
   auto* probe = new ProbeScene;
   probe->finishAt = 2;
   probe->finishWith = probe->nextScene;
+  const int64_t generation = driver_.sceneGeneration();
   driver_.Switch(probe);
+  EXPECT_EQ(driver_.loop()->sceneSwitches(), 0);
   driver_.Step(2);
   auto* modeSelect = dynamic_cast<CScene_ModeSelect*>(driver_.scene());
   ASSERT_NE(modeSelect, nullptr);
   EXPECT_EQ(modeSelect->fadeLevel, 0);
+  // Each scene made current counts once, by the driver's switch or the
+  // loop's.
+  EXPECT_EQ(driver_.loop()->sceneSwitches(), 1);
+  EXPECT_EQ(driver_.sceneGeneration(), generation + 2);
 
   // The end id ends the loop in the same frame, after the flip.
   auto* ending = FinishingProbe(3, kSceneEnd);

@@ -348,12 +348,13 @@ TEST_F(SettingSceneTest, AFollowerAppliesTheMastersCommandsAndRefusesValuesOutsi
   Master(S::kLeaving, S::kCommandDeckComplete);
   driver_.Step(1);
   EXPECT_EQ(scene->state, S::kLeaving);
+  const int64_t generation = driver_.sceneGeneration();
   driver_.Step(3);
-  EXPECT_EQ(driver_.scene(), scene);
+  EXPECT_EQ(driver_.sceneGeneration(), generation);
   // The master has gone on to the game.
   SeatRecords[0].sceneId = kSceneGame;
   driver_.Step(1);
-  EXPECT_NE(driver_.scene(), scene);
+  EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
   driver_.Switch(kSceneDebugMenu);
 }
 

@@ -192,11 +192,11 @@ TEST_F(GameTest, BoardOpensWithSixPiecesOnTheDiagonalAndPlayerOneToMove) {
   }
   EXPECT_GT(yellow, 5);
   EXPECT_GT(turn, 20);
-  // Esc starts afresh.
+  // Esc starts afresh: a new board scene (it may take the old one's address).
+  const int64_t generation = driver_.sceneGeneration();
   driver_.TapKey(kKeyEscape);
-  auto* fresh = dynamic_cast<Board*>(driver_.scene());
-  ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh, board);
+  EXPECT_NE(dynamic_cast<Board*>(driver_.scene()), nullptr);
+  EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
 }
 
 TEST_F(GameTest, BoardPiecesWalkOverHeightsFightAndShareTheTurnsSteps) {

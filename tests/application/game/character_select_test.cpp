@@ -219,11 +219,12 @@ TEST_F(CharacterSelectTest, ARemotePlayersMachineChoosesForItsSeatAndFollowsTheO
   owner.syncStep = CScene_CharacterSelect::kLeaving;
   driver_.Step(1);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
+  const int64_t generation = driver_.sceneGeneration();
   driver_.Step(30);
-  EXPECT_EQ(driver_.scene(), scene);
+  EXPECT_EQ(driver_.sceneGeneration(), generation);
   owner.sceneId = kSceneSetting;
   driver_.Step(1);
-  EXPECT_NE(driver_.scene(), scene);
+  EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
 }
 
 }  // namespace

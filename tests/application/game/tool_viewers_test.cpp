@@ -131,10 +131,11 @@ TEST_F(GameTest, TheAnimationViewerListsTheShippedFilesAndPlaysOne) {
 
   // Backspace shows the list again in a fresh viewer; there Backspace leaves
   // to the debug menu.
+  const int64_t generation = driver_.sceneGeneration();
   driver_.TapKey(kKeyBack);
   auto* fresh = dynamic_cast<CScene_ToolAnime*>(driver_.scene());
   ASSERT_NE(fresh, nullptr);
-  EXPECT_NE(fresh, viewer);
+  EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
   EXPECT_EQ(fresh->state, kToolListPage);
   driver_.TapKey(kKeyBack);
   EXPECT_NE(dynamic_cast<CScene_DebugMenu*>(driver_.scene()), nullptr);
@@ -295,10 +296,11 @@ TEST_F(GameTest, WithNoListBothViewersSayItAndStillLeaveAndReload) {
     driver_.TapKey(kKeyDown);
     driver_.TapKey(kKeyReturn);
     EXPECT_EQ(viewer->state, kToolListPage);
+    const int64_t generation = driver_.sceneGeneration();
     driver_.TapKey(kKeyF5);
     auto* reloaded = dynamic_cast<CScene_ToolAnime*>(driver_.scene());
     ASSERT_NE(reloaded, nullptr);
-    EXPECT_NE(reloaded, viewer);
+    EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
     EXPECT_EQ(reloaded->sceneId, sceneId);
     std::snprintf(reloaded->directory, sizeof reloaded->directory, "%s", dir.path().c_str());
     reloaded->Init();
