@@ -10,10 +10,13 @@
 // software GL included) per frame: "cpu ms/frame" measures the work apart
 // from the machine's load. Run with LP_NUM_THREADS=0 the software GL fills
 // in the calling thread, so wall and CPU time meet on a quiet machine; the
-// load average is in the benchmark's context lines.
+// load average is in the benchmark's context lines. The game-scene frame
+// also reports the 10th percentile and the median of its frames' CPU time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "application/game/scene_dice_test.h"
 #include "application/netplay/player_record.h"
@@ -48,16 +51,26 @@ void BM_GameSceneFrame(benchmark::State& state) {
   driver.loop()->testOptions.drawing = true;
   driver.Step(2);
   int64_t drawCalls = 0;
+  std::vector<double> frameCpu;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
     ClearVertexBatchDrawCount();
+    const double before = ProcessCpuSeconds();
     driver.Step(1);
+    frameCpu.push_back(ProcessCpuSeconds() - before);
     drawCalls += GetVertexBatchDrawCount();
   }
   const double frames = static_cast<double>(state.iterations());
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["draw calls/frame"] = static_cast<double>(drawCalls) / frames;
   state.counters["cpu ms/frame"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / frames;
+  // A loaded machine stretches some frames' processor time too (shared
+  // cores and caches); the lower quantiles of the single frames move least.
+  std::sort(frameCpu.begin(), frameCpu.end());
+  if (!frameCpu.empty()) {
+    state.counters["cpu ms/frame p10"] = frameCpu[frameCpu.size() / 10] * 1000.0;
+    state.counters["cpu ms/frame p50"] = frameCpu[frameCpu.size() / 2] * 1000.0;
+  }
 }
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
