@@ -1066,6 +1066,13 @@ void GameSession::CardEffect() {
     if (!RecordLeft()) return;
     UseCard(game, game.cardInUse);
     FollowRecord();
+    // The samurai's search for the next discarder has no barrier, so the
+    // deciding machine's record may already show a discard: every machine
+    // finds the discarders itself, from the first seat.
+    if (game.phase == kPhaseSamuraiDiscard) {
+      game.targetPlayer = 0;
+      game.phase = kPhaseSamurai;
+    }
     return;
   }
   if (!Barrier()) return;

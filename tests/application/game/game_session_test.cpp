@@ -83,6 +83,41 @@ TEST(GameSessionTest, TwoMachinesInLockstepReachTheSameState) {
   }
 }
 
+// A machine that follows another machine's samurai finds the seats that
+// must discard itself, also when the deciding machine's record is already
+// at the first discard (it shows the search for one frame only): following
+// the record there would wait for a discard of seat 0, the card's user, and
+// both machines would stall.
+TEST(GameSessionTest, AFollowerOfTheSamuraiFindsTheDiscardersItself) {
+  SeedRandom(1);
+  int states[kSeatCount] = {kSeatRemoteHuman, kSeatRemoteCpu, kSeatLocalCpu, kSeatLocalCpu};
+  PlayerRecord records[kSeatCount] = {};
+  GameSession session;
+  session.Start(DefaultCpuGameSetup(), 2, states, records);
+  GameState& game = session.game;
+  game.currentSeat = 0;
+  game.cardInUse = kCardSamurai;
+  game.phase = kPhaseCardEffect;
+  game.players[1].energy = {1, 1, 0, 0, 0};  // keeps its 2
+  game.players[2].energy = {2, 2, 2, 0, 0};  // discards down to 3
+  game.players[3].energy = {1, 1, 1, 1, 1};
+  auto show = [&](int phase) {
+    for (int seat : {0, 1}) {
+      records[seat].sceneId = kSceneGame;
+      records[seat].syncStep = static_cast<uint8_t>(phase);
+    }
+  };
+  show(kPhaseCardEffect);
+  session.Update(nullptr);
+  ASSERT_EQ(game.phase, kPhaseCardEffect);
+  show(kPhaseSamuraiDiscard);
+  session.Update(nullptr);
+  EXPECT_EQ(game.phase, kPhaseSamurai);
+  session.Update(nullptr);
+  EXPECT_EQ(game.phase, kPhaseSamuraiDiscard);
+  EXPECT_EQ(game.targetPlayer, 2);
+}
+
 }  // namespace
 
 #include "tests/application/game/scripted_human.h"
