@@ -70,13 +70,16 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
     if (echoes_ != nullptr) echoes_[seat] = StepEcho{};
   }
   togetherPhase_.fill(-1);
+  togetherVisit_.fill(-1);
   togetherTurnOf_.fill(-1);
+  movedSinceTogether_.reset();
+  visit_ = 0;
   leftTogether_.fill(false);
   echoWait_.fill(0);
   heardThisFrame_.reset();
   heardWithHoles_.reset();
   for (auto& seats : echoSeats_) seats.reset();
-  for (StepTrail& shown : shownSinceLeft_) shown.reset();
+  for (StepSet& shown : shownSinceLeft_) shown.reset();
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
@@ -91,7 +94,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   watchedPhase_ = -1;
   visitFrames_ = 0;
   barrierMetAt_ = -1;
-  for (StepTrail& shown : shownSinceTogether_) shown.reset();
+  for (StepSet& shown : shownSinceTogether_) shown.reset();
   followedPhase_.fill(-1);
   Write(game.currentSeat, SeatCommand{});
 }
@@ -127,7 +130,7 @@ bool GameSession::Barrier() {
     if (!Remote(seat)) continue;
     network = true;
     // Here, or gone on from here (it saw this machine here).
-    if (RecordPhase(seat) != game.phase && !RecordLeft(seat)) return false;
+    if (!Here(seat) && !RecordLeft(seat)) return false;
   }
   if (!network) return true;
   // Every machine is here: this one still shows the step a few frames, so
@@ -136,9 +139,12 @@ bool GameSession::Barrier() {
   return visitFrames_ - barrierMetAt_ >= kBarrierFrames;
 }
 
+bool GameSession::Here(int seat) const { return RecordPhase(seat) == game.phase && !StillEarlierVisit(seat); }
+
 bool GameSession::RecordLeft(int seat) const {
   const int shown = RecordPhase(seat);
   if (shown < 0 || shown == game.phase) return false;
+  if (togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit()) return true;
   return shownSinceTogether_[seat].test(static_cast<size_t>(game.phase & 0xFF));
 }
 
@@ -265,38 +271,74 @@ void GameSession::PerFrame() {
 void GameSession::WatchRecords() {
   if (game.phase != watchedPhase_) {
     watchedPhase_ = game.phase;
+    ++visit_;
     visitFrames_ = 0;
     barrierMetAt_ = -1;
   } else {
     ++visitFrames_;
   }
-  const auto phase = static_cast<size_t>(game.phase & 0xFF);
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    StepTrail& since = shownSinceTogether_[seat];
-    const int shown = RecordPhase(seat);
-    const bool shownBetween = trails_ != nullptr && trails_[seat].test(phase);
-    if (shown == game.phase || followedPhase_[seat] == game.phase || shownBetween) {
-      // Together here: what the record showed before no longer counts;
-      // where it stands now may already be past this phase.
-      since.reset();
-      since.set(phase);
-      togetherPhase_[seat] = game.phase;
-      togetherTurnOf_[seat] = game.currentSeat;
-      leftTogether_[seat] = false;
-      heardWithHoles_.reset(static_cast<size_t>(seat));
-    } else if (trails_ != nullptr) {
-      since |= trails_[seat];
+    // Taken from its record in the last frame: it stands here, whatever it
+    // showed before.
+    if (followedPhase_[seat] == game.phase) StandTogether(seat);
+    const bool heard = trails_ != nullptr && trails_[seat].any();
+    if (heard) {
+      const StepTrail& trail = trails_[seat];
+      for (int i = 0; i < trail.size(); ++i) SeeStep(seat, trail[i]);
     }
-    heardThisFrame_.set(static_cast<size_t>(seat), trails_ != nullptr && trails_[seat].any());
+    const int shown = RecordPhase(seat);
+    if (shown >= 0) SeeStep(seat, shown);
+    heardThisFrame_.set(static_cast<size_t>(seat), heard);
     if (leftTogether_[seat]) {
-      if (trails_ != nullptr) shownSinceLeft_[seat] |= trails_[seat];
+      if (heard) {
+        for (int i = 0; i < trails_[seat].size(); ++i) shownSinceLeft_[seat].set(trails_[seat][i]);
+      }
       if (shown >= 0) shownSinceLeft_[seat].set(static_cast<size_t>(shown));
     }
-    if (shown >= 0) since.set(static_cast<size_t>(shown));
     followedPhase_[seat] = -1;
     if (trails_ != nullptr) trails_[seat].reset();
   }
   KeepEchoes();
+}
+
+void GameSession::SeeStep(int seat, int step) {
+  const auto index = static_cast<size_t>(seat);
+  const bool moved = movedSinceTogether_.test(index);
+  const int together = togetherPhase_[seat];
+  if (step == game.phase) {
+    if (together == game.phase && togetherVisit_[seat] == Visit()) {
+      // Back here after showing another step while this machine stayed:
+      // a later visit of this phase, ahead of this machine.
+      if (moved) shownSinceTogether_[seat].set(static_cast<size_t>(step));
+      return;
+    }
+    // Still the visit of this phase that the two stood in together before
+    // this machine went round to it again: the seat has not left it.
+    if (together == game.phase && !moved) return;
+    StandTogether(seat);
+    return;
+  }
+  // Another step: a new one, or the one it stood in with this machine
+  // shown again after it had left it (a later visit of that phase).
+  if (step != together || moved) shownSinceTogether_[seat].set(static_cast<size_t>(step & 0xFF));
+  if (step != together) movedSinceTogether_.set(index);
+}
+
+void GameSession::StandTogether(int seat) {
+  shownSinceTogether_[seat].reset();
+  movedSinceTogether_.reset(static_cast<size_t>(seat));
+  togetherPhase_[seat] = game.phase;
+  togetherVisit_[seat] = Visit();
+  togetherTurnOf_[seat] = game.currentSeat;
+  leftTogether_[seat] = false;
+  heardWithHoles_.reset(static_cast<size_t>(seat));
+}
+
+int GameSession::Visit() const { return game.phase == watchedPhase_ ? visit_ : visit_ + 1; }
+
+bool GameSession::StillEarlierVisit(int seat) const {
+  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] != Visit() &&
+         !movedSinceTogether_.test(static_cast<size_t>(seat));
 }
 
 void GameSession::KeepEchoes() {
@@ -347,7 +389,7 @@ void GameSession::AskEchoes() {
   for (int seat = 0; seat < kSeatCount; ++seat) {
     echoes_[seat].seats.reset();
     const int together = togetherPhase_[seat];
-    StepTrail onlyThere;
+    StepSet onlyThere;
     if (together >= 0) onlyThere.set(static_cast<size_t>(together & 0xFF));
     // Still there, as far as this machine has heard since it left it: the
     // seat may never have seen this machine there.

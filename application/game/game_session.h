@@ -109,17 +109,31 @@ class GameSession {
   bool Remote(int seat) const { return IsRemoteSeat(StateOf(seat)); }
   bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
   bool Cpu(int seat) const { return StateOf(seat) == kSeatLocalCpu; }
-  // For a remote seat: true once its record has gone on from this
-  // machine's phase: it shows another phase now, and it has shown this one
-  // since the two machines last stood in one phase together (this machine
-  // may have reached the phase after the seat left it). A record that lags
-  // behind, showing a phase this machine has passed without it, is never
-  // taken for one that went on, nor for a decision.
+  // For a remote seat: its record shows this visit of this machine's
+  // phase. A phase can come round twice between two barriers (the roll
+  // goes 8, 9, 8, 9): a record still showing the visit the two stood in
+  // together before this machine went round is not here.
+  bool Here(int seat) const;
+  // For a remote seat: true once its record has gone on from this visit
+  // of this machine's phase: it shows another phase now, and it stood here
+  // with this machine, or has shown this phase since the two last stood in
+  // one together and it left that one (this machine may have reached the
+  // phase after the seat left it). A record that lags behind, showing a
+  // phase this machine has passed without it, is never taken for one that
+  // went on, nor for a decision.
   bool RecordLeft(int seat) const;
   bool RecordLeft() const { return RecordLeft(game.currentSeat); }
-  // Notes, once a frame, which phases the seats' records showed, and
-  // which stand in this machine's phase.
+  // Notes, once a frame, which phases the seats' records showed, in the
+  // order they came, and which stand in this visit of this machine's phase.
   void WatchRecords();
+  void SeeStep(int seat, int step);
+  void StandTogether(int seat);
+  // The serial number of this machine's visit of its phase (a new one
+  // whenever the phase changes, also within the frame).
+  int Visit() const;
+  // The seat's record shows the visit of this phase that it and this
+  // machine stood in together before this machine left and came back.
+  bool StillEarlierVisit(int seat) const;
   // Keeps what this machine's records showed in the phase it last stood in
   // with each remote seat, and asks for them to be sent again while that
   // seat's record still shows that phase and this machine has gone on.
@@ -203,13 +217,18 @@ class GameSession {
   StepTrail* trails_ = nullptr;
   int resultWait_ = 0;
   // The visits of phases: a new one begins whenever the phase changes.
+  using StepSet = std::bitset<256>;
   int watchedPhase_ = -1;
+  int visit_ = 0;
   int visitFrames_ = 0;
   int barrierMetAt_ = -1;  // the frame of the visit the barrier was first met
   // Per seat: the phases its record showed since it and this machine last
-  // stood in one phase together (that phase included); the phase taken
-  // from its record this frame (-1 none).
-  std::array<StepTrail, kSeatCount> shownSinceTogether_{};
+  // stood in one phase together, once it had left that phase (the phase
+  // shown again after that counts: a later visit); whether it has shown
+  // another phase since; the phase taken from its record this frame (-1
+  // none).
+  std::array<StepSet, kSeatCount> shownSinceTogether_{};
+  std::bitset<kSeatCount> movedSinceTogether_;
   std::array<int, kSeatCount> followedPhase_{};
   // Per remote seat: the phase it and this machine last stood in together
   // (-1 none), whether this machine has left that visit of it since, the
@@ -217,10 +236,11 @@ class GameSession {
   // phases the seat's record showed since this machine left.
   StepEcho* echoes_ = nullptr;
   std::array<int, kSeatCount> togetherPhase_{};
+  std::array<int, kSeatCount> togetherVisit_{};   // this machine's visit of it
   std::array<int, kSeatCount> togetherTurnOf_{};  // whose turn it was then
   std::array<bool, kSeatCount> leftTogether_{};
   std::array<std::bitset<kSeatCount>, kSeatCount> echoSeats_{};
-  std::array<StepTrail, kSeatCount> shownSinceLeft_{};
+  std::array<StepSet, kSeatCount> shownSinceLeft_{};
   // Per remote seat: frames that brought its records while it stood
   // behind (see AskEchoes); and whether this frame brought any.
   std::array<int, kSeatCount> echoWait_{};

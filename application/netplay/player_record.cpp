@@ -81,6 +81,22 @@ char PrintableNameByte(char c) {
 
 }  // namespace
 
+void StepTrail::Add(uint8_t step) {
+  if (count_ > 0 && steps_[count_ - 1] == step) return;
+  if (count_ == kCapacity) {
+    std::memmove(steps_, steps_ + 1, kCapacity - 1);
+    --count_;
+  }
+  steps_[count_++] = step;
+}
+
+bool StepTrail::Has(int step) const {
+  for (int i = 0; i < count_; ++i) {
+    if (steps_[i] == step) return true;
+  }
+  return false;
+}
+
 void ResetNetworkPlayState() {
   UdpHandle = -1;
   std::memset(&RecvRecord, 0, sizeof(RecvRecord));
@@ -139,7 +155,7 @@ void NetReceiveRecords(CScene* scene) {
     counters[seat] = 0;
     counters[MySeat] = 0;
     const PlayerRecord& record = SeatRecords[seat];
-    if (record.sceneId == scene->sceneId) SeatStepTrails[seat].set(record.syncStep);
+    if (record.sceneId == scene->sceneId) SeatStepTrails[seat].Add(record.syncStep);
   });
   // My own counter measures how long nothing at all has come in.
   for (int s = 0; s < kSeatCount; ++s) {

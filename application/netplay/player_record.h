@@ -63,10 +63,28 @@ inline bool IsRemoteSeat(int state) { return state == kSeatRemoteHuman || state 
 
 extern PlayerRecord SeatRecords[kSeatCount];
 // The sync steps each seat's records showed since the scene last looked,
-// of records naming the scene that took them in: several records of a
-// seat can arrive between two frames, and only the last stays in
-// SeatRecords. The game scene reads and clears them every frame.
-using StepTrail = std::bitset<256>;
+// of records naming the scene that took them in, in the order they came
+// (a record showing the step of the one before it adds nothing): several
+// records of a seat can arrive between two frames, and only the last stays
+// in SeatRecords. Records carry no count of their own, so the order is what
+// tells a seat that went away and came back to a step from one that never
+// left it. The game scene reads and clears them every frame; a trail that
+// nobody reads keeps its latest steps.
+class StepTrail {
+ public:
+  static constexpr int kCapacity = 64;
+
+  void Add(uint8_t step);
+  void reset() { count_ = 0; }
+  bool any() const { return count_ > 0; }
+  int size() const { return count_; }
+  uint8_t operator[](int i) const { return steps_[i]; }
+  bool Has(int step) const;
+
+ private:
+  uint8_t steps_[kCapacity] = {};
+  int count_ = 0;
+};
 extern StepTrail SeatStepTrails[kSeatCount];
 // Records sent once more. A machine that stood in a step together with a
 // remote seat and has gone on may find that seat's record still showing

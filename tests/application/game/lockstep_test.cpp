@@ -41,6 +41,18 @@ struct Stall {
   long ticks;
 };
 
+// A machine held up halfway through its sends (a loaded processor took it
+// away between two datagrams of one frame): in the frame it goes from one
+// phase to another, what it sends to some machines arrives `ticks` late
+// while the others have it at once, and it takes no frame for as long.
+struct SendLag {
+  int machine;
+  int fromPhase;
+  int toPhase;
+  std::vector<int> lateTo;
+  long ticks;
+};
+
 struct Machine {
   std::deque<PlayerRecord> socket;  // arrived, not yet taken
   int states[kSeatCount] = {};
@@ -74,6 +86,8 @@ struct LockstepGame {
   long silentFrom = -1;
   long lastArrival[kSeatCount][kSeatCount] = {};
   std::vector<Stall> stalls;
+  std::vector<SendLag> lags;
+  long lateUntil[kSeatCount][kSeatCount] = {};
 
   std::vector<int> owners;  // the machine of each seat
 
@@ -102,7 +116,7 @@ struct LockstepGame {
     const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
     // A link keeps the order of what it carries; its delay varies.
     long& last = lastArrival[from][to];
-    last = std::max(last, now + 1 + Roll(network.maxDelay + 1));
+    last = std::max({last, now + 1 + Roll(network.maxDelay + 1), lateUntil[from][to]});
     for (int c = 0; c < copies; ++c) flight.push_back({last, to, record});
   }
 
@@ -113,8 +127,14 @@ struct LockstepGame {
   // One frame of machine m: the rules, then the exchange of the frame loop.
   void Frame(long now, int m) {
     Machine& machine = machines[static_cast<size_t>(m)];
+    const int phaseBefore = machine.session.game.phase;
     machine.session.Update(nullptr);
     machine.session.game.sounds.clear();
+    for (const SendLag& lag : lags) {
+      if (lag.machine != m || phaseBefore != lag.fromPhase || machine.session.game.phase != lag.toPhase) continue;
+      for (int to : lag.lateTo) lateUntil[m][to] = now + lag.ticks;
+      stalls.push_back({m, now + 1, lag.ticks});
+    }
     // As the exchange does: the records asked to go again first.
     for (int p = 0; p < kSeatCount; ++p) {
       if (!IsRemoteSeat(machine.states[p])) continue;
@@ -145,7 +165,7 @@ struct LockstepGame {
       const int seat = record.seat;
       if (IsRemoteSeat(machine.states[seat])) {
         machine.records[seat] = record;
-        machine.trails[seat].set(record.syncStep);
+        machine.trails[seat].Add(record.syncStep);
       }
     }
     const GameState& game = machine.session.game;
@@ -288,6 +308,26 @@ TEST(LockstepTest, ASilentMachinesSeatGoesToTheOwnersCpuAndTheGameEnds) {
     const long ticks = game.Play(800000);
     ExpectAgreement(game, "silent machine " + std::to_string(c.silent) + " seed " + std::to_string(c.seed) +
                               " delay " + std::to_string(c.network.maxDelay) + " ticks " + std::to_string(ticks));
+  }
+}
+
+// A machine is held up in the middle of its sends just as it comes back to
+// the roll after its barrier (the roll goes 8, 9, 8, 9, 8, so phase 9 is
+// visited twice in one turn): one machine has its record of the roll at
+// once, two others only after a while. Those two, following the roller to
+// its second barrier, still had the late machine's record of the first
+// visit of phase 9 and took it for the second: they played on, and the
+// late machine, never seeing them at the second visit, waited there for
+// ever while the roller waited for it at the sum (a real four-machine game
+// stood so at turn 71).
+TEST(LockstepTest, ARecordOfAnEarlierVisitOfAPhaseDoesNotPassItsLaterBarrier) {
+  for (uint32_t seed : {21u, 22u, 23u}) {
+    Network network;
+    network.maxDelay = 1;
+    LockstepGame game({0, 1, 2, 3}, seed, network, 4);
+    game.lags.push_back({3, kPhaseRollBarrier, kPhaseRoll, {1, 2}, 100});
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
   }
 }
 
