@@ -57,6 +57,46 @@ bool OnlyBarrierLeaves(int phase) {
   }
 }
 
+// Phases that every machine leaves only through the barrier too, but that
+// a loop of steps comes back to (the next unit of a discard, the next pick
+// of a card): a seat can go round the loop and stand there again with
+// this machine still at the loop's other step.
+bool BarrierOfALoop(int phase) {
+  switch (phase) {
+    case kPhaseDiscardNext:
+    case kPhasePlentyStep:
+    case kPhaseRoadBuildingStep:
+    case kPhaseCoverUpStep:
+    case kPhaseSamuraiNext:
+    case kPhaseChangeEnergyStep:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The phase every machine goes to from this one, whoever's turn it is and
+// whoever plays the seats, or -1 where that depends on the game.
+int OnlyWayOn(int phase) {
+  switch (phase) {
+    case kPhaseTurnEnd:
+    case kPhaseBackToAction:
+      return kPhaseAction;
+    case kPhaseRollBarrier:
+      return kPhaseRoll;
+    case kPhaseTokensLand:
+    case kPhaseBuyCardDone:
+    case kPhaseStealDone:
+    case kPhaseEnergyGiftDone:
+    case kPhaseSamuraiDone:
+      return kPhaseBackToAction;
+    case kPhaseEndChosen:
+      return kPhaseTurnEnd;
+    default:
+      return -1;
+  }
+}
+
 }  // namespace
 
 void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
@@ -71,13 +111,16 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   }
   togetherPhase_.fill(-1);
   togetherVisit_.fill(-1);
+  lastSeen_.fill(-1);
   togetherTurnOf_.fill(-1);
+  togetherDecider_.fill(-1);
   movedSinceTogether_.reset();
   visit_ = 0;
   leftTogether_.fill(false);
   echoWait_.fill(0);
   heardThisFrame_.reset();
   heardWithHoles_.reset();
+  lostSinceTogether_.reset();
   for (auto& seats : echoSeats_) seats.reset();
   for (StepSet& shown : shownSinceLeft_) shown.reset();
   game = GameState{};
@@ -302,6 +345,21 @@ void GameSession::WatchRecords() {
 }
 
 void GameSession::SeeStep(int seat, int step) {
+  const int before = lastSeen_[seat];
+  lastSeen_[seat] = step;
+  if (before >= 0 && before != step) {
+    // A seat that left a phase with one way out went that way, whether or
+    // not a record of it came here (a machine that stood still while its
+    // socket was full hears nothing of a short visit).
+    for (int between = OnlyWayOn(before), n = 0; between >= 0 && between != step && n < kSeatCount;
+         between = OnlyWayOn(between), ++n) {
+      NoteStep(seat, between);
+    }
+  }
+  NoteStep(seat, step);
+}
+
+void GameSession::NoteStep(int seat, int step) {
   const auto index = static_cast<size_t>(seat);
   const bool moved = movedSinceTogether_.test(index);
   const int together = togetherPhase_[seat];
@@ -314,7 +372,7 @@ void GameSession::SeeStep(int seat, int step) {
     }
     // Still the visit of this phase that the two stood in together before
     // this machine went round to it again: the seat has not left it.
-    if (together == game.phase && !moved) return;
+    if (StillEarlierVisit(seat)) return;
     StandTogether(seat);
     return;
   }
@@ -330,15 +388,24 @@ void GameSession::StandTogether(int seat) {
   togetherPhase_[seat] = game.phase;
   togetherVisit_[seat] = Visit();
   togetherTurnOf_[seat] = game.currentSeat;
+  // The seat whose decision the others wait for there: the discarder at a
+  // discard, else the seat whose turn it is.
+  const bool discard = game.phase == kPhaseDiscard || game.phase == kPhaseSamuraiDiscard;
+  togetherDecider_[seat] = discard ? game.targetPlayer : game.currentSeat;
   leftTogether_[seat] = false;
   heardWithHoles_.reset(static_cast<size_t>(seat));
+  lostSinceTogether_.reset(static_cast<size_t>(seat));
 }
 
 int GameSession::Visit() const { return game.phase == watchedPhase_ ? visit_ : visit_ + 1; }
 
 bool GameSession::StillEarlierVisit(int seat) const {
-  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] != Visit() &&
-         !movedSinceTogether_.test(static_cast<size_t>(seat));
+  // Only when every record came in since: a machine whose socket dropped
+  // records may have missed the seat's whole visit of another phase, and
+  // takes the record as it stands.
+  const auto index = static_cast<size_t>(seat);
+  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] != Visit() && !movedSinceTogether_.test(index) &&
+         !lostSinceTogether_.test(index);
 }
 
 void GameSession::KeepEchoes() {
@@ -372,16 +439,21 @@ void GameSession::NoteFullIntake() {
   for (int seat = 0; seat < kSeatCount; ++seat) {
     if (leftTogether_[seat] || game.phase != togetherPhase_[seat]) heardWithHoles_.set(static_cast<size_t>(seat));
   }
+  lostSinceTogether_.set();
 }
 
 bool GameSession::WaitsThereForMe(int seat) const {
-  if (OnlyBarrierLeaves(togetherPhase_[seat])) return true;
-  // Or it follows the seat whose turn it is there, which this machine
-  // plays. It may have gone on and come back there by a barrier, unseen
-  // if records were lost here: only when all of them came in.
-  const int turn = togetherTurnOf_[seat];
-  return turn == game.currentSeat && turn != seat && SeatIsMine(turn) &&
-         !heardWithHoles_.test(static_cast<size_t>(seat));
+  const int phase = togetherPhase_[seat];
+  if (OnlyBarrierLeaves(phase)) return true;
+  // Elsewhere it may have gone on and come back there by a barrier that
+  // this machine stands in too, unseen if records were lost here: only
+  // when all of them came in. Then at a barrier that a loop of steps
+  // comes back to, or following the seat that decides there (in this
+  // turn still), which this machine plays.
+  if (heardWithHoles_.test(static_cast<size_t>(seat))) return false;
+  if (BarrierOfALoop(phase)) return true;
+  const int decider = togetherDecider_[seat];
+  return togetherTurnOf_[seat] == game.currentSeat && decider != seat && SeatIsMine(decider);
 }
 
 void GameSession::AskEchoes() {
@@ -742,16 +814,24 @@ void GameSession::Roll(HumanInput* human) {
   }
   const int seat = game.currentSeat;
   if (Remote(seat)) {
+    // The roller writes its dice, and later their end, as it steps to the
+    // barrier: each, taken once, takes this machine there too. Its record's
+    // phase alone cannot say which visit of the roll it left (the roll
+    // comes round twice), and dice finished here without that step would
+    // take this machine to the sum past a barrier every machine must stand
+    // in.
     const SeatCommand command = RecordCommand(seat);
     if (command.code == kCmdDice && diceManager.state == kDiceRolling) {
-      if (SeatCommandInDomain(command)) {
-        diceManager.UsePresetRoll(command.args[0], command.args[1], game.sounds);
-      } else {
+      if (!SeatCommandInDomain(command)) {
         ++game.refusedCommands;
+        return;
       }
+      diceManager.UsePresetRoll(command.args[0], command.args[1], game.sounds);
+      game.phase = kPhaseRollBarrier;
+    } else if (command.code == kCmdDiceFinished && diceManager.state == kDiceShown) {
+      diceManager.Finish();
+      game.phase = kPhaseRollBarrier;
     }
-    if (command.code == kCmdDiceFinished && diceManager.state == kDiceShown) diceManager.Finish();
-    if (RecordLeft() && RecordPhase(seat) == kPhaseRollBarrier) game.phase = kPhaseRollBarrier;
     return;
   }
   if (!Barrier()) return;

@@ -127,6 +127,7 @@ class GameSession {
   // order they came, and which stand in this visit of this machine's phase.
   void WatchRecords();
   void SeeStep(int seat, int step);
+  void NoteStep(int seat, int step);
   void StandTogether(int seat);
   // The serial number of this machine's visit of its phase (a new one
   // whenever the phase changes, also within the frame).
@@ -237,7 +238,9 @@ class GameSession {
   StepEcho* echoes_ = nullptr;
   std::array<int, kSeatCount> togetherPhase_{};
   std::array<int, kSeatCount> togetherVisit_{};   // this machine's visit of it
+  std::array<int, kSeatCount> lastSeen_{};        // the step its records showed last
   std::array<int, kSeatCount> togetherTurnOf_{};  // whose turn it was then
+  std::array<int, kSeatCount> togetherDecider_{};  // whose decision it waited for
   std::array<bool, kSeatCount> leftTogether_{};
   std::array<std::bitset<kSeatCount>, kSeatCount> echoSeats_{};
   std::array<StepSet, kSeatCount> shownSinceLeft_{};
@@ -246,5 +249,6 @@ class GameSession {
   std::array<int, kSeatCount> echoWait_{};
   std::bitset<kSeatCount> heardThisFrame_;
   std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
+  std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
   bool resultStarted_ = false;
 };

@@ -32,6 +32,9 @@ struct Network {
   // Datagrams a machine's socket holds unread: what arrives while it is
   // full is dropped, as the kernel does (0: no limit).
   size_t socketHolds = 0;
+  // Datagrams held back by the sender until its next datagram has gone
+  // out (as the test machines' fault hook does).
+  int reorderPercent = 0;
 };
 
 // A machine that takes no frame for a while (a loaded processor).
@@ -51,6 +54,7 @@ struct SendLag {
   int toPhase;
   std::vector<int> lateTo;
   long ticks;
+  long at = -1;  // or at this tick, whatever the phase
 };
 
 struct Machine {
@@ -88,6 +92,12 @@ struct LockstepGame {
   std::vector<Stall> stalls;
   std::vector<SendLag> lags;
   long lateUntil[kSeatCount][kSeatCount] = {};
+  struct Held {
+    int to;
+    int copies;
+    PlayerRecord record;
+  };
+  Held held[kSeatCount] = {};
 
   std::vector<int> owners;  // the machine of each seat
 
@@ -114,6 +124,19 @@ struct LockstepGame {
     const int fate = Roll(100);
     if (fate < network.lossPercent) return;
     const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
+    if (held[from].copies == 0 && Roll(100) < network.reorderPercent) {
+      held[from] = {to, copies, record};
+      return;
+    }
+    Put(now, from, to, copies, record);
+    if (held[from].copies > 0) {
+      const Held late = held[from];
+      held[from].copies = 0;
+      Put(now, from, late.to, late.copies, late.record);
+    }
+  }
+
+  void Put(long now, int from, int to, int copies, const PlayerRecord& record) {
     // A link keeps the order of what it carries; its delay varies.
     long& last = lastArrival[from][to];
     last = std::max({last, now + 1 + Roll(network.maxDelay + 1), lateUntil[from][to]});
@@ -131,7 +154,8 @@ struct LockstepGame {
     machine.session.Update(nullptr);
     machine.session.game.sounds.clear();
     for (const SendLag& lag : lags) {
-      if (lag.machine != m || phaseBefore != lag.fromPhase || machine.session.game.phase != lag.toPhase) continue;
+      const bool phaseMet = phaseBefore == lag.fromPhase && machine.session.game.phase == lag.toPhase;
+      if (lag.machine != m || !(phaseMet || lag.at == now)) continue;
       for (int to : lag.lateTo) lateUntil[m][to] = now + lag.ticks;
       stalls.push_back({m, now + 1, lag.ticks});
     }
@@ -356,4 +380,76 @@ TEST(LockstepTest, MachinesStalledWhileTheirSocketsOverflowPlayOneGame) {
     const long ticks = game.Play(800000);
     ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
   }
+}
+
+// A wide search over seeds, opt-in (LOCKSTEP_SEARCH=N games of each kind,
+// from seed LOCKSTEP_FIRST on; LOCKSTEP_KIND=name runs one kind): games
+// over a lossy, repeating and reordering network, machines stalled while
+// their sockets overflow, and machines held up halfway through their sends,
+// all at once. Prints the games that stalled or disagreed.
+TEST(LockstepTest, WideSearch) {
+  const char* wanted = std::getenv("LOCKSTEP_SEARCH");
+  if (wanted == nullptr) GTEST_SKIP() << "set LOCKSTEP_SEARCH=N to run N games of each kind";
+  const int games = std::atoi(wanted);
+  const uint32_t first = std::getenv("LOCKSTEP_FIRST") != nullptr ? static_cast<uint32_t>(std::atol(std::getenv("LOCKSTEP_FIRST"))) : 100;
+  struct Kind {
+    const char* name;
+    Network network;
+    bool stalls;
+    bool lags;
+  };
+  const Kind kinds[] = {
+      {"overflow", {0, 0, 2, 256, 0}, true, false},
+      {"lossy", {5, 3, 4, 0, 3}, false, false},
+      {"lossy-stalled", {5, 3, 4, 256, 3}, true, true},
+      {"held-sends", {0, 0, 2, 256, 0}, true, true},
+  };
+  int stalled = 0;
+  int disagreed = 0;
+  for (const Kind& kind : kinds) {
+    if (std::getenv("LOCKSTEP_KIND") != nullptr && std::string(std::getenv("LOCKSTEP_KIND")) != kind.name) continue;
+    for (int g = 0; g < games; ++g) {
+      const uint32_t seed = first + static_cast<uint32_t>(g);
+      if (std::getenv("LOCKSTEP_SEED") != nullptr && std::atol(std::getenv("LOCKSTEP_SEED")) != seed) continue;
+      LockstepGame game({0, 1, 2, 3}, seed, kind.network, 4);
+      std::mt19937 shape(seed * 7919u);
+      for (long at = 2000; kind.stalls && at < 400000; at += 200 + static_cast<long>(shape() % 600)) {
+        game.stalls.push_back({static_cast<int>(shape() % 4), at, 20 + static_cast<long>(shape() % 380)});
+      }
+      for (long at = 1500; kind.lags && at < 400000; at += 100 + static_cast<long>(shape() % 400)) {
+        const int m = static_cast<int>(shape() % 4);
+        std::vector<int> late;
+        for (int to = 0; to < 4; ++to) {
+          if (to != m && shape() % 2 == 0) late.push_back(to);
+        }
+        game.lags.push_back({m, -1, -1, late, 5 + static_cast<long>(shape() % 150), at});
+      }
+      const long ticks = game.Play(800000);
+      bool done = true;
+      bool agree = true;
+      const Machine& lead = game.machines[0];
+      for (const Machine& machine : game.machines) {
+        if (machine.session.game.phase < kPhaseResultWinner) done = false;
+        for (const auto& [turn, hash] : machine.turnHashes) {
+          auto it = lead.turnHashes.find(turn);
+          if (it != lead.turnHashes.end() && it->second != hash) agree = false;
+        }
+        if (machine.session.game.refusedCommands != 0) agree = false;
+      }
+      if (!done || !agree) {
+        std::printf("%s seed %u ticks %ld:%s%s phases", kind.name, seed, ticks, done ? "" : " stalled",
+                    agree ? "" : " disagreed");
+        for (const Machine& machine : game.machines) {
+          std::printf(" %d(seat %d turn %d)", machine.session.game.phase, machine.session.game.currentSeat,
+                      machine.session.game.turnCount);
+        }
+        std::printf("\n");
+      }
+      stalled += done ? 0 : 1;
+      disagreed += agree ? 0 : 1;
+    }
+  }
+  std::printf("games %d stalled %d disagreed %d\n", games * 4, stalled, disagreed);
+  EXPECT_EQ(stalled, 0);
+  EXPECT_EQ(disagreed, 0);
 }
