@@ -124,7 +124,7 @@ struct LockstepGame {
     const int fate = Roll(100);
     if (fate < network.lossPercent) return;
     const int copies = fate < network.lossPercent + network.duplicatePercent ? 2 : 1;
-    if (held[from].copies == 0 && Roll(100) < network.reorderPercent) {
+    if (network.reorderPercent > 0 && held[from].copies == 0 && Roll(100) < network.reorderPercent) {
       held[from] = {to, copies, record};
       return;
     }
@@ -382,49 +382,84 @@ TEST(LockstepTest, MachinesStalledWhileTheirSocketsOverflowPlayOneGame) {
   }
 }
 
-// A wide search over seeds, opt-in (LOCKSTEP_SEARCH=N games of each kind,
-// from seed LOCKSTEP_FIRST on; LOCKSTEP_KIND=name runs one kind): games
-// over a lossy, repeating and reordering network, machines stalled while
-// their sockets overflow, and machines held up halfway through their sends,
-// all at once. Prints the games that stalled or disagreed.
+// Games of many seeds at once: over a lossy, repeating and reordering
+// network, with machines stalled while their sockets overflow, and with
+// machines held up halfway through their sends; the stalls and holds are
+// drawn from the seed.
+namespace {
+
+struct SearchKind {
+  const char* name;
+  Network network;
+  bool stalls;
+  bool lags;
+};
+
+const SearchKind kSearchKinds[] = {
+    {"overflow", {0, 0, 2, 256, 0}, true, false},
+    {"lossy", {5, 3, 4, 0, 3}, false, false},
+    {"lossy-stalled", {5, 3, 4, 256, 3}, true, true},
+    {"held-sends", {0, 0, 2, 256, 0}, true, true},
+};
+
+void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) {
+  std::mt19937 shape(seed * 7919u);
+  for (long at = 2000; kind.stalls && at < 400000; at += 200 + static_cast<long>(shape() % 600)) {
+    game.stalls.push_back({static_cast<int>(shape() % 4), at, 20 + static_cast<long>(shape() % 380)});
+  }
+  for (long at = 1500; kind.lags && at < 400000; at += 100 + static_cast<long>(shape() % 400)) {
+    const int m = static_cast<int>(shape() % 4);
+    std::vector<int> late;
+    for (int to = 0; to < 4; ++to) {
+      if (to != m && shape() % 2 == 0) late.push_back(to);
+    }
+    game.lags.push_back({m, -1, -1, late, 5 + static_cast<long>(shape() % 150), at});
+  }
+}
+
+}  // namespace
+
+// Games of the search that went wrong before: machines whose full sockets
+// dropped a short visit of another machine to the action choice, to the
+// roll or to a discard, and waited there for ever; a game over a lossy
+// network that ended with two machines' states apart.
+TEST(LockstepTest, StalledAndHeldUpMachinesPlayOneGame) {
+  struct Case {
+    int kind;
+    uint32_t seed;
+  };
+  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}};
+  for (const Case& c : cases) {
+    const SearchKind& kind = kSearchKinds[c.kind];
+    LockstepGame game({0, 1, 2, 3}, c.seed, kind.network, 4);
+    ShapeSearchGame(game, kind, c.seed);
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, std::string(kind.name) + " seed " + std::to_string(c.seed) + " ticks " + std::to_string(ticks));
+  }
+}
+
+// The search itself, opt-in: LOCKSTEP_SEARCH=N games of each kind from
+// seed LOCKSTEP_FIRST (100) on; LOCKSTEP_KIND=name runs one kind. Prints
+// the games that stalled or disagreed.
 TEST(LockstepTest, WideSearch) {
   const char* wanted = std::getenv("LOCKSTEP_SEARCH");
   if (wanted == nullptr) GTEST_SKIP() << "set LOCKSTEP_SEARCH=N to run N games of each kind";
   const int games = std::atoi(wanted);
-  const uint32_t first = std::getenv("LOCKSTEP_FIRST") != nullptr ? static_cast<uint32_t>(std::atol(std::getenv("LOCKSTEP_FIRST"))) : 100;
-  struct Kind {
-    const char* name;
-    Network network;
-    bool stalls;
-    bool lags;
-  };
-  const Kind kinds[] = {
-      {"overflow", {0, 0, 2, 256, 0}, true, false},
-      {"lossy", {5, 3, 4, 0, 3}, false, false},
-      {"lossy-stalled", {5, 3, 4, 256, 3}, true, true},
-      {"held-sends", {0, 0, 2, 256, 0}, true, true},
-  };
+  const char* from = std::getenv("LOCKSTEP_FIRST");
+  const uint32_t first = from != nullptr ? static_cast<uint32_t>(std::atol(from)) : 100;
+  const char* only = std::getenv("LOCKSTEP_KIND");
   int stalled = 0;
   int disagreed = 0;
-  for (const Kind& kind : kinds) {
-    if (std::getenv("LOCKSTEP_KIND") != nullptr && std::string(std::getenv("LOCKSTEP_KIND")) != kind.name) continue;
+  int played = 0;
+  for (const SearchKind& kind : kSearchKinds) {
+    if (only != nullptr && std::string(only) != kind.name) continue;
     for (int g = 0; g < games; ++g) {
       const uint32_t seed = first + static_cast<uint32_t>(g);
       if (std::getenv("LOCKSTEP_SEED") != nullptr && std::atol(std::getenv("LOCKSTEP_SEED")) != seed) continue;
       LockstepGame game({0, 1, 2, 3}, seed, kind.network, 4);
-      std::mt19937 shape(seed * 7919u);
-      for (long at = 2000; kind.stalls && at < 400000; at += 200 + static_cast<long>(shape() % 600)) {
-        game.stalls.push_back({static_cast<int>(shape() % 4), at, 20 + static_cast<long>(shape() % 380)});
-      }
-      for (long at = 1500; kind.lags && at < 400000; at += 100 + static_cast<long>(shape() % 400)) {
-        const int m = static_cast<int>(shape() % 4);
-        std::vector<int> late;
-        for (int to = 0; to < 4; ++to) {
-          if (to != m && shape() % 2 == 0) late.push_back(to);
-        }
-        game.lags.push_back({m, -1, -1, late, 5 + static_cast<long>(shape() % 150), at});
-      }
+      ShapeSearchGame(game, kind, seed);
       const long ticks = game.Play(800000);
+      ++played;
       bool done = true;
       bool agree = true;
       const Machine& lead = game.machines[0];
@@ -449,7 +484,7 @@ TEST(LockstepTest, WideSearch) {
       disagreed += agree ? 0 : 1;
     }
   }
-  std::printf("games %d stalled %d disagreed %d\n", games * 4, stalled, disagreed);
+  std::printf("games %d stalled %d disagreed %d\n", played, stalled, disagreed);
   EXPECT_EQ(stalled, 0);
   EXPECT_EQ(disagreed, 0);
 }
