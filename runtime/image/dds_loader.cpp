@@ -64,9 +64,10 @@ uint32_t FourCc(const char* text) {
 
 bool MaskDepthSupported(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
-}  // namespace
-
-int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image) {
+// The header up to the pixels: the picture's description (no pixels) and the
+// bytes its levels take in the file. -1 for a file that is no DDS, is
+// damaged or is cut short.
+int ReadDdsHeader(STREAMDATA* stream, BASEIMAGE* probe, int64_t* total) {
   uint8_t magic[4];
   uint8_t h[kHeaderSize];
   if (!StreamReadExact(stream, magic, 4) || std::memcmp(magic, "DDS", 3) != 0) return -1;
@@ -116,13 +117,13 @@ int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image) {
   if (mipCount > kMaxMipLevels) return -1;
 
   int64_t pitch = 0;
-  int64_t total = 0;
+  int64_t bytes = 0;
   if (dxtFormat != kColorFormatPlain) {
     int64_t level = (height / 4) * (width / 4) * DxtBlockBytes(dxtFormat);
-    total = level;
+    bytes = level;
     for (int64_t i = 1; i < mipCount; ++i) {
       level = std::max(level / 4, kMinDxtLevelBytes);
-      total += level;
+      bytes += level;
     }
   } else {
     // A format number carries its own depth; files often leave the RGB bit
@@ -132,19 +133,28 @@ int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image) {
     if (pitch < rowBytes) return -1;
     int64_t level = pitch * height;
     if (level > kMaxImageBytes) return -1;
-    total = level;
+    bytes = level;
     for (int64_t i = 1; i < mipCount; ++i) {
       level /= 4;
-      total += level;
+      bytes += level;
     }
   }
-  if (total > kMaxImageBytes || StreamRemaining(stream) < total) return -1;
+  if (bytes > kMaxImageBytes || StreamRemaining(stream) < bytes) return -1;
+  *probe = BASEIMAGE{};
+  SetBaseImagePixels(probe, c, static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitch), nullptr);
+  probe->MipCount = static_cast<int>(mipCount);
+  *total = bytes;
+  return 0;
+}
 
+}  // namespace
+
+int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image) {
+  BASEIMAGE probe{};
+  int64_t total = 0;
+  if (ReadDdsHeader(stream, &probe, &total) != 0) return -1;
   // The block is never smaller than what GetBaseImageDataSize tells later
   // readers it holds.
-  BASEIMAGE probe{};
-  SetBaseImagePixels(&probe, c, static_cast<int>(width), static_cast<int>(height), static_cast<int>(pitch), nullptr);
-  probe.MipCount = static_cast<int>(mipCount);
   int64_t blockSize = std::max(total, GetBaseImageDataSize(&probe));
   uint8_t* pixels = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(blockSize)));
   if (pixels == nullptr) return -1;
@@ -157,3 +167,50 @@ int LoadDdsImage(STREAMDATA* stream, BASEIMAGE* image) {
   *image = probe;
   return 0;
 }
+
+struct DDSROWREADER {
+  STREAMDATA* stream;
+  int64_t pitch;  // bytes of a row in the file
+  int height;
+  int rowsRead;
+};
+
+DDSROWREADER* BeginDdsRows(STREAMDATA* stream, BASEIMAGE* image) {
+  BASEIMAGE probe{};
+  int64_t total = 0;
+  // Block formats and mip chains come only whole.
+  if (ReadDdsHeader(stream, &probe, &total) != 0 || probe.ColorData.Format != kColorFormatPlain ||
+      probe.MipCount > 1) {
+    return nullptr;
+  }
+  auto* r = static_cast<DDSROWREADER*>(MemCalloc(sizeof(DDSROWREADER)));
+  if (r == nullptr) return nullptr;
+  r->stream = stream;
+  r->pitch = probe.Pitch;
+  r->height = probe.Height;
+  *image = probe;
+  return r;
+}
+
+int ReadDdsRows(DDSROWREADER* reader, int count, void* pixels, int pitch) {
+  if (reader == nullptr || count < 0 || pixels == nullptr || pitch < reader->pitch ||
+      count > reader->height - reader->rowsRead) {
+    return -1;
+  }
+  auto* to = static_cast<uint8_t*>(pixels);
+  if (pitch == reader->pitch) {
+    if (!StreamReadExact(reader->stream, to, static_cast<size_t>(reader->pitch) * static_cast<size_t>(count))) {
+      return -1;
+    }
+  } else {
+    for (int y = 0; y < count; ++y) {
+      if (!StreamReadExact(reader->stream, to + static_cast<ptrdiff_t>(y) * pitch, static_cast<size_t>(reader->pitch))) {
+        return -1;
+      }
+    }
+  }
+  reader->rowsRead += count;
+  return 0;
+}
+
+void EndDdsRows(DDSROWREADER* reader) { MemFree(reader); }

@@ -187,8 +187,8 @@ int OpenGraphImagesWithAlpha(int count, const char* const* paths, BASEIMAGE* ima
                              PICTUREROWS** rows, int* results);
 // A picture file read a band of rows at a time, straight into where it goes.
 // OpenPictureRows opens one whose rows come out exactly as CreateGraphImage
-// gives it whole (a PNG that is not interlaced, with no user loader
-// registered) and puts its header in *image (size, pitch and colour data; no
+// gives it whole (a PNG that is not interlaced, or a DDS of one level in a
+// plain format, with no user loader registered) and puts its header in *image (size, pitch and colour data; no
 // pixels); null for any other file, which is then loaded whole.
 // ReadPictureRows reads the next `count` rows, `pitch` bytes apart: 0, or -1
 // when the picture turns out damaged.

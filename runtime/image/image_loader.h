@@ -61,6 +61,14 @@ PNGROWREADER* BeginPngRows(STREAMDATA* stream, BASEIMAGE* image);
 int ReadPngRows(PNGROWREADER* reader, int count, void* pixels, int pitch);
 void EndPngRows(PNGROWREADER* reader);
 
+// A DDS of one level in a plain (not block) format read a band of rows at a
+// time, the rows exactly as LoadDdsImage gives them; null for any other DDS,
+// or one damaged or cut short.
+struct DDSROWREADER;
+DDSROWREADER* BeginDdsRows(STREAMDATA* stream, BASEIMAGE* image);
+int ReadDdsRows(DDSROWREADER* reader, int count, void* pixels, int pitch);
+void EndDdsRows(DDSROWREADER* reader);
+
 // The BMP reader keeps 32-bit pictures as ARGB8; with this option on, one
 // whose fourth bytes are all 0 becomes XRGB8 instead. Off by default.
 void SetBmpZeroAlphaAsXrgb(int flag);

@@ -1,7 +1,9 @@
 // Picture files read a band of rows at a time. Only pictures whose rows come
-// out exactly as the loaders would give them whole are offered: a PNG (which
-// no loader before the PNG loader in the list accepts) that is not
-// interlaced, while no user loader, which would be asked first, is set.
+// out exactly as the loaders would give them whole are offered, while no user
+// loader, which would be asked first, is set: a PNG (which no loader before
+// the PNG loader in the list accepts) that is not interlaced, and a DDS of
+// one level in a plain format (its "DDS" is no BMP, JPEG, PNG or BGRA mark,
+// and its third byte no TGA picture type).
 #include <cstring>
 
 #include "runtime/core/debug_alloc.h"
@@ -12,6 +14,7 @@ struct PICTUREROWS {
   FILEACCESSFUNCTIONS files;
   STREAMDATA stream;
   PNGROWREADER* png;
+  DDSROWREADER* dds;
 };
 
 namespace {
@@ -37,12 +40,15 @@ PICTUREROWS* OpenPictureRows(const char* path, BASEIMAGE* image) {
   rows->stream.Stream = file;
   uint8_t signature[sizeof(kPngSignature)] = {};
   STREAMDATA& s = rows->stream;
-  if (s.Functions.Read(signature, 1, sizeof(signature), s.Stream) == sizeof(signature) &&
-      std::memcmp(signature, kPngSignature, sizeof(signature)) == 0) {
+  if (s.Functions.Read(signature, 1, sizeof(signature), s.Stream) == sizeof(signature)) {
     s.Functions.Seek(s.Stream, 0, kSeekSet);
-    rows->png = BeginPngRows(&rows->stream, image);
+    if (std::memcmp(signature, kPngSignature, sizeof(signature)) == 0) {
+      rows->png = BeginPngRows(&rows->stream, image);
+    } else if (std::memcmp(signature, "DDS", 3) == 0) {
+      rows->dds = BeginDdsRows(&rows->stream, image);
+    }
   }
-  if (rows->png == nullptr) {
+  if (rows->png == nullptr && rows->dds == nullptr) {
     ClosePictureRows(rows);
     return nullptr;
   }
@@ -50,12 +56,15 @@ PICTUREROWS* OpenPictureRows(const char* path, BASEIMAGE* image) {
 }
 
 int ReadPictureRows(PICTUREROWS* rows, int count, void* pixels, int pitch) {
-  return rows != nullptr ? ReadPngRows(rows->png, count, pixels, pitch) : -1;
+  if (rows == nullptr) return -1;
+  return rows->png != nullptr ? ReadPngRows(rows->png, count, pixels, pitch)
+                              : ReadDdsRows(rows->dds, count, pixels, pitch);
 }
 
 void ClosePictureRows(PICTUREROWS* rows) {
   if (rows == nullptr) return;
   EndPngRows(rows->png);
+  EndDdsRows(rows->dds);
   rows->files.Close(rows->stream.Stream);
   MemFree(rows);
 }

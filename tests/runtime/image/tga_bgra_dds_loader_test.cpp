@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
 #include "tests/runtime/image/picture_fixtures.h"
@@ -326,6 +329,97 @@ TEST(DdsLoader, MalformedInput) {
     Loaded l;
     RunLoader(LoadDdsImage, c.bytes, &l);
     EXPECT_EQ(l.result, -1);
+  }
+}
+
+// Read a band of rows at a time, a one-level DDS in a plain format gives the
+// rows, pitch and colour data of the whole decoding; block formats, mip
+// chains and files cut short are refused at the header.
+TEST(DdsLoader, RowsReadInBandsAreTheWholePicture) {
+  DdsHeader argb;
+  argb.fourCc = 21;
+  argb.width = 3;
+  argb.height = 5;
+  DdsHeader padded;  // 24-bit rows of 6 bytes, 9 apart
+  padded.pixelFlags = 0x40;
+  padded.rgbBits = 24;
+  padded.masks[0] = 0xFF0000;
+  padded.masks[1] = 0xFF00;
+  padded.masks[2] = 0xFF;
+  padded.flags |= 0x8;
+  padded.pitch = 9;
+  padded.width = 2;
+  padded.height = 3;
+  DdsHeader oneLevel = argb;  // a mip count of 1 is one level
+  oneLevel.flags |= 0x20000;
+  oneLevel.caps = 0x401008;
+  oneLevel.mipCount = 1;
+  for (const DdsHeader& h : {argb, padded, oneLevel}) {
+    const size_t size = static_cast<size_t>(h.pitch != 0 ? h.pitch : h.width * 4) * h.height;
+    Bytes data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    const Bytes bytes = Dds(h, data);
+    Loaded whole;
+    RunLoader(LoadDdsImage, bytes, &whole);
+    ASSERT_EQ(whole.result, 0);
+    STREAMDATA stream;
+    ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
+    BASEIMAGE header{};
+    DDSROWREADER* reader = BeginDdsRows(&stream, &header);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(header.Pixels, nullptr);
+    EXPECT_EQ(header.Width, whole.image.Width);
+    EXPECT_EQ(header.Height, whole.image.Height);
+    EXPECT_EQ(header.Pitch, whole.image.Pitch);
+    EXPECT_EQ(header.MipCount, whole.image.MipCount);
+    EXPECT_EQ(0, std::memcmp(&header.ColorData, &whole.image.ColorData, sizeof(COLORDATA)));
+    // Bands of two rows, at the file's pitch and into a wider buffer.
+    for (const int pitch : {header.Pitch, header.Pitch + 5}) {
+      if (pitch != header.Pitch) {
+        stream.Functions.Close(stream.Stream);
+        EndDdsRows(reader);
+        ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
+        reader = BeginDdsRows(&stream, &header);
+        ASSERT_NE(reader, nullptr);
+      }
+      Bytes rows(static_cast<size_t>(pitch) * header.Height, 0xEE);
+      for (int y = 0; y < header.Height; y += 2) {
+        const int count = std::min(2, header.Height - y);
+        ASSERT_EQ(0, ReadDdsRows(reader, count, rows.data() + static_cast<size_t>(y) * pitch, pitch)) << y;
+      }
+      EXPECT_EQ(-1, ReadDdsRows(reader, 1, rows.data(), pitch));  // none left
+      for (int y = 0; y < header.Height; ++y) {
+        EXPECT_EQ(Bytes(whole.Row(y), whole.Row(y) + header.Pitch),
+                  Bytes(rows.begin() + y * pitch, rows.begin() + y * pitch + header.Pitch))
+            << "row " << y << ", pitch " << pitch;
+      }
+    }
+    EndDdsRows(reader);
+    stream.Functions.Close(stream.Stream);
+  }
+
+  DdsHeader dxt;
+  dxt.fourCc = Code("DXT1");
+  DdsHeader chain = argb;
+  chain.flags |= 0x20000;
+  chain.caps = 0x401008;
+  chain.mipCount = 2;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {{"block format", Dds(dxt, Bytes(8, 0))},
+               {"mip chain", Dds(chain, Bytes(60 + 15, 0))},
+               {"cut short", Dds(argb, Bytes(59, 0))},
+               {"not a DDS", Bytes(200, 'x')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    STREAMDATA stream;
+    ASSERT_TRUE(OpenMemoryStreamData(c.bytes.data(), c.bytes.size(), &stream));
+    BASEIMAGE header{};
+    DDSROWREADER* reader = BeginDdsRows(&stream, &header);
+    EXPECT_EQ(reader, nullptr);
+    EndDdsRows(reader);
+    stream.Functions.Close(stream.Stream);
   }
 }
 
