@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <memory>
@@ -137,6 +138,19 @@ uint64_t ToFileTime(const struct timespec& t) {
   return (static_cast<uint64_t>(t.tv_sec) + kUnixEpochInFileTime) * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100;
 }
 
+bool StoredAsItIs(const std::string& name, const Options& options) {
+  for (const std::string& extension : options.storedExtensions) {
+    if (extension.size() > name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < extension.size() && same; ++i) {
+      same = std::tolower(static_cast<unsigned char>(name[name.size() - extension.size() + i])) ==
+             std::tolower(static_cast<unsigned char>(extension[i]));
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool BuildArchive(const std::vector<Member>& members, const Options& options, std::vector<uint8_t>* out,
@@ -228,7 +242,9 @@ bool BuildArchive(const std::vector<Member>& members, const Options& options, st
     }
     dataAddress[i] = static_cast<uint32_t>(data.size());
     std::vector<uint8_t> packed;
-    if (pressField && options.compress && !bytes.empty()) packed = LzEncode(bytes.data(), bytes.size());
+    if (pressField && options.compress && !bytes.empty() && !StoredAsItIs(node->name, options)) {
+      packed = LzEncode(bytes.data(), bytes.size());
+    }
     if (!packed.empty() && packed.size() < bytes.size()) {
       pressSize[i] = static_cast<uint32_t>(packed.size());
       data.insert(data.end(), packed.begin(), packed.end());

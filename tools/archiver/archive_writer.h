@@ -29,6 +29,11 @@ enum class KeyKind {
 struct Options {
   int version = 5;
   bool compress = true;
+  // Members whose names end in one of these (letters in either case) are
+  // stored as they are even where compression would make them smaller:
+  // pictures of raw pixels that the game reads a band of rows at a time
+  // straight from the archive into their place, with no unpacked copy.
+  std::vector<std::string> storedExtensions;
   KeyKind keyKind = KeyKind::kString;
   std::string keyString;
   uint32_t codePage = 932;  // written from version 4; decides double-byte names

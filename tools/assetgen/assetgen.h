@@ -39,7 +39,8 @@ std::vector<Job> FontJobs();
 bool WriteStage(const std::filesystem::path& root, const std::vector<StagedFile>& files, std::string* error);
 
 // Packs every asset directory of the staging tree into out/<directory>.dat
-// with LZ compression and the key string.
+// with LZ compression (the DDS font pages stored as they are) and the key
+// string.
 bool PackArchives(const std::filesystem::path& stage, const std::filesystem::path& out, const std::string& key,
                   unsigned threads, std::string* error);
 

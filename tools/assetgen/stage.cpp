@@ -80,6 +80,9 @@ bool PackArchives(const std::filesystem::path& stage, const std::filesystem::pat
       archiver::Options options;
       options.keyString = key;
       options.keepFileTimes = false;
+      // The font pages are raw pixels that the game reads straight into
+      // their place a band at a time: stored, they need no unpacked copy.
+      options.storedExtensions = {".dds"};
       file->path = std::string(directory) + ".dat";
       if (!archiver::PackDirectory(stage / directory, options, &file->bytes, reason)) return false;
       // A finished archive replaces the old one in one step, so that a

@@ -80,6 +80,39 @@ TEST(ArchiveWriter, WithoutFileTimesEqualTreesPackToEqualBytes) {
   fs::remove_all(root);
 }
 
+// Members with a stored extension (either case) stay as they are; the others
+// are compressed where that makes them smaller; all read back the same.
+TEST(ArchiveWriter, StoresMembersOfTheStoredExtensionsAsTheyAre) {
+  archiver::Options options;
+  options.keyString = "PackKey";
+  options.storedExtensions = {".dds"};
+  const std::string run(4000, 'q');
+  std::vector<archiver::Member> members(3);
+  members[0].path = "font/page.dds";
+  members[1].path = "font/PAGE2.DDS";
+  members[2].path = "font/page.sff";
+  for (archiver::Member& m : members) m.data.assign(run.begin(), run.end());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(archiver::BuildArchive(members, options, &bytes, &error)) << error;
+
+  ARCHIVE archive;
+  ClearArchiveState(&archive);
+  ASSERT_EQ(OpenArchiveFromMemory(&archive, bytes.data(), bytes.size(), "PackKey"), 0);
+  const struct {
+    const char* path;
+    bool compressed;
+  } cases[] = {{"FONT\\PAGE.DDS", false}, {"FONT\\PAGE2.DDS", false}, {"FONT\\PAGE.SFF", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ARCHIVEFILEHEAD entry;
+    ASSERT_EQ(ArchiveFindFile(&archive, c.path, &entry), 0);
+    EXPECT_EQ(ArchiveEntryIsCompressed(&archive, &entry) != 0, c.compressed);
+    EXPECT_EQ(ReadMember(&archive, c.path), run);
+  }
+  CloseArchiveState(&archive);
+}
+
 TEST(ArchiveWriter, RefusesWhatNoArchiveCanHold) {
   std::vector<uint8_t> bytes;
   std::string error;

@@ -36,15 +36,22 @@ TEST(AssetArchives, ReadBackGivesTheStagedBytes) {
 
 TEST(AssetArchives, ArchivesAreScrambledAndCompressed) {
   // Without the key the archive does not open; with it, its members were
-  // stored smaller than they are.
+  // stored smaller than they are, but for the font pages (raw pixels read a
+  // band at a time), which are stored as they are.
   std::vector<uint8_t> image = ReadFile(std::string(MORVANE_ASSET_DIR) + "/font.dat");
   ASSERT_FALSE(image.empty());
   EXPECT_FALSE(image[0] == 'K' && image[1] == 'P');
   AssetArchive archive("font");
   ASSERT_TRUE(archive.ok());
-  size_t unpacked = 0;
-  for (const auto& [name, bytes] : archive.ReadAll()) unpacked += bytes.size();
-  EXPECT_LT(image.size() * 2, unpacked);
+  size_t pages = 0;
+  size_t others = 0;
+  for (const auto& [name, bytes] : archive.ReadAll()) {
+    (name.size() > 4 && name.compare(name.size() - 4, 4, ".dds") == 0 ? pages : others) += bytes.size();
+  }
+  ASSERT_GT(pages, 0u);
+  ASSERT_GT(others, 0u);
+  EXPECT_GT(image.size(), pages);
+  EXPECT_LT(image.size(), pages + others / 2);
 }
 
 TEST(AssetArchives, TheGeneratorIsDeterministic) {
