@@ -192,31 +192,7 @@ TEST(PngLoader, RowsReadInBandsAreTheWholePicture) {
     Loaded whole;
     RunLoader(LoadPngImage, bytes, &whole);
     ASSERT_EQ(whole.result, 0);
-    STREAMDATA stream;
-    ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
-    BASEIMAGE header{};
-    PNGROWREADER* reader = BeginPngRows(&stream, &header);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(header.Pixels, nullptr);
-    EXPECT_EQ(header.Width, whole.image.Width);
-    EXPECT_EQ(header.Height, whole.image.Height);
-    EXPECT_EQ(header.Pitch, whole.image.Pitch);
-    EXPECT_EQ(0, std::memcmp(&header.ColorData, &whole.image.ColorData, sizeof(COLORDATA)));
-    // Bands of two rows into a wider buffer.
-    const int pitch = header.Pitch + 3;
-    Bytes rows(static_cast<size_t>(pitch) * header.Height, 0xEE);
-    for (int y = 0; y < header.Height; y += 2) {
-      const int count = std::min(2, header.Height - y);
-      ASSERT_EQ(0, ReadPngRows(reader, count, rows.data() + static_cast<size_t>(y) * pitch, pitch)) << y;
-    }
-    EXPECT_EQ(-1, ReadPngRows(reader, 1, rows.data(), pitch));  // none left
-    for (int y = 0; y < header.Height; ++y) {
-      EXPECT_EQ(Bytes(whole.Row(y), whole.Row(y) + header.Pitch),
-                Bytes(rows.begin() + y * pitch, rows.begin() + y * pitch + header.Pitch))
-          << "row " << y;
-    }
-    EndPngRows(reader);
-    stream.Functions.Close(stream.Stream);
+    ExpectBandsAreTheWholePicture(bytes, whole, BeginPngRows, ReadPngRows, EndPngRows, 3);
   }
 
   PngSpec interlaced = rgba;

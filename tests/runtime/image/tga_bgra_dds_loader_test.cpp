@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
 #include "tests/runtime/image/picture_fixtures.h"
@@ -362,40 +359,11 @@ TEST(DdsLoader, RowsReadInBandsAreTheWholePicture) {
     Loaded whole;
     RunLoader(LoadDdsImage, bytes, &whole);
     ASSERT_EQ(whole.result, 0);
-    STREAMDATA stream;
-    ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
-    BASEIMAGE header{};
-    DDSROWREADER* reader = BeginDdsRows(&stream, &header);
-    ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(header.Pixels, nullptr);
-    EXPECT_EQ(header.Width, whole.image.Width);
-    EXPECT_EQ(header.Height, whole.image.Height);
-    EXPECT_EQ(header.Pitch, whole.image.Pitch);
-    EXPECT_EQ(header.MipCount, whole.image.MipCount);
-    EXPECT_EQ(0, std::memcmp(&header.ColorData, &whole.image.ColorData, sizeof(COLORDATA)));
-    // Bands of two rows, at the file's pitch and into a wider buffer.
-    for (const int pitch : {header.Pitch, header.Pitch + 5}) {
-      if (pitch != header.Pitch) {
-        stream.Functions.Close(stream.Stream);
-        EndDdsRows(reader);
-        ASSERT_TRUE(OpenMemoryStreamData(bytes.data(), bytes.size(), &stream));
-        reader = BeginDdsRows(&stream, &header);
-        ASSERT_NE(reader, nullptr);
-      }
-      Bytes rows(static_cast<size_t>(pitch) * header.Height, 0xEE);
-      for (int y = 0; y < header.Height; y += 2) {
-        const int count = std::min(2, header.Height - y);
-        ASSERT_EQ(0, ReadDdsRows(reader, count, rows.data() + static_cast<size_t>(y) * pitch, pitch)) << y;
-      }
-      EXPECT_EQ(-1, ReadDdsRows(reader, 1, rows.data(), pitch));  // none left
-      for (int y = 0; y < header.Height; ++y) {
-        EXPECT_EQ(Bytes(whole.Row(y), whole.Row(y) + header.Pitch),
-                  Bytes(rows.begin() + y * pitch, rows.begin() + y * pitch + header.Pitch))
-            << "row " << y << ", pitch " << pitch;
-      }
+    // At the file's pitch (read in one go) and into wider rows.
+    for (const int extra : {0, 5}) {
+      SCOPED_TRACE(extra);
+      ExpectBandsAreTheWholePicture(bytes, whole, BeginDdsRows, ReadDdsRows, EndDdsRows, extra);
     }
-    EndDdsRows(reader);
-    stream.Functions.Close(stream.Stream);
   }
 
   DdsHeader dxt;
