@@ -5,6 +5,7 @@
 // PlatformSetTestDrawingWindow (window_link.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,3 +29,18 @@ void PlatformD3d9ResetFaults();
 // What the device's window shows: the pixels the presents have put there, as
 // 0xAARRGGBB (alpha 0xFF), top row first. False without a device window.
 bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>* pixels, int* width, int* height);
+
+// Draws and clears into the back buffer are recorded and run at the present
+// where the frame differs from the last one. Off: every operation runs as it
+// comes, as in a device without recording (to compare the two).
+void PlatformD3d9SetFrameRecordingForTests(bool on);
+
+// What the device's last present ran of its frame.
+struct D3D9_FRAME_STATS {
+  uint64_t presents = 0;
+  size_t operations = 0;      // recorded in the frame
+  bool partial = false;       // run masked to where it changed
+  std::vector<RECT> changed;  // bounds of the operations without a match
+  std::vector<RECT> redrawn;  // the rectangles it was run in (when partial)
+};
+bool PlatformD3d9FrameStatsForTests(IDirect3DDevice9* device, D3D9_FRAME_STATS* stats);

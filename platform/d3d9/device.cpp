@@ -67,6 +67,7 @@ D3d9Device::D3d9Device(D3d9Object* d3d, UINT adapter, D3DDEVTYPE type, HWND focu
 
 D3d9Device::~D3d9Device() {
   MakeCurrent();
+  DropRecords();
   ReleaseBindings();
   swapChain_.reset();
   autoDepth_.reset();
@@ -360,6 +361,8 @@ HRESULT D3d9Device::GetSwapChain(UINT index, IDirect3DSwapChain9** swapChain) {
 HRESULT D3d9Device::Reset(D3DPRESENT_PARAMETERS* params) {
   if (params == nullptr) return D3DERR_INVALIDCALL;
   MakeCurrent();
+  // What the frame still holds back is drawn into a back buffer that goes.
+  DropRecords();
   // As on Direct3D 9, every default-pool resource must be gone first.
   if (liveDefaultPoolResources_ > 0) return D3DERR_INVALIDCALL;
   ReleaseBindings();
@@ -383,7 +386,10 @@ HRESULT D3d9Device::Present(const RECT* sourceRect, const RECT* destRect, HWND, 
     lostPending_ = false;
     lost_ = true;
   }
-  if (lost_) return D3DERR_DEVICELOST;
+  if (lost_) {
+    DropRecords();
+    return D3DERR_DEVICELOST;
+  }
   return PresentBackBuffer(sourceRect, destRect);
 }
 

@@ -2,7 +2,8 @@
 // that carry its drawing. Implementation split by topic: device.cpp (life,
 // states, targets), device_resources.cpp (creation), device_copy.cpp
 // (Clear, copies, pixel transfer), device_draw.cpp (drawing),
-// swap_chain.cpp (presenting).
+// device_record.cpp (the back buffer's frame held back to the present and
+// redrawn where it changed), swap_chain.cpp (presenting).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -15,7 +16,9 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test_hooks.h"
 #include "platform/d3d9/fixed_function.h"
+#include "platform/d3d9/frame_record.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/d3d9/shaders.h"
 #include "platform/d3d9/resources.h"
@@ -201,6 +204,15 @@ class D3d9Device final : public IDirect3DDevice9 {
   void GetPresentParametersInto(D3DPRESENT_PARAMETERS* params) const { *params = params_; }
   // Default-pool resources must all be released before Reset.
   void CountDefaultPoolResource(int delta) { liveDefaultPoolResources_ += delta; }
+  // Before GL reads or writes a texture's pixels outside drawing: the
+  // recorded frame runs first where it would read or hold them
+  // (device_record.cpp).
+  void NoteGlRead(GLuint texture);
+  void NoteGlWrite(GLuint texture);
+  // Runs what the frame still holds back, drawing it whole.
+  void FlushRecording();
+  // What the last present redrew (test hooks).
+  const D3D9_FRAME_STATS& frameStats() const { return frameStats_; }
 
  private:
   void MakeCurrentOnLiveWindow();
@@ -226,9 +238,40 @@ class D3d9Device final : public IDirect3DDevice9 {
   void DrawTexelExactRuns(const uint8_t* vertices, UINT vertexCount, UINT stride, GLint first, int set);
   D3D9_PIPELINE_KEY BuildKey(const D3D9_VERTEX_LAYOUT& layout) const;
   const D3D9_VERTEX_LAYOUT* CurrentLayout() const;
-  // Streams vertices (and indices) and draws them.
+  // Checks a draw, then records it (the back buffer as the target) or
+  // draws it at once.
   HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
                const void* indices, D3DFORMAT indexFormat, UINT indexCount, UINT minIndex);
+  // Streams vertices (and indices) and draws them with the current state.
+  HRESULT DrawNow(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
+                  const void* indices, D3DFORMAT indexFormat, UINT indexCount, UINT minIndex);
+  // Clears the target's planes in `mask` over the rectangles (the area when
+  // none), within the viewport and the scissor rectangle.
+  void ClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+
+  // The recorded frame (device_record.cpp).
+  bool RecordsFrame() const;
+  void RecordDraw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount, UINT stride,
+                  const void* indices, D3DFORMAT indexFormat, UINT indexCount, UINT minIndex);
+  void RecordClear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
+  // Fills the state, objects and versions of a record from the device;
+  // `live`: every binding as it is, to be restored after running records.
+  void SnapshotInto(D3D9_RECORD* record, bool live);
+  // Makes the device's state the record's, marking what GL must be told.
+  void RestoreFrom(const D3D9_RECORD& record);
+  // Appends a record: held back, or run at once once the frame is drawn
+  // whole.
+  void AddRecord(D3D9_RECORD record);
+  // Runs records on the back buffer, masked to `rects` unless null.
+  void RunRecords(size_t first, const std::vector<RECT>* rects);
+  void ReleaseRecord(D3D9_RECORD* record);
+  // At the present: runs the frame, whole or where it changed.
+  void RunFrame();
+  // Forgets every record (reset, end).
+  void DropRecords();
+  // Before drawing or clearing into a target other than the back buffer;
+  // `depth`: into the depth-stencil plane too.
+  void NoteTargetWrite(bool depth);
   GLintptr StreamData(GLuint buffer, GLenum target, GLsizeiptr* capacity, GLintptr* position, const void* data,
                       GLsizeiptr size, GLsizeiptr alignment);
   bool BlitSurfaces(D3d9Surface* source, const RECT& sourceRect, D3d9Surface* dest, const RECT& destRect,
@@ -317,6 +360,33 @@ class D3d9Device final : public IDirect3DDevice9 {
   const D3D9_VERTEX_LAYOUT* keyLayout_ = nullptr;     // the layout currentKey_ was built for
   int rasterPositionT_ = -1;  // which viewport form the GL viewport has
   GLuint boundGl_[kD3d9MaxStages] = {};
+
+  // The recorded frame: this frame's operations on the back buffer (those
+  // from `waitingFrom_` on held back), and the last frame's.
+  D3D9_FRAME_LIST frame_, lastFrame_;
+  size_t waitingFrom_ = 0;
+  bool frameWhole_ = false;   // drawn as it comes (a read of the back buffer, ...)
+  bool frameBroken_ = false;  // the back buffer changed outside the records
+  bool lastValid_ = false;
+  std::shared_ptr<const D3D9_RECORDED_STATE> lastState_;
+  std::shared_ptr<const D3D9_RECORDED_CONSTANTS> lastConstants_;
+  D3D9_RECORDED_STATE scratchState_{};
+  D3D9_RECORDED_CONSTANTS scratchConstants_;
+  // Per GL texture: the version of its contents (a number no other
+  // contents of any texture had), and the mark of the held-back records
+  // that read it.
+  struct GlContents {
+    uint64_t version = 0;
+    uint64_t waitingMark = 0;
+    uint64_t frameMark = 0;  // a depth plane this frame's records use
+  };
+  std::unordered_map<GLuint, GlContents> glContents_;
+  uint64_t contentsSerial_ = 0;
+  uint64_t waitingMark_ = 1;
+  uint64_t frameMark_ = 1;
+  bool masking_ = false;
+  RECT mask_{};
+  D3D9_FRAME_STATS frameStats_;
 
   friend class D3d9SwapChain;
 };

@@ -62,6 +62,7 @@ GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, U
     glDeleteTextures(1, &texture);
     return 0;
   }
+  glContents_[texture] = GlContents{++contentsSerial_, 0, 0};
   if (!clear) return texture;
 
   // New resources start defined: black, transparent, or at depth 1. Colour
@@ -111,6 +112,7 @@ GLuint D3d9Device::CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, U
 }
 
 void D3d9Device::DeleteGlTexture(GLuint texture) {
+  glContents_.erase(texture);
   for (GLuint& bound : boundGl_) {
     if (bound == texture) bound = 0;
   }
@@ -120,6 +122,7 @@ void D3d9Device::DeleteGlTexture(GLuint texture) {
 
 void D3d9Device::WriteGlPixels(GLuint texture, GLint level, const D3D9_FORMAT_INFO& format, const RECT& rect,
                                const uint8_t* pixels, UINT pitch) {
+  NoteGlWrite(texture);
   GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
   const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(format.bytesPerPixel);
   std::vector<uint8_t> fixed;
@@ -156,6 +159,7 @@ void D3d9Device::WriteGlPixels(GLuint texture, GLint level, const D3D9_FORMAT_IN
 
 bool D3d9Device::ReadGlPixels(GLuint texture, GLint level, const D3D9_FORMAT_INFO& format, UINT levelWidth,
                               UINT levelHeight, const RECT& rect, uint8_t* pixels, UINT pitch) {
+  NoteGlRead(texture);
   GLsizei w = rect.right - rect.left, h = rect.bottom - rect.top;
   const size_t bpp = static_cast<size_t>(format.bytesPerPixel);
   if (format.renderTarget) {
@@ -213,6 +217,7 @@ void D3d9Device::ApplyTarget() {
 }
 
 void D3d9Device::ClearSurfaceRect(D3d9Surface* surface, const RECT& rect, D3DCOLOR color) {
+  NoteGlWrite(surface->glTexture());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, blitFramebuffer_);
   BindSurfaceToFramebuffer(GL_DRAW_FRAMEBUFFER, surface, true);
   glScissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
@@ -226,6 +231,8 @@ void D3d9Device::ClearSurfaceRect(D3d9Surface* surface, const RECT& rect, D3DCOL
 
 bool D3d9Device::BlitSurfaces(D3d9Surface* source, const RECT& sourceRect, D3d9Surface* dest, const RECT& destRect,
                               GLenum filter) {
+  NoteGlRead(source->glTexture());
+  NoteGlWrite(dest->glTexture());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source->glTexture(),
                          source->glLevel());
@@ -248,6 +255,16 @@ HRESULT D3d9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   if ((flags & D3DCLEAR_TARGET) && renderTarget_ == nullptr) return D3DERR_INVALIDCALL;
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && depthStencil_ == nullptr) return D3DERR_INVALIDCALL;
   if ((flags & D3DCLEAR_STENCIL) && !depthStencil_->format().stencil) return D3DERR_INVALIDCALL;
+  if (RecordsFrame()) {
+    RecordClear(count, rects, flags, color, z, stencil);
+    return D3D_OK;
+  }
+  NoteTargetWrite((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0);
+  ClearNow(count, rects, flags, color, z, stencil);
+  return D3D_OK;
+}
+
+void D3d9Device::ClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   MakeCurrent();
   ApplyTarget();
   // The viewport, and the scissor rectangle while its test is on, bound the
@@ -259,6 +276,12 @@ HRESULT D3d9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     area.top = std::max(area.top, scissor_.top);
     area.right = std::min(area.right, scissor_.right);
     area.bottom = std::min(area.bottom, scissor_.bottom);
+  }
+  if (masking_) {
+    area.left = std::max(area.left, mask_.left);
+    area.top = std::max(area.top, mask_.top);
+    area.right = std::min(area.right, mask_.right);
+    area.bottom = std::min(area.bottom, mask_.bottom);
   }
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
@@ -278,7 +301,7 @@ HRESULT D3d9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   }
   glDisable(GL_DITHER);
   rasterDirty_ = true;
-  if (mask == 0) return D3D_OK;
+  if (mask == 0) return;
   D3DRECT whole{area.left, area.top, area.right, area.bottom};
   if (count == 0 || rects == nullptr) {
     count = 1;
@@ -291,7 +314,6 @@ HRESULT D3d9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     glScissor(l, t, r - l, b - t);
     glClear(mask);
   }
-  return D3D_OK;
 }
 
 HRESULT D3d9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {

@@ -470,6 +470,12 @@ void D3d9Device::ApplyScissor() {
     right = std::min(right, scissor_.right);
     bottom = std::min(bottom, scissor_.bottom);
   }
+  if (masking_) {
+    left = std::max(left, mask_.left);
+    top = std::max(top, mask_.top);
+    right = std::min(right, mask_.right);
+    bottom = std::min(bottom, mask_.bottom);
+  }
   glScissor(left, top, std::max<LONG>(right - left, 0), std::max<LONG>(bottom - top, 0));
 }
 
@@ -722,6 +728,17 @@ HRESULT D3d9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   if (layout == nullptr || stride == 0 || stride < layout->stride) return D3DERR_INVALIDCALL;
   if (uint64_t{vertexCount} * stride > kMaxDrawBytes) return D3DERR_INVALIDCALL;
   if (primitiveCount == 0 || lost_) return D3D_OK;
+  if (RecordsFrame()) {
+    RecordDraw(type, primitiveCount, vertices, vertexCount, stride, indices, indexFormat, indexCount, minIndex);
+    return D3D_OK;
+  }
+  NoteTargetWrite(renderStates_[D3DRS_ZENABLE] != D3DZB_FALSE || renderStates_[D3DRS_STENCILENABLE] != 0);
+  return DrawNow(type, primitiveCount, vertices, vertexCount, stride, indices, indexFormat, indexCount, minIndex);
+}
+
+HRESULT D3d9Device::DrawNow(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT vertexCount,
+                            UINT stride, const void* indices, D3DFORMAT indexFormat, UINT indexCount, UINT minIndex) {
+  const D3D9_VERTEX_LAYOUT* layout = CurrentLayout();
   MakeCurrent();
   ApplyTarget();
   D3D9_PROGRAM* program = nullptr;
@@ -729,6 +746,7 @@ HRESULT D3d9Device::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8
   // A vertex shader's output is in clip space, whatever the vertex format.
   const bool positionT = layout->positionT && vertexShader_ == nullptr;
   ApplyRasterState(positionT);
+  if (masking_) ApplyScissor();
   ApplyUniforms(*program, positionT);
   ApplyTextures(currentKey_);
 

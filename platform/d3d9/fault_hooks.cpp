@@ -72,3 +72,9 @@ bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>
   if (device == nullptr) return false;
   return static_cast<D3d9Device*>(device)->ReadWindowImage(pixels, width, height);
 }
+
+bool PlatformD3d9FrameStatsForTests(IDirect3DDevice9* device, D3D9_FRAME_STATS* stats) {
+  if (device == nullptr || stats == nullptr) return false;
+  *stats = static_cast<D3d9Device*>(device)->frameStats();
+  return true;
+}

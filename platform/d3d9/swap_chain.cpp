@@ -213,6 +213,8 @@ bool D3d9SwapChain::ReadWindowImage(std::vector<uint32_t>* pixels, int* width, i
 }
 
 HRESULT D3d9Device::PresentBackBuffer(const RECT* sourceRect, const RECT* destRect) {
+  MakeCurrent();
+  RunFrame();
   return swapChain_->PresentImage(sourceRect, destRect);
 }
 

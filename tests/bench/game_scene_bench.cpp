@@ -20,6 +20,7 @@
 
 #include "application/game/scene_dice_test.h"
 #include "application/netplay/player_record.h"
+#include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
@@ -74,7 +75,10 @@ void BM_GameSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
+// Argument 1: the device redraws only what changed since the last frame;
+// 0: every frame whole.
 void BM_CpuGameDrawn(benchmark::State& state) {
+  PlatformD3d9SetFrameRecordingForTests(state.range(0) != 0);
   GameDriver driver;
   if (!driver.Start(kDriverLoadingScene)) {
     state.SkipWithError(driver.error().c_str());
@@ -84,14 +88,15 @@ void BM_CpuGameDrawn(benchmark::State& state) {
   long frames = 0;
   const double cpuStart = ProcessCpuSeconds();
   for (auto _ : state) {
-    const CpuGameResult result = RunDrawnCpuGame(driver, {1, 6000}, [](const std::string&) {});
+    const CpuGameResult result = RunDrawnCpuGame(driver, {1, static_cast<long>(state.range(1))}, [](const std::string&) {});
     frames += result.frames;
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
   state.counters["times real time"] =
       benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
   state.counters["cpu ms/frame"] = (ProcessCpuSeconds() - cpuStart) * 1000.0 / static_cast<double>(frames);
+  PlatformD3d9SetFrameRecordingForTests(true);
 }
-BENCHMARK(BM_CpuGameDrawn)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_CpuGameDrawn)->Args({1, 6000})->Args({0, 6000})->Args({1, 600})->Args({0, 600})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

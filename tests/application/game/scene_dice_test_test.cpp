@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "application/game/game_setup.h"
 #include "application/game/scene_dice_test.h"
+#include "application/framework/game_globals.h"
 #include "application/netplay/player_record.h"
+#include "platform/d3d9/d3d9_test_hooks.h"
+#include "runtime/graphics/device_layer.h"
 #include "tests/application/game/cpu_game.h"
 #include "tests/application/game/game_clicks.h"
 #include "tests/driver/game_test.h"
@@ -156,6 +160,44 @@ TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {
   RunCpuGame({9, 1500}, [&](const std::string& l) { headless.push_back(l); });
   EXPECT_EQ(drawn, headless);
   EXPECT_GE(drawn.size(), 2u);
+}
+
+// The device redraws a frame only where it differs from the last one: every
+// frame of a drawn CPU game, read back after its present, is the frame
+// drawn whole, with several hundred frames redrawn in part.
+TEST_F(GameSceneTest, FramesRedrawnWhereTheyChangedAreTheFramesDrawnWhole) {
+  constexpr int kFrames = 400;
+  struct Run {
+    std::vector<uint64_t> frames;  // a hash of the back buffer after each present
+    int partial = 0;               // frames redrawn in part
+  };
+  auto play = [&](bool recording) {
+    PlatformD3d9SetFrameRecordingForTests(recording);
+    for (int& seat : SeatState) seat = kSeatLocalCpu;
+    MySeat = 0;
+    FrameCount = 0;
+    CpuWaitCounter = kCpuWaitFrames;
+    SeedRandom(1);
+    driver_.Switch(new CScene_DiceTest(DefaultCpuGameSetup()));
+    Run run;
+    for (int frame = 0; frame < kFrames && driver_.Step(1) == 1; ++frame) {
+      uint64_t hash = 1469598103934665603ull;
+      for (uint32_t pixel : ReadDrawScreen(kScreenWidth, kScreenHeight)) hash = (hash ^ pixel) * 1099511628211ull;
+      run.frames.push_back(hash);
+      D3D9_FRAME_STATS stats;
+      EXPECT_TRUE(PlatformD3d9FrameStatsForTests(GetD3DDevice(), &stats));
+      run.partial += stats.partial ? 1 : 0;
+    }
+    PlatformD3d9SetFrameRecordingForTests(true);
+    return run;
+  };
+  const Run whole = play(false);
+  const Run redrawn = play(true);
+  ASSERT_EQ(redrawn.frames.size(), static_cast<size_t>(kFrames));
+  ASSERT_EQ(whole.frames.size(), redrawn.frames.size());
+  for (size_t i = 0; i < whole.frames.size(); ++i) ASSERT_EQ(redrawn.frames[i], whole.frames[i]) << "frame " << i + 1;
+  EXPECT_EQ(whole.partial, 0);
+  EXPECT_GT(redrawn.partial, kFrames / 2);
 }
 
 }  // namespace
