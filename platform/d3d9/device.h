@@ -272,6 +272,8 @@ class D3d9Device final : public IDirect3DDevice9 {
   // Before drawing or clearing into a target other than the back buffer;
   // `depth`: into the depth-stencil plane too.
   void NoteTargetWrite(bool depth);
+  // An area narrowed to the mask while records run masked.
+  RECT Masked(RECT area) const;
   GLintptr StreamData(GLuint buffer, GLenum target, GLsizeiptr* capacity, GLintptr* position, const void* data,
                       GLsizeiptr size, GLsizeiptr alignment);
   bool BlitSurfaces(D3d9Surface* source, const RECT& sourceRect, D3d9Surface* dest, const RECT& destRect,

@@ -269,20 +269,7 @@ void D3d9Device::ClearNow(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
   ApplyTarget();
   // The viewport, and the scissor rectangle while its test is on, bound the
   // cleared area.
-  RECT area{static_cast<LONG>(viewport_.X), static_cast<LONG>(viewport_.Y),
-            static_cast<LONG>(viewport_.X + viewport_.Width), static_cast<LONG>(viewport_.Y + viewport_.Height)};
-  if (renderStates_[D3DRS_SCISSORTESTENABLE]) {
-    area.left = std::max(area.left, scissor_.left);
-    area.top = std::max(area.top, scissor_.top);
-    area.right = std::min(area.right, scissor_.right);
-    area.bottom = std::min(area.bottom, scissor_.bottom);
-  }
-  if (masking_) {
-    area.left = std::max(area.left, mask_.left);
-    area.top = std::max(area.top, mask_.top);
-    area.right = std::min(area.right, mask_.right);
-    area.bottom = std::min(area.bottom, mask_.bottom);
-  }
+  const RECT area = Masked(D3d9ClipArea(viewport_, scissor_, renderStates_[D3DRS_SCISSORTESTENABLE] != 0));
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
     mask |= GL_COLOR_BUFFER_BIT;

@@ -462,21 +462,8 @@ void D3d9Device::ApplyUniforms(D3D9_PROGRAM& p, bool positionT) {
 void D3d9Device::ApplyScissor() {
   // Pre-transformed vertices ignore the viewport transform but are still
   // clipped to it; the scissor rectangle narrows both kinds further.
-  LONG left = static_cast<LONG>(viewport_.X), top = static_cast<LONG>(viewport_.Y);
-  LONG right = left + static_cast<LONG>(viewport_.Width), bottom = top + static_cast<LONG>(viewport_.Height);
-  if (renderStates_[D3DRS_SCISSORTESTENABLE]) {
-    left = std::max(left, scissor_.left);
-    top = std::max(top, scissor_.top);
-    right = std::min(right, scissor_.right);
-    bottom = std::min(bottom, scissor_.bottom);
-  }
-  if (masking_) {
-    left = std::max(left, mask_.left);
-    top = std::max(top, mask_.top);
-    right = std::min(right, mask_.right);
-    bottom = std::min(bottom, mask_.bottom);
-  }
-  glScissor(left, top, std::max<LONG>(right - left, 0), std::max<LONG>(bottom - top, 0));
+  const RECT r = Masked(D3d9ClipArea(viewport_, scissor_, renderStates_[D3DRS_SCISSORTESTENABLE] != 0));
+  glScissor(r.left, r.top, std::max<LONG>(r.right - r.left, 0), std::max<LONG>(r.bottom - r.top, 0));
 }
 
 void D3d9Device::ApplyRasterState(bool positionT) {

@@ -287,14 +287,7 @@ void D3d9Device::RecordClear(DWORD count, const D3DRECT* rects, DWORD flags, D3D
   r.clearColor = color;
   r.clearZ = z;
   r.clearStencil = stencil;
-  RECT area{static_cast<LONG>(viewport_.X), static_cast<LONG>(viewport_.Y),
-            static_cast<LONG>(viewport_.X + viewport_.Width), static_cast<LONG>(viewport_.Y + viewport_.Height)};
-  if (renderStates_[D3DRS_SCISSORTESTENABLE]) {
-    area.left = std::max(area.left, scissor_.left);
-    area.top = std::max(area.top, scissor_.top);
-    area.right = std::min(area.right, scissor_.right);
-    area.bottom = std::min(area.bottom, scissor_.bottom);
-  }
+  const RECT area = D3d9ClipArea(viewport_, scissor_, renderStates_[D3DRS_SCISSORTESTENABLE] != 0);
   r.bounds = area;
   if (count != 0 && rects != nullptr) {
     // The rectangles go with the record as its index bytes.
@@ -473,6 +466,15 @@ void D3d9Device::NoteGlWrite(GLuint texture) {
     FlushRecording();
   }
   contents.version = ++contentsSerial_;
+}
+
+RECT D3d9Device::Masked(RECT area) const {
+  if (!masking_) return area;
+  area.left = std::max(area.left, mask_.left);
+  area.top = std::max(area.top, mask_.top);
+  area.right = std::min(area.right, mask_.right);
+  area.bottom = std::min(area.bottom, mask_.bottom);
+  return area;
 }
 
 void D3d9Device::NoteTargetWrite(bool depth) {

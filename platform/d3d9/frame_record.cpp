@@ -194,6 +194,18 @@ bool PiecesEqual(const D3D9_FRAME_LIST& x, const D3D9_PIECE& p, const D3D9_FRAME
 
 }  // namespace
 
+RECT D3d9ClipArea(const D3DVIEWPORT9& v, const RECT& scissor, bool scissorOn) {
+  RECT area{static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
+            static_cast<LONG>(v.Y + v.Height)};
+  if (scissorOn) {
+    area.left = std::max(area.left, scissor.left);
+    area.top = std::max(area.top, scissor.top);
+    area.right = std::min(area.right, scissor.right);
+    area.bottom = std::min(area.bottom, scissor.bottom);
+  }
+  return area;
+}
+
 RECT D3d9DrawBounds(const D3D9_BOUNDS_INPUT& in) {
   const RECT whole = in.clip;
   if (in.layout == nullptr || in.vertexShader || in.vertexCount == 0) return whole;
@@ -289,16 +301,8 @@ void D3d9AddPieces(D3D9_RECORD* r, uint32_t index, float maxPointSize, std::vect
   if (points && (r->layout.attributes[kD3d9AttrPointSize].present || rs[D3DRS_POINTSCALEENABLE] != 0)) {
     in.pointSize = maxPointSize;
   }
-  const D3DVIEWPORT9& v = s.viewport;
-  in.clip = {static_cast<LONG>(v.X), static_cast<LONG>(v.Y), static_cast<LONG>(v.X + v.Width),
-             static_cast<LONG>(v.Y + v.Height)};
-  if (rs[D3DRS_SCISSORTESTENABLE]) {
-    in.clip.left = std::max(in.clip.left, s.scissor.left);
-    in.clip.top = std::max(in.clip.top, s.scissor.top);
-    in.clip.right = std::min(in.clip.right, s.scissor.right);
-    in.clip.bottom = std::min(in.clip.bottom, s.scissor.bottom);
-  }
-  in.viewport = &v;
+  in.clip = D3d9ClipArea(s.viewport, s.scissor, rs[D3DRS_SCISSORTESTENABLE] != 0);
+  in.viewport = &s.viewport;
   in.world = &s.world;
   in.view = &s.view;
   in.projection = &s.projection;

@@ -144,6 +144,10 @@ struct D3D9_BOUNDS_INPUT {
   const D3DMATRIX* projection = nullptr;
 };
 
+// Where drawing and clearing reach: the viewport, narrowed by the scissor
+// rectangle while its test is on.
+RECT D3d9ClipArea(const D3DVIEWPORT9& viewport, const RECT& scissor, bool scissorOn);
+
 // A rectangle holding every pixel the draw can touch, inside `clip`; the
 // whole clip area when the vertices cannot bound it (a vertex shader, a
 // position that is not floats, a vertex behind the eye).
