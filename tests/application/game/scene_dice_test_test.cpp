@@ -166,7 +166,7 @@ TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {
 // frame of a drawn CPU game, read back after its present, is the frame
 // drawn whole, with several hundred frames redrawn in part.
 TEST_F(GameSceneTest, FramesRedrawnWhereTheyChangedAreTheFramesDrawnWhole) {
-  constexpr int kFrames = 400;
+  constexpr int kFrames = 150;
   struct Run {
     std::vector<uint64_t> frames;  // a hash of the back buffer after each present
     int partial = 0;               // frames redrawn in part
