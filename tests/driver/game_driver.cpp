@@ -46,7 +46,7 @@ GameDriver::GameDriver() = default;
 GameDriver::~GameDriver() {
   loop_.reset();
   if (started_) EndGame();
-  PlatformRemoveSdlEventListener(SwallowDisplayFocusEvents, nullptr);
+  PlatformRemoveSdlEventListener(SwallowSharedDisplayNews, nullptr);
 }
 
 std::string GameDriver::GameDirectory() { return MORVANE_GAME_DIRECTORY; }
@@ -65,8 +65,9 @@ bool GameDriver::StartGameOnly() {
   // runs set it, so that the benchmarks start beside a copy of the game
   // running on the machine (the test runs' own setting stands).
   setenv("MORVANE_NAMED_MUTEX_SCOPE", "process", 0);
-  // Other programs' windows on the same display must not take the focus.
-  PlatformAddSdlEventListener(SwallowDisplayFocusEvents, nullptr);
+  // Other programs' windows on the same display must not take the focus,
+  // nor their pointer move this one.
+  PlatformAddSdlEventListener(SwallowSharedDisplayNews, nullptr);
   if (StartGame() != 0) {
     error_ = "the game did not start";
     return false;
@@ -172,6 +173,7 @@ void GameDriver::MoveMouse(int x, int y) {
   SDL_Event e = {};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = GameWindowId();
+  e.motion.which = kTestPointerMark;
   e.motion.x = x;
   e.motion.y = y;
   mouseX_ = x;

@@ -4,19 +4,26 @@
 
 #include "platform/user/sdl_bridge.h"
 
-void SwallowDisplayFocusEvents(const SDL_Event& event, void*) {
-  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
-  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-    PlatformClaimCurrentSdlEvent();
-  }
+bool IsSharedDisplayNews(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEMOTION) return event.motion.which != kTestPointerMark;
+  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return false;
+  Uint8 what = event.window.event;
+  return what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
+         what == SDL_WINDOWEVENT_TAKE_FOCUS;
 }
+
+void SwallowSharedDisplayNews(const SDL_Event& event, void*) {
+  if (IsSharedDisplayNews(event)) PlatformClaimCurrentSdlEvent();
+}
+
+int KeepTestsOwnEvents(void*, SDL_Event* event) { return IsSharedDisplayNews(*event) ? 0 : 1; }
 
 namespace {
 
 class DisplayFocusEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { PlatformAddSdlEventListener(SwallowDisplayFocusEvents, nullptr); }
-  void TearDown() override { PlatformRemoveSdlEventListener(SwallowDisplayFocusEvents, nullptr); }
+  void SetUp() override { PlatformAddSdlEventListener(SwallowSharedDisplayNews, nullptr); }
+  void TearDown() override { PlatformRemoveSdlEventListener(SwallowSharedDisplayNews, nullptr); }
 };
 
 // The support library is linked as objects, so this registers in every

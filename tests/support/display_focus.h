@@ -1,13 +1,23 @@
-// Test programs run side by side on one display, and a window that one of
-// them shows can take the focus from another's. Every test program keeps the
-// display's focus news away from the window service, so that a window is
-// active or not only as its test makes it; a focus event that a test pushes
-// itself carries kTestFocusEventMark in its second data word and goes through.
+// Test programs run side by side on one display: a window that one of them
+// shows can take the focus from another's, and a pointer that one of them
+// places moves over the others' windows. Every test program keeps that news
+// of the display away from the window service, so that a window is active,
+// and the pointer is where it is, only as its test makes it. A focus event
+// that a test pushes itself carries kTestFocusEventMark in its second data
+// word, a pointer movement kTestPointerMark as its mouse; those go through.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 constexpr Sint32 kTestFocusEventMark = 0x7E57;
+constexpr Uint32 kTestPointerMark = 0x7E57;
+
+// True for a focus change or a pointer movement that no test pushed.
+bool IsSharedDisplayNews(const SDL_Event& event);
 
 // The window service listener that every test program runs.
-void SwallowDisplayFocusEvents(const SDL_Event& event, void* context);
+void SwallowSharedDisplayNews(const SDL_Event& event, void* context);
+
+// An SDL2 event filter with the same rule, for tests whose input devices see
+// every event the window service takes, claimed or not.
+int KeepTestsOwnEvents(void* context, SDL_Event* event);

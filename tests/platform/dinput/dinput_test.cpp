@@ -26,16 +26,6 @@ LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The devices see every SDL2 event, so the display's focus changes are kept
-// out of the queue here; only the tests' own (marked) reach the services.
-int KeepOwnFocusChanges(void*, SDL_Event* event) {
-  if (event->type != SDL_WINDOWEVENT) return 1;
-  Uint8 what = event->window.event;
-  bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
-               what == SDL_WINDOWEVENT_TAKE_FOCUS;
-  return !focus || event->window.data2 == kTestFocusEventMark;
-}
-
 // A main window (the SDL2 window of the process) and DirectInput 8 on it.
 class DirectInputTest : public ::testing::Test {
  protected:
@@ -49,8 +39,8 @@ class DirectInputTest : public ::testing::Test {
     window_ = CreateWindowExA(0, "InputTestWindow", "input", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
                               nullptr, nullptr, Instance(), nullptr);
     ASSERT_NE(window_, nullptr);
-    SDL_SetEventFilter(KeepOwnFocusChanges, nullptr);
-    SDL_FilterEvents(KeepOwnFocusChanges, nullptr);
+    SDL_SetEventFilter(KeepTestsOwnEvents, nullptr);
+    SDL_FilterEvents(KeepTestsOwnEvents, nullptr);
     Pump();
     Focus(true);
     ASSERT_EQ(CoCreateInstance(CLSID_DirectInput8, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectInput8A,
@@ -204,6 +194,7 @@ TEST_F(DirectInputTest, MouseReportsMovementSinceTheLastReadAndItsButtons) {
   SDL_Event e = {};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = WindowId();
+  e.motion.which = kTestPointerMark;
   e.motion.xrel = 5;
   e.motion.yrel = -3;
   push(e);

@@ -169,15 +169,24 @@ TEST_F(AudioRendererTest, TheEndIsReportedOnceTheSoundIsPlayed) {
   ASSERT_EQ(Open(30), S_OK);
   Run();
   LONG code = 0;
-  EXPECT_EQ(events_->WaitForCompletion(0, &code), E_ABORT) << "not before it is heard";
+  // A source still behind holds the clock (a silent step is mixed again),
+  // so every block is heard however slowly the source delivers it.
+  int last = -1;
   int steps = 0;
-  while (events_->WaitForCompletion(0, &code) != S_OK && steps < 200) {
-    Step(false);
+  while (last < 29 && steps < 200) {
+    EXPECT_EQ(events_->WaitForCompletion(0, &code), E_ABORT) << "not before it is heard; heard up to " << last;
+    const std::vector<float> mixed = Step();
+    for (size_t i = 0; i + 1 < mixed.size(); i += 2) last = std::max(last, MovieAudioBlockHeard(mixed[i], mixed[i + 1]));
     ++steps;
   }
+  ASSERT_EQ(last, 29);
+  EXPECT_GE(steps, 30 - kBlockTolerance) << "the sound was played at its pace";
+  // The rest of the last block; the end follows without another step, as
+  // soon as the source's end of stream is in.
+  Step(false);
+  Step(false);
+  EXPECT_EQ(events_->WaitForCompletion(10000, &code), S_OK);
   EXPECT_EQ(EC_COMPLETE, code);
-  EXPECT_GE(steps, 30 - kBlockTolerance) << "the sound was played first";
-  EXPECT_LE(steps, 40);
 }
 
 TEST_F(AudioRendererTest, WithoutAnAudioDeviceTheGraphPlaysSilent) {

@@ -157,6 +157,7 @@ TEST_F(SdlEventsTest, MouseEventsCarryClientPositionsAndButtons) {
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
   e.motion.windowID = id_;
+  e.motion.which = kTestPointerMark;
   e.motion.x = 10;
   e.motion.y = 20;
   SDL_PushEvent(&e);

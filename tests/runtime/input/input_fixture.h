@@ -2,10 +2,10 @@
 // window service and the pump, as a player's keys and mouse reach it.
 //
 // Test programs may share one display, where the windows of other programs
-// move the real focus; SDL2's focus events are filtered before they are
-// queued, so that only the tests' own changes reach the runtime and the
-// input devices (which see every event the window service takes, claimed or
-// not).
+// move the real focus and the pointer; SDL2's focus events and pointer
+// movements are filtered before they are queued, so that only the tests' own
+// reach the runtime and the input devices (which see every event the window
+// service takes, claimed or not).
 #pragma once
 
 #include <SDL.h>
@@ -24,14 +24,6 @@
 #include "tests/runtime/core/runtime_fixture.h"
 
 namespace input_test {
-
-inline int KeepOwnFocusChanges(void*, SDL_Event* event) {
-  if (event->type != SDL_WINDOWEVENT) return 1;
-  Uint8 what = event->window.event;
-  bool focus = what == SDL_WINDOWEVENT_FOCUS_GAINED || what == SDL_WINDOWEVENT_FOCUS_LOST ||
-               what == SDL_WINDOWEVENT_TAKE_FOCUS;
-  return !focus || event->window.data2 == kTestFocusEventMark;
-}
 
 // Windows versions the runtime tells apart: XP reads the DirectInput
 // keyboard, 7 the window service's key state.
@@ -60,8 +52,8 @@ class InputTest : public RuntimeTest {
     BeforeStart();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(LibraryInit(), 0);
-    SDL_SetEventFilter(input_test::KeepOwnFocusChanges, nullptr);
-    SDL_FilterEvents(input_test::KeepOwnFocusChanges, nullptr);
+    SDL_SetEventFilter(KeepTestsOwnEvents, nullptr);
+    SDL_FilterEvents(KeepTestsOwnEvents, nullptr);
     Pump();
     Focus(true);
   }

@@ -26,6 +26,7 @@ class MouseTest : public InputTest, public ::testing::WithParamInterface<System>
     SDL_Event e = {};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = WindowId();
+    e.motion.which = kTestPointerMark;
     e.motion.x = x;
     e.motion.y = y;
     Push(e);

@@ -101,8 +101,10 @@ TEST_F(MoviePlaybackTest, ALoopingMovieWrapsAndNeverStops) {
     return wraps >= 2;
   }));
   EXPECT_EQ(0, m->stopped);
-  const int frame = GetTheoraCurrentFrame(m->decoder);
-  EXPECT_NEAR(MovieFrameGrey(frame), DrawnGrey(graph, 8, 8), 2 * kGreyTolerance + 12) << "a frame of the loop is shown";
+  // Drawing moves the movie on first, so the frame shown is the one current
+  // after the draw.
+  const int grey = DrawnGrey(graph, 8, 8);
+  EXPECT_NEAR(MovieFrameGrey(GetTheoraCurrentFrame(m->decoder)), grey, kGreyTolerance) << "a frame of the loop is shown";
 }
 
 TEST_F(MoviePlaybackTest, PlayAndPauseFollowThePlayStateRules) {
