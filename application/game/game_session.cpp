@@ -866,7 +866,10 @@ void GameSession::StopDice() {
 void GameSession::SumShown(HumanInput* human) {
   const int seat = game.currentSeat;
   if (Remote(seat)) {
-    if (RecordLeft() && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
+    // The roller writes that it has seen the sum as it goes on from it,
+    // once a turn: taken by itself, also when its short visit of this
+    // phase never came in.
+    if (RecordPhase(seat) >= 0 && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
     return;
   }
   if (!Barrier()) return;
