@@ -49,7 +49,13 @@ class CDice_Manager : public CScene {
   // Stops both dice with the given faces (a face of 0 or below keeps the
   // die's own). Only while rolling.
   bool UsePresetRoll(int face1, int face2, std::vector<int>& sounds);
-  void Finish() { state = kDiceFinished; }
+  // Ends the roll with the sum of the faces shown: a machine following
+  // another's roll may be told it is over in the very frame its dice came
+  // to show, before a frame of that state took the sum.
+  void Finish() {
+    sum = Sum();
+    state = kDiceFinished;
+  }
 
   int Sum() const { return dice[0].face + dice[1].face; }
   bool BothStopped() const { return dice[0].stopped && dice[1].stopped; }

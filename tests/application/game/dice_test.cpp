@@ -54,6 +54,29 @@ TEST(DiceTest, PresetRollForcesTheFaces) {
   EXPECT_EQ(dice.dice[1].face, 5);
 }
 
+// A follower takes the roller's faces, and may hear that the roll is over
+// in the frame its dice come to show them: the sum is still this roll's,
+// not the last one's.
+TEST(DiceTest, ARollFinishedAsItIsShownTakesItsOwnSum) {
+  CDice_Manager dice;
+  std::vector<int> sounds;
+  dice.Init();
+  dice.Update();
+  ASSERT_TRUE(dice.UsePresetRoll(6, 6, sounds));
+  dice.Update();
+  dice.Update();
+  ASSERT_EQ(dice.sum, 12);
+  dice.Init();
+  dice.Update();
+  ASSERT_TRUE(dice.UsePresetRoll(1, 2, sounds));
+  dice.Update();
+  ASSERT_EQ(dice.state, kDiceShown);
+  dice.Finish();
+  dice.Update();
+  EXPECT_TRUE(dice.finished);
+  EXPECT_EQ(dice.sum, 3);
+}
+
 TEST(DiceTest, PresetListIsUsedLastInFirstOutAndTrimmedByRolls) {
   std::vector<int> list = {6, 6, 1, 2};
   int a = 0;

@@ -148,12 +148,19 @@ struct HumanGame {
 
 // One human on this machine and three CPU seats: the human's every path
 // (placing, rolling, buying, exchanging, cards, skills, discards, theft)
-// is taken, and the game finishes.
+// is taken, and the game finishes. The last game is one in which the human
+// gets spell cards to play (few games deal the human one).
 TEST(GameSessionTest, OneHumanAndThreeCpusFinishAGame) {
+  struct Game {
+    int kind;
+    uint32_t seed;
+  };
   int cards = 0;
-  for (int kind : {kProtagonistDouble, kProtagonistThief, kProtagonistFortune}) {
+  for (const Game& g : {Game{kProtagonistDouble, 21}, Game{kProtagonistThief, 21}, Game{kProtagonistFortune, 21},
+                        Game{kProtagonistFortune, 30}}) {
+    const int kind = g.kind;
     HumanGame game;
-    game.Play(21, kind, 600000);
+    game.Play(g.seed, kind, 600000);
     EXPECT_GE(game.session.game.phase, kPhaseResultWinner) << kind << " frames " << game.frames;
     EXPECT_EQ(game.session.game.refusedCommands, 0);
     EXPECT_GT(game.asked["click"], 0);

@@ -55,6 +55,9 @@ struct SendLag {
   std::vector<int> lateTo;
   long ticks;
   long at = -1;  // or at this tick, whatever the phase
+  // Held up after its sends and before its intake: what came in meanwhile
+  // is taken only when it runs again, just before its next frame's rules.
+  bool beforeIntake = false;
 };
 
 struct Machine {
@@ -68,6 +71,7 @@ struct Machine {
   int tracedPhase = -1;
   int tracedSeat = -1;
   std::map<int, uint64_t> turnHashes;
+  bool intakeDue = false;  // held up before the intake of its last frame
 };
 
 constexpr long kStallTicks = 3600;
@@ -117,6 +121,15 @@ struct LockstepGame {
     }
   }
 
+  // The CPU seats decide every `frames` frames (the network game tests'
+  // option) instead of every 30.
+  void QuickCpu(int frames) {
+    for (Machine& machine : machines) {
+      machine.session.cpuStepFrames = frames;
+      machine.session.cpuWait = frames;
+    }
+  }
+
   int Roll(int n) { return static_cast<int>(net() % static_cast<unsigned>(n)); }
 
   void SendTo(long now, int from, int to, const PlayerRecord& record) {
@@ -150,6 +163,7 @@ struct LockstepGame {
   // One frame of machine m: the rules, then the exchange of the frame loop.
   void Frame(long now, int m) {
     Machine& machine = machines[static_cast<size_t>(m)];
+    if (machine.intakeDue) Intake(machine);
     const int phaseBefore = machine.session.game.phase;
     machine.session.Update(nullptr);
     machine.session.game.sounds.clear();
@@ -158,6 +172,7 @@ struct LockstepGame {
       if (lag.machine != m || !(phaseMet || lag.at == now)) continue;
       for (int to : lag.lateTo) lateUntil[m][to] = now + lag.ticks;
       stalls.push_back({m, now + 1, lag.ticks});
+      if (lag.beforeIntake) machine.intakeDue = true;
     }
     // As the exchange does: the records asked to go again first.
     for (int p = 0; p < kSeatCount; ++p) {
@@ -181,17 +196,7 @@ struct LockstepGame {
       record.kind = kRecordKind;
       Send(now, m, record);
     }
-    // The exchange takes at most kMaxRecordsPerFrame datagrams a frame.
-    if (machine.socket.size() > static_cast<size_t>(kMaxRecordsPerFrame)) machine.session.NoteFullIntake();
-    for (int taken = 0; taken < kMaxRecordsPerFrame && !machine.socket.empty(); ++taken) {
-      const PlayerRecord record = machine.socket.front();
-      machine.socket.pop_front();
-      const int seat = record.seat;
-      if (IsRemoteSeat(machine.states[seat])) {
-        machine.records[seat] = record;
-        machine.trails[seat].Add(record.syncStep);
-      }
-    }
+    if (!machine.intakeDue) Intake(machine);
     const GameState& game = machine.session.game;
     if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE")) &&
         (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
@@ -205,6 +210,21 @@ struct LockstepGame {
     if (game.turnCount != machine.lastTurn) {
       machine.lastTurn = game.turnCount;
       machine.turnHashes[game.turnCount] = HashGameState(game);
+    }
+  }
+
+  // The exchange takes at most kMaxRecordsPerFrame datagrams a frame.
+  static void Intake(Machine& machine) {
+    machine.intakeDue = false;
+    if (machine.socket.size() > static_cast<size_t>(kMaxRecordsPerFrame)) machine.session.NoteFullIntake();
+    for (int taken = 0; taken < kMaxRecordsPerFrame && !machine.socket.empty(); ++taken) {
+      const PlayerRecord record = machine.socket.front();
+      machine.socket.pop_front();
+      const int seat = record.seat;
+      if (IsRemoteSeat(machine.states[seat])) {
+        machine.records[seat] = record;
+        machine.trails[seat].Add(record.syncStep);
+      }
     }
   }
 
@@ -355,6 +375,24 @@ TEST(LockstepTest, ARecordOfAnEarlierVisitOfAPhaseDoesNotPassItsLaterBarrier) {
   }
 }
 
+// A machine following the roll is held up between its sends and its intake
+// just as it comes back to the roll from the barrier: the roller sees it
+// there and ends its dice, and the late machine takes that end in the frame
+// its own dice come to show the roller's faces. It went on with the sum of
+// the turn before (a real lossy four-machine game drifted apart so and
+// stood later at a discard that only one machine saw).
+TEST(LockstepTest, AFollowerHeldUpBeforeItsIntakeTakesTheRollersSum) {
+  for (uint32_t seed : {31u, 32u, 33u}) {
+    Network network;
+    network.maxDelay = 1;
+    LockstepGame game({0, 1, 2, 3}, seed, network, 4);
+    game.QuickCpu(1);
+    game.lags.push_back({2, kPhaseRollBarrier, kPhaseRoll, {}, 12, -1, true});
+    const long ticks = game.Play(800000);
+    ExpectAgreement(game, "seed " + std::to_string(seed) + " ticks " + std::to_string(ticks));
+  }
+}
+
 }  // namespace
 
 
@@ -393,6 +431,9 @@ struct SearchKind {
   Network network;
   bool stalls;
   bool lags;
+  // The CPU seats decide every frame (as in the network game tests), and
+  // some holds fall between a machine's sends and its intake.
+  bool quick = false;
 };
 
 const SearchKind kSearchKinds[] = {
@@ -400,10 +441,15 @@ const SearchKind kSearchKinds[] = {
     {"lossy", {5, 3, 4, 0, 3}, false, false},
     {"lossy-stalled", {5, 3, 4, 256, 3}, true, true},
     {"held-sends", {0, 0, 2, 256, 0}, true, true},
+    {"quick-lossy", {5, 3, 4, 0, 3}, false, true, true},
+    {"quick-overflow", {0, 0, 2, 256, 0}, true, true, true},
+    {"quick-lossy-stalled", {5, 3, 4, 256, 3}, true, true, true},
 };
 
 void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) {
   std::mt19937 shape(seed * 7919u);
+  std::mt19937 intake(seed * 104729u);
+  if (kind.quick) game.QuickCpu(1);
   for (long at = 2000; kind.stalls && at < 400000; at += 200 + static_cast<long>(shape() % 600)) {
     game.stalls.push_back({static_cast<int>(shape() % 4), at, 20 + static_cast<long>(shape() % 380)});
   }
@@ -413,7 +459,14 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) 
     for (int to = 0; to < 4; ++to) {
       if (to != m && shape() % 2 == 0) late.push_back(to);
     }
-    game.lags.push_back({m, -1, -1, late, 5 + static_cast<long>(shape() % 150), at});
+    const long ticks = 5 + static_cast<long>(shape() % 150);
+    if (kind.quick && intake() % 2 == 0) {
+      // Short holds before the intake: all that came in meanwhile fits the
+      // frame's intake.
+      game.lags.push_back({m, -1, -1, late, 2 + static_cast<long>(intake() % 20), at, true});
+    } else {
+      game.lags.push_back({m, -1, -1, late, ticks, at});
+    }
   }
 }
 
