@@ -110,6 +110,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
     if (echoes_ != nullptr) echoes_[seat] = StepEcho{};
   }
   togetherPhase_.fill(-1);
+  discardTaken_ = -1;
   togetherVisit_.fill(-1);
   lastSeen_.fill(-1);
   togetherTurnOf_.fill(-1);
@@ -1228,6 +1229,7 @@ void GameSession::Seven(int first) {
   }
   game.targetPlayer = next;
   discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
+  discardTaken_ = -1;
   game.phase = kPhaseDiscard;
 }
 
@@ -1239,8 +1241,15 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
   }
   if (Remote(seat)) {
     const SeatCommand command = RecordCommand(seat);
-    if (RecordLeft(seat) && command.code == kCmdDiscardUnit) {
+    if (command.code != kCmdDiscardUnit) return;
+    // The discarder's record at the step after a unit, with another element
+    // than the unit this machine took last, shows the next unit, also when
+    // its short visit of this step never came in (it holds the last unit's
+    // command there, and cannot go on from that step without this machine).
+    const bool nextUnit = RecordPhase(seat) == nextPhase && command.args[0] != discardTaken_;
+    if (RecordLeft(seat) || nextUnit) {
       ApplySeatCommand(game, seat, command, true);
+      discardTaken_ = command.args[0];
       game.phase = nextPhase;
     }
     return;
@@ -1548,6 +1557,7 @@ void GameSession::Samurai() {
   }
   game.targetPlayer = next;
   discardKeep = kSamuraiKeep;
+  discardTaken_ = -1;
   game.phase = kPhaseSamuraiDiscard;
 }
 

@@ -251,4 +251,7 @@ class GameSession {
   std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
   std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
   bool resultStarted_ = false;
+  // The element of the last unit taken from a remote discarder's record in
+  // this seat's discard (-1 none yet).
+  int discardTaken_ = -1;
 };

@@ -75,6 +75,7 @@ struct Machine {
 };
 
 constexpr long kStallTicks = 3600;
+long tracedTick = 0;  // the tick being played, for the intake's trace
 constexpr long kTakeOverTicks = 721;
 
 struct InFlight {
@@ -202,14 +203,20 @@ struct LockstepGame {
         (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
       machine.tracedPhase = game.phase;
       machine.tracedSeat = game.currentSeat;
-      std::printf("%ld m%d phase %d seat %d records %d/%d %d/%d %d/%d %d/%d\n", now, m, game.phase, game.currentSeat,
-                  machine.records[0].syncStep, machine.records[0].command, machine.records[1].syncStep,
-                  machine.records[1].command, machine.records[2].syncStep, machine.records[2].command,
-                  machine.records[3].syncStep, machine.records[3].command);
+      std::printf("%ld m%d phase %d seat %d target %d records", now, m, game.phase, game.currentSeat,
+                  game.targetPlayer);
+      for (const PlayerRecord& record : machine.records) {
+        std::printf(" %d/%d.%d", record.syncStep, record.command, record.args[0]);
+      }
+      if (IsSeat(game.targetPlayer)) std::printf(" total %d", game.players[game.targetPlayer].DiscardTotal());
+      std::printf("\n");
     }
     if (game.turnCount != machine.lastTurn) {
       machine.lastTurn = game.turnCount;
       machine.turnHashes[game.turnCount] = HashGameState(game);
+      if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+        std::printf("%ld m%d %s\n", now, m, TurnLine(game, game.turnCount, game.currentSeat, 0, 0).c_str());
+      }
     }
   }
 
@@ -222,6 +229,12 @@ struct LockstepGame {
       machine.socket.pop_front();
       const int seat = record.seat;
       if (IsRemoteSeat(machine.states[seat])) {
+        const PlayerRecord& had = machine.records[seat];
+        if (std::getenv("LOCKSTEP_INTAKE") != nullptr && tracedTick >= std::atol(std::getenv("LOCKSTEP_INTAKE")) &&
+            (had.syncStep != record.syncStep || had.command != record.command || had.args[0] != record.args[0])) {
+          std::printf("%ld    m%d takes seat %d: %d/%d.%d\n", tracedTick, machine.session.game.mySeat, seat,
+                      record.syncStep, record.command, record.args[0]);
+        }
         machine.records[seat] = record;
         machine.trails[seat].Add(record.syncStep);
       }
@@ -278,6 +291,7 @@ struct LockstepGame {
     // A game that stands still for a minute of frames has stalled.
     for (; now < limit && now - lastChange < kStallTicks && !AllAtResult(); ++now) {
       GetRandom(0);
+      tracedTick = now;
       if (silent >= 0 && now == silentFrom + kTakeOverTicks) TakeOver();
       Deliver(now);
       for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
@@ -475,13 +489,16 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) 
 // Games of the search that went wrong before: machines whose full sockets
 // dropped a short visit of another machine to the action choice, to the
 // roll or to a discard, and waited there for ever; a game over a lossy
-// network that ended with two machines' states apart.
+// network that ended with two machines' states apart; and games in which
+// a machine, held up while the discarder stood at its next unit, never
+// heard of that visit: it waited for that unit for ever, its record the
+// last unit's, while every other machine waited for it after the unit.
 TEST(LockstepTest, StalledAndHeldUpMachinesPlayOneGame) {
   struct Case {
     int kind;
     uint32_t seed;
   };
-  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}};
+  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183}, {5, 156}};
   for (const Case& c : cases) {
     const SearchKind& kind = kSearchKinds[c.kind];
     LockstepGame game({0, 1, 2, 3}, c.seed, kind.network, 4);
@@ -515,18 +532,24 @@ TEST(LockstepTest, WideSearch) {
       ++played;
       bool done = true;
       bool agree = true;
+      int apartFrom = 0;  // the first turn whose start two machines saw apart
       const Machine& lead = game.machines[0];
       for (const Machine& machine : game.machines) {
         if (machine.session.game.phase < kPhaseResultWinner) done = false;
         for (const auto& [turn, hash] : machine.turnHashes) {
           auto it = lead.turnHashes.find(turn);
-          if (it != lead.turnHashes.end() && it->second != hash) agree = false;
+          if (it != lead.turnHashes.end() && it->second != hash) {
+            agree = false;
+            if (apartFrom == 0 || turn < apartFrom) apartFrom = turn;
+          }
         }
         if (machine.session.game.refusedCommands != 0) agree = false;
       }
       if (!done || !agree) {
-        std::printf("%s seed %u ticks %ld:%s%s phases", kind.name, seed, ticks, done ? "" : " stalled",
+        std::printf("%s seed %u ticks %ld:%s%s", kind.name, seed, ticks, done ? "" : " stalled",
                     agree ? "" : " disagreed");
+        if (apartFrom > 0) std::printf(" from turn %d", apartFrom);
+        std::printf(" phases");
         for (const Machine& machine : game.machines) {
           std::printf(" %d(seat %d turn %d)", machine.session.game.phase, machine.session.game.currentSeat,
                       machine.session.game.turnCount);
