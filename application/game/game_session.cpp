@@ -111,6 +111,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   }
   togetherPhase_.fill(-1);
   discardTaken_ = -1;
+  discardTakenBefore_ = -1;
   togetherVisit_.fill(-1);
   lastSeen_.fill(-1);
   togetherTurnOf_.fill(-1);
@@ -168,13 +169,13 @@ int GameSession::RecordPhase(int seat) const {
   return record.sceneId == kSceneGame ? record.syncStep : -1;
 }
 
-bool GameSession::Barrier() {
+bool GameSession::Barrier(bool everyoneCame) {
   bool network = false;
   for (int seat = 0; seat < game.playerCount; ++seat) {
     if (!Remote(seat)) continue;
     network = true;
     // Here, or gone on from here (it saw this machine here).
-    if (!Here(seat) && !RecordLeft(seat)) return false;
+    if (!everyoneCame && !Here(seat) && !RecordLeft(seat)) return false;
   }
   if (!network) return true;
   // Every machine is here: this one still shows the step a few frames, so
@@ -318,6 +319,8 @@ void GameSession::WatchRecords() {
     ++visit_;
     visitFrames_ = 0;
     barrierMetAt_ = -1;
+    framesHere_.fill(0);
+    framesElsewhere_.fill(0);
   } else {
     ++visitFrames_;
   }
@@ -332,6 +335,7 @@ void GameSession::WatchRecords() {
     }
     const int shown = RecordPhase(seat);
     if (shown >= 0) SeeStep(seat, shown);
+    CountFramesShown(seat, heard);
     heardThisFrame_.set(static_cast<size_t>(seat), heard);
     if (leftTogether_[seat]) {
       if (heard) {
@@ -343,6 +347,26 @@ void GameSession::WatchRecords() {
     if (trails_ != nullptr) trails_[seat].reset();
   }
   KeepEchoes();
+}
+
+void GameSession::CountFramesShown(int seat, bool heard) {
+  bool here = false;
+  bool elsewhere = false;
+  if (trails_ == nullptr) {
+    here = RecordPhase(seat) == game.phase;
+    elsewhere = !here;
+  } else if (heard) {
+    const StepTrail& trail = trails_[seat];
+    for (int i = 0; i < trail.size(); ++i) {
+      if (trail[i] == game.phase) {
+        here = true;
+      } else {
+        elsewhere = true;
+      }
+    }
+  }
+  if (here) ++framesHere_[seat];
+  if (elsewhere) ++framesElsewhere_[seat];
 }
 
 void GameSession::SeeStep(int seat, int step) {
@@ -394,6 +418,8 @@ void GameSession::StandTogether(int seat) {
   const bool discard = game.phase == kPhaseDiscard || game.phase == kPhaseSamuraiDiscard;
   togetherDecider_[seat] = discard ? game.targetPlayer : game.currentSeat;
   leftTogether_[seat] = false;
+  framesHere_[seat] = 0;
+  framesElsewhere_[seat] = 0;
   heardWithHoles_.reset(static_cast<size_t>(seat));
   lostSinceTogether_.reset(static_cast<size_t>(seat));
 }
@@ -1230,6 +1256,7 @@ void GameSession::Seven(int first) {
   game.targetPlayer = next;
   discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
   discardTaken_ = -1;
+  discardTakenBefore_ = -1;
   game.phase = kPhaseDiscard;
 }
 
@@ -1247,8 +1274,17 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     // its short visit of this step never came in (it holds the last unit's
     // command there, and cannot go on from that step without this machine).
     const bool nextUnit = RecordPhase(seat) == nextPhase && command.args[0] != discardTaken_;
-    if (RecordLeft(seat) || nextUnit) {
+    // A record of the unit this machine took last, shown at the step after
+    // it, that came in just behind the discarder's first record of this
+    // step (a network that reorders) looks like the next unit of that
+    // element. The next unit is taken once the discarder has shown this
+    // step in two frames since the two stood here, or the step after it in
+    // two: a late copy is one record, and the next ones show this step.
+    const bool lateCopy =
+        command.args[0] == discardTaken_ && framesHere_[seat] < 2 && framesElsewhere_[seat] < 2;
+    if ((RecordLeft(seat) && !lateCopy) || nextUnit) {
       ApplySeatCommand(game, seat, command, true);
+      discardTakenBefore_ = discardTaken_;
       discardTaken_ = command.args[0];
       game.phase = nextPhase;
     }
@@ -1268,11 +1304,35 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
   game.phase = nextPhase;
 }
 
+bool GameSession::SomeoneWentOnFromHere(int discardPhase) const {
+  // A machine that stood here with this one and has gone on passed this
+  // barrier. Seen here in two frames first: a record that came in behind
+  // its first one here (a network that reorders) shows the step before.
+  for (int other = 0; other < game.playerCount; ++other) {
+    const int step = RecordPhase(other);
+    if (Remote(other) && step >= 0 && step != game.phase && togetherPhase_[other] == game.phase &&
+        togetherVisit_[other] == Visit() && framesHere_[other] >= 2) {
+      return true;
+    }
+  }
+  const int seat = game.targetPlayer;
+  const int shown = RecordPhase(seat);
+  if (!Remote(seat) || shown < 0 || shown == game.phase) return false;
+  const SeatCommand command = RecordCommand(seat);
+  // Its discard is over: it says so only once it has gone on from here.
+  if (command.code == kCmdDiscardDone) return true;
+  // At its next unit, still showing the unit this machine took last. A late
+  // record of its visit of that step before this unit shows the unit before:
+  // only where the two differ can the record tell the visits apart.
+  return command.code == kCmdDiscardUnit && shown == discardPhase && discardTaken_ >= 0 &&
+         command.args[0] == discardTaken_ && discardTaken_ != discardTakenBefore_;
+}
+
 // After each unit the seat discards again while it holds more than it keeps;
 // once down to that, its machine says so and the next discarder of the seven
 // or of the samurai's skill is sought.
 void GameSession::DiscardNext(int discardPhase) {
-  if (!Barrier()) return;
+  if (!Barrier(SomeoneWentOnFromHere(discardPhase))) return;
   const int seat = game.targetPlayer;
   if (game.players[seat].DiscardTotal() > discardKeep) {
     game.phase = discardPhase;
@@ -1558,6 +1618,7 @@ void GameSession::Samurai() {
   game.targetPlayer = next;
   discardKeep = kSamuraiKeep;
   discardTaken_ = -1;
+  discardTakenBefore_ = -1;
   game.phase = kPhaseSamuraiDiscard;
 }
 

@@ -104,7 +104,9 @@ class GameSession {
   // Every remote seat shows this phase, or has shown it while this
   // machine stood in it and gone on; and, in a network game, this machine
   // has shown the phase a few frames since, for the last to arrive to see.
-  bool Barrier();
+  // With `everyoneCame` this machine knows every machine has been here
+  // (records of some never came in) and only shows the phase a while.
+  bool Barrier(bool everyoneCame = false);
   bool CpuReady();
   bool Remote(int seat) const { return IsRemoteSeat(StateOf(seat)); }
   bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
@@ -128,6 +130,7 @@ class GameSession {
   void WatchRecords();
   void SeeStep(int seat, int step);
   void NoteStep(int seat, int step);
+  void CountFramesShown(int seat, bool heard);
   void StandTogether(int seat);
   // The serial number of this machine's visit of its phase (a new one
   // whenever the phase changes, also within the frame).
@@ -187,6 +190,12 @@ class GameSession {
   void Discard(HumanInput* human, int nextPhase);
   // Discarding goes on in `discardPhase` (the seven's or the samurai's).
   void DiscardNext(int discardPhase);
+  // At the step after a unit: a machine's record shows that it has gone on
+  // from this visit of the step, which it does only once every machine has
+  // been here (a machine whose socket dropped another's short visit here
+  // would wait for it for ever): a machine seen here and then elsewhere, or
+  // a discarder played elsewhere whose command tells its later steps.
+  bool SomeoneWentOnFromHere(int discardPhase) const;
   void MoveProtagonistStep(HumanInput* human);
   void MoveDone();
   void ChooseVictim(HumanInput* human);
@@ -247,6 +256,11 @@ class GameSession {
   // Per remote seat: frames that brought its records while it stood
   // behind (see AskEchoes); and whether this frame brought any.
   std::array<int, kSeatCount> echoWait_{};
+  // Per seat: the frames, since it and this machine stood together in this
+  // visit of this machine's phase, whose records showed it here, and those
+  // whose records showed another step.
+  std::array<int, kSeatCount> framesHere_{};
+  std::array<int, kSeatCount> framesElsewhere_{};
   std::bitset<kSeatCount> heardThisFrame_;
   std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
   std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
@@ -254,4 +268,5 @@ class GameSession {
   // The element of the last unit taken from a remote discarder's record in
   // this seat's discard (-1 none yet).
   int discardTaken_ = -1;
+  int discardTakenBefore_ = -1;  // the element of the unit before that one
 };

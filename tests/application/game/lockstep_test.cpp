@@ -492,13 +492,19 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) 
 // network that ended with two machines' states apart; and games in which
 // a machine, held up while the discarder stood at its next unit, never
 // heard of that visit: it waited for that unit for ever, its record the
-// last unit's, while every other machine waited for it after the unit.
+// last unit's, while every other machine waited for it after the unit; a
+// machine whose socket dropped another's short stop after a unit, which
+// waited there for it while the others, the discarder too, had gone on to
+// the next unit; a late copy of a discarder's record of a unit, come in
+// behind its first record of the next unit over a reordering network,
+// taken twice (the states ended apart); and a held-up machine that took the
+// discarder's visit of the next unit and that unit in one intake.
 TEST(LockstepTest, StalledAndHeldUpMachinesPlayOneGame) {
   struct Case {
     int kind;
     uint32_t seed;
   };
-  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183}, {5, 156}};
+  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183}, {5, 156}, {3, 117}, {1, 189}, {2, 290}};
   for (const Case& c : cases) {
     const SearchKind& kind = kSearchKinds[c.kind];
     LockstepGame game({0, 1, 2, 3}, c.seed, kind.network, 4);
