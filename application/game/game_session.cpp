@@ -329,13 +329,21 @@ void GameSession::WatchRecords() {
     // showed before.
     if (followedPhase_[seat] == game.phase) StandTogether(seat);
     const bool heard = trails_ != nullptr && trails_[seat].any();
+    // The steps of the trail from the one at which the two came to stand
+    // together: those before it were shown before that.
+    int since = 0;
     if (heard) {
       const StepTrail& trail = trails_[seat];
-      for (int i = 0; i < trail.size(); ++i) SeeStep(seat, trail[i]);
+      for (int i = 0; i < trail.size(); ++i) {
+        const int phase = togetherPhase_[seat];
+        const int visit = togetherVisit_[seat];
+        SeeStep(seat, trail[i]);
+        if (togetherPhase_[seat] != phase || togetherVisit_[seat] != visit) since = i;
+      }
     }
     const int shown = RecordPhase(seat);
     if (shown >= 0) SeeStep(seat, shown);
-    CountFramesShown(seat, heard);
+    CountFramesShown(seat, heard, since);
     heardThisFrame_.set(static_cast<size_t>(seat), heard);
     if (leftTogether_[seat]) {
       if (heard) {
@@ -349,7 +357,7 @@ void GameSession::WatchRecords() {
   KeepEchoes();
 }
 
-void GameSession::CountFramesShown(int seat, bool heard) {
+void GameSession::CountFramesShown(int seat, bool heard, int since) {
   bool here = false;
   bool elsewhere = false;
   if (trails_ == nullptr) {
@@ -357,7 +365,7 @@ void GameSession::CountFramesShown(int seat, bool heard) {
     elsewhere = !here;
   } else if (heard) {
     const StepTrail& trail = trails_[seat];
-    for (int i = 0; i < trail.size(); ++i) {
+    for (int i = since; i < trail.size(); ++i) {
       if (trail[i] == game.phase) {
         here = true;
       } else {
@@ -1253,11 +1261,15 @@ void GameSession::Seven(int first) {
     game.phase = kPhaseMoveProtagonist;
     return;
   }
-  game.targetPlayer = next;
-  discardKeep = SevenKeepTarget(game.players[next].DiscardTotal());
+  StartDiscard(next, SevenKeepTarget(game.players[next].DiscardTotal()), kPhaseDiscard);
+}
+
+void GameSession::StartDiscard(int seat, int keep, int discardPhase) {
+  game.targetPlayer = seat;
+  discardKeep = keep;
   discardTaken_ = -1;
   discardTakenBefore_ = -1;
-  game.phase = kPhaseDiscard;
+  game.phase = discardPhase;
 }
 
 void GameSession::Discard(HumanInput* human, int nextPhase) {
@@ -1615,11 +1627,7 @@ void GameSession::Samurai() {
     game.phase = kPhaseSamuraiDone;
     return;
   }
-  game.targetPlayer = next;
-  discardKeep = kSamuraiKeep;
-  discardTaken_ = -1;
-  discardTakenBefore_ = -1;
-  game.phase = kPhaseSamuraiDiscard;
+  StartDiscard(next, kSamuraiKeep, kPhaseSamuraiDiscard);
 }
 
 void GameSession::ChangeElement(HumanInput* human) {

@@ -130,7 +130,7 @@ class GameSession {
   void WatchRecords();
   void SeeStep(int seat, int step);
   void NoteStep(int seat, int step);
-  void CountFramesShown(int seat, bool heard);
+  void CountFramesShown(int seat, bool heard, int since);
   void StandTogether(int seat);
   // The serial number of this machine's visit of its phase (a new one
   // whenever the phase changes, also within the frame).
@@ -187,6 +187,8 @@ class GameSession {
   void BuyCard();
   // The seven's discarders, sought from seat `first` on.
   void Seven(int first);
+  // Seat `seat` discards down to `keep`, one unit at a time from `discardPhase`.
+  void StartDiscard(int seat, int keep, int discardPhase);
   void Discard(HumanInput* human, int nextPhase);
   // Discarding goes on in `discardPhase` (the seven's or the samurai's).
   void DiscardNext(int discardPhase);

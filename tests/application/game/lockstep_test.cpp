@@ -497,14 +497,19 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) 
 // waited there for it while the others, the discarder too, had gone on to
 // the next unit; a late copy of a discarder's record of a unit, come in
 // behind its first record of the next unit over a reordering network,
-// taken twice (the states ended apart); and a held-up machine that took the
-// discarder's visit of the next unit and that unit in one intake.
+// taken twice (the states ended apart); a held-up machine that took the
+// discarder's visit of the next unit and that unit in one intake; and a
+// machine that took in one frame the discarder's last records after a unit
+// and its first at the next unit, counted the former as shown since the two
+// stood together there, and took a late copy of the unit's record as the
+// next unit (the states ended apart).
 TEST(LockstepTest, StalledAndHeldUpMachinesPlayOneGame) {
   struct Case {
     int kind;
     uint32_t seed;
   };
-  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183}, {5, 156}, {3, 117}, {1, 189}, {2, 290}};
+  const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183},
+                        {5, 156}, {3, 117}, {1, 189}, {2, 290}, {4, 183}};
   for (const Case& c : cases) {
     const SearchKind& kind = kSearchKinds[c.kind];
     LockstepGame game({0, 1, 2, 3}, c.seed, kind.network, 4);
