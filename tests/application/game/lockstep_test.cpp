@@ -166,7 +166,12 @@ struct LockstepGame {
     Machine& machine = machines[static_cast<size_t>(m)];
     if (machine.intakeDue) Intake(machine);
     const int phaseBefore = machine.session.game.phase;
+    const int refusedBefore = machine.session.game.refusedCommands;
     machine.session.Update(nullptr);
+    if (machine.session.game.refusedCommands != refusedBefore && std::getenv("LOCKSTEP_TRACE") != nullptr &&
+        now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+      std::printf("%ld m%d refused a command in phase %d\n", now, m, phaseBefore);
+    }
     machine.session.game.sounds.clear();
     for (const SendLag& lag : lags) {
       const bool phaseMet = phaseBefore == lag.fromPhase && machine.session.game.phase == lag.toPhase;
