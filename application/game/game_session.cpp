@@ -27,6 +27,8 @@ constexpr int kCpuResultFrames = 180;
 // other machine has reached it: the last to arrive must see it there too,
 // and a record or two may be lost on the way.
 constexpr int kBarrierFrames = 4;
+// A record that a reordering network brings late, and its repeat.
+constexpr int kLateRecords = 2;
 // Frames, each bringing its records, that a remote seat may go on showing
 // a phase which this machine stood in with it and has left, before this
 // machine sends it once more what it showed there (and again after as many
@@ -114,6 +116,9 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   discardTakenBefore_ = -1;
   togetherVisit_.fill(-1);
   lastSeen_.fill(-1);
+  seenBefore_.fill(-1);
+  cameFrom_.fill(-1);
+  lateStep_.fill(-1);
   togetherTurnOf_.fill(-1);
   togetherDecider_.fill(-1);
   movedSinceTogether_.reset();
@@ -189,8 +194,17 @@ bool GameSession::Here(int seat) const { return RecordPhase(seat) == game.phase 
 bool GameSession::RecordLeft(int seat) const {
   const int shown = RecordPhase(seat);
   if (shown < 0 || shown == game.phase) return false;
-  if (togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit()) return true;
+  if (togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit()) return !MaybeLateRecord(seat, shown);
   return shownSinceTogether_[seat].test(static_cast<size_t>(game.phase & 0xFF));
+}
+
+bool GameSession::MaybeLateRecord(int seat, int step) const {
+  // A network that reorders can bring a record of the step the seat stood
+  // in before this one just behind its first record here (twice, when the
+  // datagram was repeated). After more records here, or more of that step,
+  // what it shows is where it is.
+  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit() && step == cameFrom_[seat] &&
+         recordsHere_[seat] <= 1 && recordsElsewhere_[seat] <= kLateRecords;
 }
 
 void GameSession::FollowRecord() {
@@ -339,10 +353,12 @@ void GameSession::WatchRecords() {
         const int visit = togetherVisit_[seat];
         SeeStep(seat, trail[i]);
         if (togetherPhase_[seat] != phase || togetherVisit_[seat] != visit) since = i;
+        CountRecords(seat, trail[i], trail.Records(i));
       }
     }
     const int shown = RecordPhase(seat);
     if (shown >= 0) SeeStep(seat, shown);
+    if (trails_ == nullptr && shown >= 0) CountRecords(seat, shown, 1);
     CountFramesShown(seat, heard, since);
     heardThisFrame_.set(static_cast<size_t>(seat), heard);
     if (leftTogether_[seat]) {
@@ -377,9 +393,18 @@ void GameSession::CountFramesShown(int seat, bool heard, int since) {
   if (elsewhere) ++framesElsewhere_[seat];
 }
 
+void GameSession::CountRecords(int seat, int step, int records) {
+  if (step == togetherPhase_[seat]) {
+    recordsHere_[seat] += records;
+  } else {
+    recordsElsewhere_[seat] += records;
+  }
+}
+
 void GameSession::SeeStep(int seat, int step) {
   const int before = lastSeen_[seat];
   lastSeen_[seat] = step;
+  if (before >= 0 && before != step) seenBefore_[seat] = before;
   if (before >= 0 && before != step) {
     // A seat that left a phase with one way out went that way, whether or
     // not a record of it came here (a machine that stood still while its
@@ -393,6 +418,21 @@ void GameSession::SeeStep(int seat, int step) {
 }
 
 void GameSession::NoteStep(int seat, int step) {
+  // A record that may be a late one of the step before waits: followed by
+  // the step they stand in again, after no more records of it than a late
+  // datagram and its repeat, it was; followed by any other, it was not.
+  if (step != game.phase && MaybeLateRecord(seat, step)) {
+    lateStep_[seat] = step;
+    return;
+  }
+  const int late = lateStep_[seat];
+  lateStep_[seat] = -1;
+  const bool wasLate = step == togetherPhase_[seat] && recordsElsewhere_[seat] <= kLateRecords;
+  if (late >= 0 && step != late && !wasLate) NoteShownStep(seat, late);
+  NoteShownStep(seat, step);
+}
+
+void GameSession::NoteShownStep(int seat, int step) {
   const auto index = static_cast<size_t>(seat);
   const bool moved = movedSinceTogether_.test(index);
   const int together = togetherPhase_[seat];
@@ -421,6 +461,7 @@ void GameSession::StandTogether(int seat) {
   togetherPhase_[seat] = game.phase;
   togetherVisit_[seat] = Visit();
   togetherTurnOf_[seat] = game.currentSeat;
+  cameFrom_[seat] = lastSeen_[seat] == game.phase ? seenBefore_[seat] : lastSeen_[seat];
   // The seat whose decision the others wait for there: the discarder at a
   // discard, else the seat whose turn it is.
   const bool discard = game.phase == kPhaseDiscard || game.phase == kPhaseSamuraiDiscard;
@@ -428,6 +469,8 @@ void GameSession::StandTogether(int seat) {
   leftTogether_[seat] = false;
   framesHere_[seat] = 0;
   framesElsewhere_[seat] = 0;
+  recordsHere_[seat] = 0;
+  recordsElsewhere_[seat] = 0;
   heardWithHoles_.reset(static_cast<size_t>(seat));
   lostSinceTogether_.reset(static_cast<size_t>(seat));
 }

@@ -125,12 +125,17 @@ class GameSession {
   // went on, nor for a decision.
   bool RecordLeft(int seat) const;
   bool RecordLeft() const { return RecordLeft(game.currentSeat); }
+  // `step`, shown by a seat that stands here with this machine, is the one
+  // it stood in before, so far only as one late record may show it.
+  bool MaybeLateRecord(int seat, int step) const;
   // Notes, once a frame, which phases the seats' records showed, in the
   // order they came, and which stand in this visit of this machine's phase.
   void WatchRecords();
   void SeeStep(int seat, int step);
   void NoteStep(int seat, int step);
+  void NoteShownStep(int seat, int step);
   void CountFramesShown(int seat, bool heard, int since);
+  void CountRecords(int seat, int step, int records);
   void StandTogether(int seat);
   // The serial number of this machine's visit of its phase (a new one
   // whenever the phase changes, also within the frame).
@@ -250,6 +255,9 @@ class GameSession {
   std::array<int, kSeatCount> togetherPhase_{};
   std::array<int, kSeatCount> togetherVisit_{};   // this machine's visit of it
   std::array<int, kSeatCount> lastSeen_{};        // the step its records showed last
+  std::array<int, kSeatCount> seenBefore_{};      // and the one they showed before that
+  std::array<int, kSeatCount> cameFrom_{};        // the step it came from when they stood together
+  std::array<int, kSeatCount> lateStep_{};        // a step shown since that may be a late record (-1 none)
   std::array<int, kSeatCount> togetherTurnOf_{};  // whose turn it was then
   std::array<int, kSeatCount> togetherDecider_{};  // whose decision it waited for
   std::array<bool, kSeatCount> leftTogether_{};
@@ -263,6 +271,10 @@ class GameSession {
   // whose records showed another step.
   std::array<int, kSeatCount> framesHere_{};
   std::array<int, kSeatCount> framesElsewhere_{};
+  // Per seat: the records, since it and this machine stood together, that
+  // showed that step, and those that showed another.
+  std::array<int, kSeatCount> recordsHere_{};
+  std::array<int, kSeatCount> recordsElsewhere_{};
   std::bitset<kSeatCount> heardThisFrame_;
   std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
   std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together

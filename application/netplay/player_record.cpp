@@ -1,5 +1,6 @@
 #include "application/netplay/player_record.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "application/framework/draw_pass.h"
@@ -82,12 +83,18 @@ char PrintableNameByte(char c) {
 }  // namespace
 
 void StepTrail::Add(uint8_t step) {
-  if (count_ > 0 && steps_[count_ - 1] == step) return;
+  if (count_ > 0 && steps_[count_ - 1] == step) {
+    if (records_[count_ - 1] < UINT8_MAX) ++records_[count_ - 1];
+    return;
+  }
   if (count_ == kCapacity) {
     std::memmove(steps_, steps_ + 1, kCapacity - 1);
+    std::memmove(records_, records_ + 1, kCapacity - 1);
     --count_;
   }
-  steps_[count_++] = step;
+  steps_[count_] = step;
+  records_[count_] = 1;
+  ++count_;
 }
 
 bool StepTrail::Has(int step) const {

@@ -64,12 +64,14 @@ inline bool IsRemoteSeat(int state) { return state == kSeatRemoteHuman || state 
 extern PlayerRecord SeatRecords[kSeatCount];
 // The sync steps each seat's records showed since the scene last looked,
 // of records naming the scene that took them in, in the order they came
-// (a record showing the step of the one before it adds nothing): several
-// records of a seat can arrive between two frames, and only the last stays
-// in SeatRecords. Records carry no count of their own, so the order is what
-// tells a seat that went away and came back to a step from one that never
-// left it. The game scene reads and clears them every frame; a trail that
-// nobody reads keeps its latest steps.
+// (a record showing the step of the one before it counts one more record
+// of that step): several records of a seat can arrive between two frames,
+// and only the last stays in SeatRecords. Records carry no count of their
+// own, so the order is what tells a seat that went away and came back to a
+// step from one that never left it, and how many records showed a step
+// tells a visit from one record that a reordering network brought late.
+// The game scene reads and clears them every frame; a trail that nobody
+// reads keeps its latest steps.
 class StepTrail {
  public:
   static constexpr int kCapacity = 64;
@@ -79,10 +81,13 @@ class StepTrail {
   bool any() const { return count_ > 0; }
   int size() const { return count_; }
   uint8_t operator[](int i) const { return steps_[i]; }
+  // The records in a row that showed step i (at most 255).
+  int Records(int i) const { return records_[i]; }
   bool Has(int step) const;
 
  private:
   uint8_t steps_[kCapacity] = {};
+  uint8_t records_[kCapacity] = {};
   int count_ = 0;
 };
 extern StepTrail SeatStepTrails[kSeatCount];

@@ -507,14 +507,23 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed) 
 // machine that took in one frame the discarder's last records after a unit
 // and its first at the next unit, counted the former as shown since the two
 // stood together there, and took a late copy of the unit's record as the
-// next unit (the states ended apart).
+// next unit (the states ended apart). Over a reordering network a late
+// record of the step a seat stood in before, come in just behind its first
+// record of the next one, is no visit of that step: taken for one, a
+// machine passed a seat's placement in the opening, one went back from the
+// protagonist's move to the discard before it, and a follower at the step
+// after a unit took the discarder's late record of its discard step for a
+// visit and the unit for a new one (the states ended apart). A machine
+// held up while a seat went from the roll to its barrier and back takes
+// that visit in one intake: it is a visit, not a late record.
 TEST(LockstepTest, StalledAndHeldUpMachinesPlayOneGame) {
   struct Case {
     int kind;
     uint32_t seed;
   };
   const Case cases[] = {{0, 239}, {0, 261}, {3, 202}, {2, 119}, {2, 265}, {3, 183},
-                        {5, 156}, {3, 117}, {1, 189}, {2, 290}, {4, 183}};
+                        {5, 156}, {3, 117}, {1, 189}, {2, 290}, {4, 183},
+                        {4, 511}, {4, 323}, {4, 343}, {5, 352}, {6, 687}};
   for (const Case& c : cases) {
     const SearchKind& kind = kSearchKinds[c.kind];
     LockstepGame game({0, 1, 2, 3}, c.seed, kind.network, 4);
