@@ -201,10 +201,11 @@ bool GameSession::RecordLeft(int seat) const {
 bool GameSession::MaybeLateRecord(int seat, int step) const {
   // A network that reorders can bring a record of the step the seat stood
   // in before this one just behind its first record here (twice, when the
-  // datagram was repeated). After more records here, or more of that step,
-  // what it shows is where it is.
+  // datagram was repeated). After more records here, more of that step, or
+  // another step between, what it shows is where it is.
   return togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit() && step == cameFrom_[seat] &&
-         recordsHere_[seat] <= 1 && recordsElsewhere_[seat] <= kLateRecords;
+         !movedSinceTogether_.test(static_cast<size_t>(seat)) && recordsHere_[seat] <= 1 &&
+         recordsElsewhere_[seat] <= kLateRecords;
 }
 
 void GameSession::FollowRecord() {
