@@ -405,8 +405,8 @@ void GameSession::CountRecords(int seat, int step, int records) {
 void GameSession::SeeStep(int seat, int step) {
   const int before = lastSeen_[seat];
   lastSeen_[seat] = step;
-  if (before >= 0 && before != step) seenBefore_[seat] = before;
   if (before >= 0 && before != step) {
+    seenBefore_[seat] = before;
     // A seat that left a phase with one way out went that way, whether or
     // not a record of it came here (a machine that stood still while its
     // socket was full hears nothing of a short visit).
