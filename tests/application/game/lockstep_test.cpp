@@ -74,6 +74,12 @@ struct Machine {
   bool intakeDue = false;  // held up before the intake of its last frame
 };
 
+// The trace is on from tick LOCKSTEP_TRACE.
+bool Tracing(long now) {
+  const char* from = std::getenv("LOCKSTEP_TRACE");
+  return from != nullptr && now >= std::atol(from);
+}
+
 constexpr long kStallTicks = 3600;
 long tracedTick = 0;  // the tick being played, for the intake's trace
 constexpr long kTakeOverTicks = 721;
@@ -168,8 +174,7 @@ struct LockstepGame {
     const int phaseBefore = machine.session.game.phase;
     const int refusedBefore = machine.session.game.refusedCommands;
     machine.session.Update(nullptr);
-    if (machine.session.game.refusedCommands != refusedBefore && std::getenv("LOCKSTEP_TRACE") != nullptr &&
-        now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+    if (machine.session.game.refusedCommands != refusedBefore && Tracing(now)) {
       std::printf("%ld m%d refused a command in phase %d\n", now, m, phaseBefore);
     }
     machine.session.game.sounds.clear();
@@ -186,7 +191,7 @@ struct LockstepGame {
       for (int s = 0; s < kSeatCount; ++s) {
         if (machine.echoes[p].seats.test(static_cast<size_t>(s)) && IsLocalSeat(machine.states[s])) {
           SendTo(now, m, owners[static_cast<size_t>(p)], machine.echoes[p].records[s]);
-          if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+          if (Tracing(now)) {
             std::printf("%ld m%d echoes step %d of seat %d to seat %d\n", now, m, machine.echoes[p].records[s].syncStep,
                         s, p);
           }
@@ -204,8 +209,7 @@ struct LockstepGame {
     }
     if (!machine.intakeDue) Intake(machine);
     const GameState& game = machine.session.game;
-    if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE")) &&
-        (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
+    if (Tracing(now) && (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
       machine.tracedPhase = game.phase;
       machine.tracedSeat = game.currentSeat;
       std::printf("%ld m%d phase %d seat %d target %d records", now, m, game.phase, game.currentSeat,
@@ -219,7 +223,7 @@ struct LockstepGame {
     if (game.turnCount != machine.lastTurn) {
       machine.lastTurn = game.turnCount;
       machine.turnHashes[game.turnCount] = HashGameState(game);
-      if (std::getenv("LOCKSTEP_TRACE") != nullptr && now >= std::atol(std::getenv("LOCKSTEP_TRACE"))) {
+      if (Tracing(now)) {
         std::printf("%ld m%d %s\n", now, m, TurnLine(game, game.turnCount, game.currentSeat, 0, 0).c_str());
       }
     }
