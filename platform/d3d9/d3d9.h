@@ -18,8 +18,9 @@
 // back buffer that keeps its contents across presents; YV12, YUY2 and UYVY
 // off-screen plain surfaces that StretchRect converts to RGB
 // (yuv_surface.h). Not carried: shader
-// bytecode of Direct3D's own instruction set, cube and volume textures, block
-// compressed formats, multisampling, more than one render target at a time.
+// bytecode of Direct3D's own instruction set, cube textures, sampling of
+// volume textures (one level of them is made, filled and read back,
+// volume_texture.h), block compressed formats, multisampling, more than one render target at a time.
 #pragma once
 
 #include "platform/d3d9/d3d9_types.h"
@@ -60,7 +61,7 @@ struct IDirect3DTexture9 : IDirect3DBaseTexture9 {
   ~IDirect3DTexture9() = default;
 };
 
-// Declared so that code holding one compiles; the device creates none.
+// One level, filled through a system-memory copy (volume_texture.h).
 struct IDirect3DVolumeTexture9 : IDirect3DBaseTexture9 {
   virtual HRESULT STDMETHODCALLTYPE GetLevelDesc(UINT level, D3DVOLUME_DESC* desc) = 0;
   virtual HRESULT STDMETHODCALLTYPE LockBox(UINT level, D3DLOCKED_BOX* locked, const D3DBOX* box, DWORD flags) = 0;

@@ -23,6 +23,10 @@ void PlatformD3d9FailDeviceCreations(int count);
 // succeed, the `count` after them fail with D3DERR_OUTOFVIDEOMEMORY.
 void PlatformD3d9FailBufferCreations(int skip, int count);
 
+// Volume-texture creations: the next `skip` succeed, the `count` after
+// them fail with D3DERR_OUTOFVIDEOMEMORY.
+void PlatformD3d9FailVolumeTextureCreations(int skip, int count);
+
 // Undoes all of the above.
 void PlatformD3d9ResetFaults();
 
@@ -34,6 +38,10 @@ bool PlatformD3d9ReadWindowImage(IDirect3DDevice9* device, std::vector<uint32_t>
 // where the frame differs from the last one. Off: every operation runs as it
 // comes, as in a device without recording (to compare the two).
 void PlatformD3d9SetFrameRecordingForTests(bool on);
+
+// Every texel of a volume texture of any pool, slice after slice and row
+// after row without padding.
+bool PlatformD3d9ReadVolumeTexture(IDirect3DVolumeTexture9* volume, std::vector<uint8_t>* texels);
 
 // What the device's last present ran of its frame.
 struct D3D9_FRAME_STATS {

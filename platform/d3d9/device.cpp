@@ -617,6 +617,8 @@ HRESULT D3d9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
 
 HRESULT D3d9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
   if (stage >= 16) return stage >= 256 ? D3D_OK : D3DERR_INVALIDCALL;  // vertex samplers: none
+  // The draws sample plain textures only.
+  if (texture != nullptr && texture->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
   auto* t = static_cast<D3d9Texture*>(texture);
   if (textures_[stage] == t) return D3D_OK;
   if (t != nullptr) {

@@ -185,6 +185,8 @@ class D3d9Device final : public IDirect3DDevice9 {
   // when the caller writes every texel before anything reads them.
   GLuint CreateGlTexture(const D3D9_FORMAT_INFO& format, UINT width, UINT height, UINT levels, bool clear = true);
   void DeleteGlTexture(GLuint texture);
+  // GL clears a texture in place (glClearTexImage).
+  bool hasClearTexture() const { return hasClearTexture_; }
   // Moves pixels between memory (Direct3D layout, rows `pitch` bytes apart)
   // and a rectangle of a GL texture level.
   void WriteGlPixels(GLuint texture, GLint level, const D3D9_FORMAT_INFO& format, const RECT& rect,
@@ -444,3 +446,5 @@ void RegisterD3d9Device(D3d9Device* device);
 void UnregisterD3d9Device(D3d9Device* device);
 // True when a test has set this vertex- or index-buffer creation to fail.
 bool ConsumeD3d9BufferCreationFault();
+// True when a test has set this volume-texture creation to fail.
+bool ConsumeD3d9VolumeCreationFault();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/volume_texture.h"
 #include "platform/d3d9/yuv_surface.h"
 
 namespace {
@@ -352,9 +353,14 @@ HRESULT D3d9Device::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceR
 }
 
 HRESULT D3d9Device::UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* dest) {
+  if (source == nullptr || dest == nullptr || source->GetType() != dest->GetType()) return D3DERR_INVALIDCALL;
+  if (source->GetType() == D3DRTYPE_VOLUMETEXTURE) {
+    return static_cast<D3d9VolumeTexture*>(dest)->UpdateFrom(static_cast<D3d9VolumeTexture*>(source));
+  }
+  if (source->GetType() != D3DRTYPE_TEXTURE) return D3DERR_INVALIDCALL;
   auto* src = static_cast<D3d9Texture*>(source);
   auto* dst = static_cast<D3d9Texture*>(dest);
-  if (src == nullptr || dst == nullptr || src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT ||
+  if (src->pool() != D3DPOOL_SYSTEMMEM || dst->pool() != D3DPOOL_DEFAULT ||
       src->format().format != dst->format().format) {
     return D3DERR_INVALIDCALL;
   }

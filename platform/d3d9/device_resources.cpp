@@ -34,12 +34,6 @@ HRESULT D3d9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
   return Finish(t, t->Allocate(), texture);
 }
 
-HRESULT D3d9Device::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-                                        IDirect3DVolumeTexture9** texture, HANDLE*) {
-  if (texture != nullptr) *texture = nullptr;
-  return D3DERR_NOTAVAILABLE;  // volume textures are not carried
-}
-
 HRESULT D3d9Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                        IDirect3DVertexBuffer9** buffer, HANDLE* shared) {
   if (buffer == nullptr) return D3DERR_INVALIDCALL;

@@ -70,6 +70,11 @@ bool IsModeFormat(D3DFORMAT format) {
 bool D3d9FormatSupported(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format) {
   const D3D9_FORMAT_INFO* f = FindD3d9Format(format);
   if (f == nullptr) return false;
+  if (type == D3DRTYPE_VOLUMETEXTURE) {
+    // Volumes take the plain colour formats, to be filled and read, not
+    // rendered into.
+    return (usage & ~D3DUSAGE_DYNAMIC) == 0 && !f->depth;
+  }
   if (type != D3DRTYPE_TEXTURE && type != D3DRTYPE_SURFACE) return false;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) return false;
   if (usage & D3DUSAGE_DEPTHSTENCIL) return f->depth && type == D3DRTYPE_SURFACE;
@@ -103,7 +108,7 @@ void FillD3d9Caps(D3DCAPS9* caps, UINT adapter, const D3D9_GL_LIMITS& limits) {
                 D3DPSHADECAPS_FOGGOURAUD;
   // Any texture size: no POW2, NONPOW2CONDITIONAL or SQUAREONLY.
   c.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_TEXREPEATNOTSCALEDBYSIZE |
-                  D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_MIPMAP;
+                  D3DPTEXTURECAPS_PROJECTED | D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_VOLUMEMAP;
   c.TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MIPFPOINT |
                         D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT | D3DPTFILTERCAPS_MAGFLINEAR;
   if (limits.maxAnisotropy > 1) {
@@ -114,6 +119,7 @@ void FillD3d9Caps(D3DCAPS9* caps, UINT adapter, const D3D9_GL_LIMITS& limits) {
   if (limits.mirrorClamp) c.TextureAddressCaps |= D3DPTADDRESSCAPS_MIRRORONCE;
   c.LineCaps = D3DLINECAPS_TEXTURE | D3DLINECAPS_ZTEST | D3DLINECAPS_BLEND | D3DLINECAPS_ALPHACMP | D3DLINECAPS_FOG;
   c.MaxTextureWidth = c.MaxTextureHeight = limits.maxTextureSize;
+  c.MaxVolumeExtent = 256;  // the 3-D texture size GL 3.3 guarantees
   c.MaxTextureRepeat = 8192;
   c.MaxTextureAspectRatio = limits.maxTextureSize;
   c.MaxAnisotropy = limits.maxAnisotropy;
