@@ -23,39 +23,69 @@ struct SlotRule {
   D3DFORMAT candidates[kMaxCandidates];
   int fallbackSlot;      // -1: none; -2: required, set-up fails
   const char* failure;   // UTF-8 message, or null
+  const char* purpose;   // UTF-8, how the log names the slot's choice
 };
 
 // Slot 1 falls back to slot 0's format, the DXT slots to an alpha slot.
 const SlotRule kSlotRules[kTextureFormatSlots] = {
-    {{D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}, -2, "使用できる 16bit カラーフォーマットが見つかりませんでした\n"},
-    {{D3DFMT_X8R8G8B8}, 0, nullptr},
-    {{D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8}, -2, "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした\n"},
-    {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}, -2, "使用できるアルファ付き 32bit カラーフォーマットが見つかりませんでした\n"},
+    {{D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}, -2, "使用できる 16bit カラーフォーマットが見つかりませんでした\n", "16bit "},
+    {{D3DFMT_X8R8G8B8}, 0, nullptr, "32bit "},
+    {{D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8},
+     -2,
+     "使用できるアルファ付き 16bit カラーフォーマットが見つかりませんでした\n",
+     "アルファ付き 16bit "},
+    {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
+     -2,
+     "使用できるアルファ付き 32bit カラーフォーマットが見つかりませんでした\n",
+     "アルファ付き 32bit "},
     {{D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
      -2,
-     "使用できるアルファテスト用 16bit カラーフォーマットが見つかりませんでした\n"},
+     "使用できるアルファテスト用 16bit カラーフォーマットが見つかりませんでした\n",
+     "アルファテスト用 16bit "},
     {{D3DFMT_A8R8G8B8, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4},
      -2,
-     "使用できるアルファテスト用 32bit カラーフォーマットが見つかりませんでした\n"},
-    {{D3DFMT_DXT1}, 4, nullptr},
-    {{D3DFMT_DXT2}, 3, nullptr},
-    {{D3DFMT_DXT3}, 3, nullptr},
-    {{D3DFMT_DXT4}, 3, nullptr},
-    {{D3DFMT_DXT5}, 3, nullptr},
-    {{D3DFMT_UNKNOWN}, -1, "使用できる描画用 16bit カラーフォーマットがありませんでした\n"},  // filled at run time
-    {{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}, -1, "使用できる描画用 32bit カラーフォーマットがありませんでした\n"},
-    {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}, -1, "使用できる描画用アルファ付き 32bit カラーフォーマットがありませんでした\n"},
-    {{D3DFMT_A16B16G16R16}, -1, nullptr},
-    {{D3DFMT_A16B16G16R16F}, -1, nullptr},
-    {{D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}, -1, nullptr},
-    {{D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8}, -1, nullptr},
-    {{D3DFMT_L16, D3DFMT_G16R16, D3DFMT_A16B16G16R16}, -1, nullptr},
-    {{D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F}, -1, nullptr},
-    {{D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}, -1, nullptr},
-    {{D3DFMT_A8L8, D3DFMT_A8R8G8B8}, -1, nullptr},
-    {{D3DFMT_G16R16, D3DFMT_A16B16G16R16}, -1, nullptr},
-    {{D3DFMT_G16R16F, D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F}, -1, nullptr},
-    {{D3DFMT_G32R32F, D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}, -1, nullptr},
+     "使用できるアルファテスト用 32bit カラーフォーマットが見つかりませんでした\n",
+     "アルファテスト用 32bit "},
+    {{D3DFMT_DXT1}, 4, nullptr, "DXT1 "},
+    {{D3DFMT_DXT2}, 3, nullptr, "DXT2 "},
+    {{D3DFMT_DXT3}, 3, nullptr, "DXT3 "},
+    {{D3DFMT_DXT4}, 3, nullptr, "DXT4 "},
+    {{D3DFMT_DXT5}, 3, nullptr, "DXT5 "},
+    {{D3DFMT_UNKNOWN},  // filled at run time
+     -1,
+     "使用できる描画用 16bit カラーフォーマットがありませんでした\n",
+     "描画用 16bit "},
+    {{D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5},
+     -1,
+     "使用できる描画用 32bit カラーフォーマットがありませんでした\n",
+     "描画用 32bit "},
+    {{D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4},
+     -1,
+     "使用できる描画用アルファ付き 32bit カラーフォーマットがありませんでした\n",
+     "描画用アルファ付き 32bit "},
+    {{D3DFMT_A16B16G16R16}, -1, nullptr, "描画用ABGR整数16ビット型"},
+    {{D3DFMT_A16B16G16R16F}, -1, nullptr, "描画用ABGR浮動小数点16ビット型"},
+    {{D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F}, -1, nullptr, "描画用ABGR浮動小数点32ビット型"},
+    {{D3DFMT_L8, D3DFMT_A8L8, D3DFMT_A8R8G8B8}, -1, nullptr, "描画用１チャンネル整数8ビット型"},
+    {{D3DFMT_L16, D3DFMT_G16R16, D3DFMT_A16B16G16R16}, -1, nullptr, "描画用１チャンネル整数16ビット型"},
+    {{D3DFMT_R16F, D3DFMT_G16R16F, D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F},
+     -1,
+     nullptr,
+     "描画用１チャンネル浮動小数点16ビット型"},
+    {{D3DFMT_R32F, D3DFMT_G32R32F, D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F},
+     -1,
+     nullptr,
+     "描画用１チャンネル浮動小数点32ビット型"},
+    {{D3DFMT_A8L8, D3DFMT_A8R8G8B8}, -1, nullptr, "描画用２チャンネル整数8ビット型"},
+    {{D3DFMT_G16R16, D3DFMT_A16B16G16R16}, -1, nullptr, "描画用２チャンネル整数16ビット型"},
+    {{D3DFMT_G16R16F, D3DFMT_A16B16G16R16F, D3DFMT_A32B32G32R32F},
+     -1,
+     nullptr,
+     "描画用２チャンネル浮動小数点16ビット型"},
+    {{D3DFMT_G32R32F, D3DFMT_A32B32G32R32F, D3DFMT_A16B16G16R16F},
+     -1,
+     nullptr,
+     "描画用２チャンネル浮動小数点32ビット型"},
 };
 
 struct FormatMasks {
@@ -130,6 +160,14 @@ void BuildSlotColorData() {
   gSlotColorDataBuilt = true;
 }
 
+// A slot's texts in Shift-JIS, converted once each.
+const char* SlotText(int slot, bool failure) {
+  static const char* converted[kTextureFormatSlots][2] = {};
+  const char*& text = converted[slot][failure ? 1 : 0];
+  if (text == nullptr) text = ConvertLiteralToSjis(failure ? kSlotRules[slot].failure : kSlotRules[slot].purpose);
+  return text;
+}
+
 bool FormatSupported(D3DFORMAT format, int slot) {
   if (format == D3DFMT_UNKNOWN) return false;
   const DWORD usage = slot >= kTexFormatDrawable16 ? D3DUSAGE_RENDERTARGET : 0;
@@ -155,17 +193,20 @@ int FillSlots() {
     }
     if (chosen == D3DFMT_UNKNOWN) {
       if (rule.fallbackSlot == -2) {
-        ErrorLogAdd(ConvertLiteralToSjis(rule.failure));
+        ErrorLogAdd(SlotText(slot, true));
         return -1;
       }
       if (rule.fallbackSlot >= 0) {
         chosen = DeviceCaps.slotFormat[rule.fallbackSlot];
       } else if (rule.failure != nullptr) {
-        ErrorLogAdd(ConvertLiteralToSjis(rule.failure));
+        ErrorLogAdd(SlotText(slot, true));
       }
     }
     DeviceCaps.slotFormat[slot] = chosen;
-    if (chosen != D3DFMT_UNKNOWN) ErrorLogFmtAdd(SJIS("テクスチャフォーマットスロット %d は %s です"), slot, GetD3DFormatName(chosen));
+    if (chosen != D3DFMT_UNKNOWN) {
+      ErrorLogFmtAdd(SJIS("%sカラーフォーマットは %s です"), SlotText(slot, false),
+                     GetD3DFormatName(chosen));
+    }
   }
   const bool bits32 = GetScreenColorBitDepth() == 32;
   DeviceCaps.screenDrawableSlot = bits32 ? kTexFormatDrawable32 : kTexFormatDrawable16;

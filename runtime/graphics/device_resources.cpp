@@ -95,6 +95,7 @@ void ReleaseDeviceSurfaces() {
   ReleaseSurface(&gSurfaces.zBuffer);
   ReleaseSurface(&gSurfaces.subBackBuffer);
   ReleaseSurface(&gSurfaces.backBuffer);
+  ReleaseMaxBrightnessVolume();
 }
 
 int CreateMemTexture(int width, int height, int levels, int slot, int onWorker) {

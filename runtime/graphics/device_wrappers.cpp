@@ -253,6 +253,15 @@ HRESULT Direct3DTexture9_UnlockRect(IDirect3DTexture9* texture, UINT level) {
   return texture->UnlockRect(level);
 }
 
+HRESULT Direct3DVolumeTexture9_LockBox(IDirect3DVolumeTexture9* texture, UINT level, D3DLOCKED_BOX* locked,
+                                       const D3DBOX* box, DWORD flags) {
+  return texture->LockBox(level, locked, box, flags);
+}
+
+HRESULT Direct3DVolumeTexture9_UnlockBox(IDirect3DVolumeTexture9* texture, UINT level) {
+  return texture->UnlockBox(level);
+}
+
 HRESULT Direct3DSurface9_GetDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc) {
   return surface->GetDesc(desc);
 }

@@ -108,6 +108,9 @@ HRESULT Direct3DTexture9_GetSurfaceLevel(IDirect3DTexture9* texture, UINT level,
 HRESULT Direct3DTexture9_LockRect(IDirect3DTexture9* texture, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
                                   DWORD flags);
 HRESULT Direct3DTexture9_UnlockRect(IDirect3DTexture9* texture, UINT level);
+HRESULT Direct3DVolumeTexture9_LockBox(IDirect3DVolumeTexture9* texture, UINT level, D3DLOCKED_BOX* locked,
+                                       const D3DBOX* box, DWORD flags);
+HRESULT Direct3DVolumeTexture9_UnlockBox(IDirect3DVolumeTexture9* texture, UINT level);
 HRESULT Direct3DSurface9_GetDesc(IDirect3DSurface9* surface, D3DSURFACE_DESC* desc);
 HRESULT Direct3DSurface9_LockRect(IDirect3DSurface9* surface, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
 HRESULT Direct3DSurface9_UnlockRect(IDirect3DSurface9* surface);

@@ -295,7 +295,10 @@ int StartGraphicsSystem() {
   if (setup == 0 && CreateZBuffer() == 0) {
     ScreenMode.hardwareMode = 1;
     InitProgrammableShader();
-    if (IsProgrammableShaderInUse()) CreateBaseShaderSet();
+    if (IsProgrammableShaderInUse()) {
+      CreateBaseShaderSet();
+      CreateMaxBrightnessVolume();
+    }
   }
   if (!ScreenMode.hardwareMode) {
     ReleaseDeviceSurfaces();
