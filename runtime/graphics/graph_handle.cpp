@@ -410,6 +410,18 @@ int CreateSubGraph(int x, int y, int width, int height, int source) {
 
 int DeleteGraph(int handle, int) { return DeleteHandle(&GraphHandleManage, handle); }
 
+// The part is drawn through a graphic of its own for the one draw: it shares
+// the source's textures, so that the stretch samples only the part.
+int DrawRectExtendGraph(float x1, float y1, float x2, float y2, int srcX, int srcY, int width, int height,
+                        int handle, int trans) {
+  if (width < 1 || height < 1) return -1;
+  const int part = CreateSubGraph(srcX, srcY, width, height, handle);
+  if (part < 0) return -1;
+  const int result = DrawExtendGraphF(x1, y1, x2, y2, part, trans);
+  DeleteGraph(part);
+  return result;
+}
+
 int GetGraphSize(int handle, int* width, int* height) {
   int w = 0;
   int h = 0;

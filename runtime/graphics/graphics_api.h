@@ -134,6 +134,12 @@ int DrawExtendGraphF(float x1, float y1, float x2, float y2, int graph, int tran
 int DrawRotateGraph(int x, int y, double scale, double angle, int graph, int trans, int turn);
 int DrawTurnGraph(int x, int y, int graph, int trans);
 int DrawRectGraph(int destX, int destY, int srcX, int srcY, int width, int height, int graph, int trans, int turn);
+// The part (srcX, srcY, width, height) of the graphic stretched onto the
+// rectangle from (x1, y1) to (x2, y2); -1 for a width or height below 1 or a
+// part whose origin lies outside the graphic (the part is clipped at the
+// graphic's right and bottom edges).
+int DrawRectExtendGraph(float x1, float y1, float x2, float y2, int srcX, int srcY, int width, int height, int graph,
+                        int trans);
 // Corners in the order top-left, top-right, bottom-right, bottom-left.
 int DrawQuadGraphF(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int graph,
                    int trans);

@@ -13,6 +13,7 @@
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/device_resources.h"
 #include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/mask.h"
@@ -165,6 +166,37 @@ class DrawFixture : public ::testing::Test {
     EXPECT_EQ(0xFF0000u, At(s, 10, 30));  // the top edge
     EXPECT_EQ(0xFF0000u, At(s, 4, 40));   // the left edge
     EXPECT_EQ(kBackground, At(s, 8, 34));  // inside, not filled
+  }
+
+  // A part of the test picture stretched three times onto the screen, a
+  // part reaching past the picture's corner (clipped to it) stretched four
+  // times and mirrored, and the calls that are refused; the parts are drawn
+  // through graphics of their own that go again.
+  void DrawAndCheckRectExtendGraph() {
+    const int graph = LoadTestPicture();
+    ASSERT_GE(graph, 0);
+    const int graphs = GraphHandleManage.count;
+    ASSERT_EQ(0, DrawRectExtendGraph(10.0f, 10.0f, 22.0f, 19.0f, 2, 3, 4, 3, graph, 0));
+    ASSERT_EQ(0, DrawRectExtendGraph(48.0f, 30.0f, 40.0f, 38.0f, 6, 6, 4, 4, graph, 0));
+    struct Refused {
+      int srcX, srcY, width, height, graph;
+    };
+    for (const Refused& r : {Refused{0, 0, 0, 2, graph}, Refused{0, 0, 2, -1, graph}, Refused{8, 0, 2, 2, graph},
+                             Refused{0, -1, 2, 2, graph}, Refused{0, 0, 2, 2, -1}}) {
+      EXPECT_EQ(-1, DrawRectExtendGraph(0.0f, 0.0f, 8.0f, 8.0f, r.srcX, r.srcY, r.width, r.height, r.graph, 0))
+          << r.srcX << " " << r.srcY << " " << r.width << " " << r.height;
+    }
+    EXPECT_EQ(graphs, GraphHandleManage.count);
+    const std::vector<uint32_t> s = Screen();
+    ASSERT_FALSE(s.empty());
+    for (int y = 0; y < kScreenH; ++y) {
+      for (int x = 0; x < kScreenW; ++x) {
+        uint32_t want = kBackground;
+        if (x >= 10 && x < 22 && y >= 10 && y < 19) want = PictureTexel(2 + (x - 10) / 3, 3 + (y - 10) / 3);
+        if (x >= 40 && x < 48 && y >= 30 && y < 38) want = PictureTexel(7 - (x - 40) / 4, 6 + (y - 30) / 4);
+        EXPECT_EQ(want, At(s, x, y)) << x << ", " << y;
+      }
+    }
   }
 
   bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }

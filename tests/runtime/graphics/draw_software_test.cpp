@@ -39,6 +39,8 @@ TEST_F(SoftwareDrawTest, BoxesAndKeyedGraphsLandOnTheSoftwareScreen) {
 
 TEST_F(SoftwareDrawTest, PixelsLinesAndTriangles) { DrawAndCheckPixelsLinesAndTriangles(); }
 
+TEST_F(SoftwareDrawTest, RectExtendDrawsStretchAPartOfTheGraph) { DrawAndCheckRectExtendGraph(); }
+
 TEST_F(SoftwareDrawTest, PrimitivesDrawNothingAndClearFillsTheScreen) {
   const VERTEX2D v[3] = {{0, 0, 0, 1, 0xFFFFFFFF, 0, 0}, {10, 0, 0, 1, 0xFFFFFFFF, 0, 0},
                          {0, 10, 0, 1, 0xFFFFFFFF, 0, 0}};

@@ -241,6 +241,11 @@ TEST_F(DrawTest, StretchedRotatedAndRectDraws) {
   EXPECT_EQ(kBackground, At(s, 30, 32));
 }
 
+TEST_F(DrawTest, RectExtendDrawsStretchAPartOfTheGraph) {
+  DrawAndCheckRectExtendGraph();
+  SaveScreenshot(Screen(), "draw_rect_extend_graph.png");
+}
+
 TEST_F(DrawTest, CirclesFillEachRowOnceAndStayInTheArea) {
   const uint32_t white = GetColor(255, 255, 255);
   EXPECT_EQ(0, DrawCircle(20, 20, -1, 5, white, 1));
