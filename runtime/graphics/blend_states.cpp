@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/graphics/builtin_pictures.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/draw_settings.h"
@@ -24,7 +25,6 @@ constexpr int kBlendKinds = 4;
 constexpr int kGroups = 4;
 constexpr int kBorderHardEdgeRange = 2;
 constexpr int kBorderSkipParam = 255;
-constexpr int kWhiteGraphSize = 8;
 
 // Stage arguments and operations as the tables write them.
 constexpr int16_t kTex = D3DTA_TEXTURE;
@@ -493,19 +493,10 @@ const TEXTURESTAGESETUP* GetStageSetup(int group, int blendKind, int colorModula
 
 int GetWhiteGraph() {
   if (gBlend.whiteGraph >= 0 && GetGraphRecord(gBlend.whiteGraph, 0) != nullptr) return gBlend.whiteGraph;
-  // An 8 x 8 opaque white 32-bit picture, run-length coded one packet per
-  // row, with the standard footer.
-  static const uint8_t kWhiteTga[] = {
-      0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, kWhiteGraphSize, 0, kWhiteGraphSize, 0, 32, 8,
-      0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0xFF, 0xFF, 0xFF,
-      0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0xFF, 0xFF, 0xFF,
-      0x87, 0xFF, 0xFF, 0xFF, 0xFF, 0x87, 0xFF, 0xFF, 0xFF, 0xFF,
-      0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O', 'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
-  static_assert(sizeof(kWhiteTga) == 84, "the white picture is 84 bytes");
   CREATEGRAPHPARAMS settings;
   GetCreateGraphParams(&settings);
   settings.transColor = 0xFF00FF;
-  gBlend.whiteGraph = CreateGraphFromMemCore(&settings, kWhiteTga, sizeof(kWhiteTga), nullptr, 0, 0, 0);
+  gBlend.whiteGraph = CreateGraphFromMemCore(&settings, kWhitePictureTga, sizeof(kWhitePictureTga), nullptr, 0, 0, 0);
   return gBlend.whiteGraph;
 }
 
