@@ -26,7 +26,6 @@
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/input/input_system.h"
 #include "runtime/model/model_buffers.h"
-#include "runtime/model/model_system.h"
 #include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg_state.h"
 #include "runtime/movie/movie_manager.h"
@@ -283,6 +282,3 @@ int RunRestoreCallbacks() {
   return 0;
 }
 
-// Nothing to reload here: a model texture's graphic is made from its image
-// file in memory, the source that the graphic restore refills it from.
-int RestoreModelTextures() { return ModelSystem.initialized ? 0 : -1; }

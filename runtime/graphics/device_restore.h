@@ -28,7 +28,9 @@ int RunRestoreCallbacks();
 int ReleaseAllDeviceResources();
 // Makes again what ReleaseAllDeviceResources released.
 int RestoreDeviceObjects();
-// -1 while the model system is not started.
+// Fills the model system's fixed textures and the graphic of every material
+// texture of every model base, and of every texture an instance replaced,
+// from their pictures again. 0; -1 while the model system is not started.
 int RestoreModelTextures();
 
 struct BASEIMAGE;
@@ -36,6 +38,8 @@ struct BASEIMAGE;
 // alpha picture's size), with normalMap a normal map from its red channel
 // and the bump scale, both scaled to powers of two (at most half the
 // device's largest texture), upside down with flip, and of one size when
-// both exist. The caller releases them. 0, or -1 with nothing left loaded.
-int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const char* colourFile, int colourOption,
-                           const char* alphaFile, int alphaOption, int normalMap, float bumpScale, int flip);
+// both exist. A file's option is its size in bytes when the file lies in
+// memory, 0 when the file is a path; a null file (or an empty path) is none.
+// The caller releases the pictures. 0, or -1 with nothing left loaded.
+int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const void* colourFile, int colourOption,
+                           const void* alphaFile, int alphaOption, int normalMap, float bumpScale, int flip);

@@ -47,10 +47,7 @@ void ResetDrawSettings() {
   DrawSettings.noManagedTexture = noManaged;
   DrawSettings.noDepthBuffer = noDepth;
   DrawSettings.deviceCreationSwitch = deviceSwitch;
-  DrawSettings.create.managedTexture = noManaged ? 0 : 1;
-  DrawSettings.create.depthBuffer = noDepth ? 0 : 1;
-  DrawSettings.create.alphaTestFormat = 1;
-  DrawSettings.create.colorBits = 0;
+  GetDefaultCreateGraphParams(&DrawSettings.create);
   DrawSettings.blendGraph = -1;
   for (int s = 0; s < kDrawSettingSamplers; ++s) {
     DrawSettings.addressU[s] = DrawSettings.addressV[s] = DrawSettings.addressW[s] = D3DTADDRESS_CLAMP;
@@ -75,6 +72,14 @@ void ResetDrawSettings() {
 }
 
 void GetCreateGraphParams(CREATEGRAPHPARAMS* out) { *out = DrawSettings.create; }
+
+void GetDefaultCreateGraphParams(CREATEGRAPHPARAMS* out) {
+  *out = CREATEGRAPHPARAMS{};
+  out->managedTexture = DrawSettings.noManagedTexture ? 0 : 1;
+  out->depthBuffer = DrawSettings.noDepthBuffer ? 0 : 1;
+  out->alphaTestFormat = 1;
+  out->colorBits = 0;
+}
 
 const COLORDATA* GetScreenColorData() {
   const bool bits32 = GetScreenColorBitDepth() == 32;

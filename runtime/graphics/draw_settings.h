@@ -86,6 +86,8 @@ extern DRAWSETTINGS DrawSettings;
 // defaults among them.
 void ResetDrawSettings();
 void GetCreateGraphParams(CREATEGRAPHPARAMS* out);
+// The creation settings as a graphics start leaves them.
+void GetDefaultCreateGraphParams(CREATEGRAPHPARAMS* out);
 
 // The screen's colour layout: hardware R5G6B5 or X8R8G8B8, software the
 // renderer's 16- or 32-bit image format without alpha.

@@ -2,7 +2,8 @@
 // them: the colour file (or a white picture of the alpha picture's size), a
 // normal map made from its red channel when asked, both scaled to powers of
 // two the device takes, turned upside down when asked, and brought to one
-// size.
+// size. The files are paths or, as the model records keep them, files in
+// memory.
 #include <cmath>
 
 #include "runtime/graphics/device_caps.h"
@@ -88,14 +89,26 @@ int MakeNormalMap(BASEIMAGE* colour, float bumpScale) {
   return 0;
 }
 
+// A file is a path (option 0) or lies in memory (option: its size).
+bool Named(const void* file, int option) {
+  if (file == nullptr) return false;
+  return option > 0 || static_cast<const char*>(file)[0] != '\0';
+}
+
+int LoadFile(const void* file, int option, BASEIMAGE* image) {
+  if (option > 0) return CreateGraphImageFromFile(nullptr, file, static_cast<size_t>(option), 1, image, 0);
+  return CreateGraphImageFromFile(static_cast<const char*>(file), nullptr, 0, 0, image, 0);
+}
+
 }  // namespace
 
-int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const char* colourFile, int,
-                           const char* alphaFile, int, int normalMap, float bumpScale, int flip) {
+int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const void* colourFile, int colourOption,
+                           const void* alphaFile, int alphaOption, int normalMap, float bumpScale, int flip) {
   *colourImage = BASEIMAGE{};
   *alphaImage = BASEIMAGE{};
-  const bool hasColour = colourFile != nullptr && colourFile[0] != '\0';
-  const bool hasAlpha = alphaFile != nullptr && alphaFile[0] != '\0';
+  if (colourOption < 0 || alphaOption < 0) return -1;
+  const bool hasColour = Named(colourFile, colourOption);
+  const bool hasAlpha = Named(alphaFile, alphaOption);
   if (!hasColour && !hasAlpha) return -1;
   auto fail = [&]() {
     if (colourImage->Pixels != nullptr) ReleaseBaseImage(colourImage);
@@ -104,8 +117,8 @@ int LoadModelTextureImages(BASEIMAGE* colourImage, BASEIMAGE* alphaImage, const 
     *alphaImage = BASEIMAGE{};
     return -1;
   };
-  if (hasColour && CreateGraphImageFromFile(colourFile, nullptr, 0, 0, colourImage, 0) != 0) return fail();
-  if (hasAlpha && CreateGraphImageFromFile(alphaFile, nullptr, 0, 0, alphaImage, 0) != 0) return fail();
+  if (hasColour && LoadFile(colourFile, colourOption, colourImage) != 0) return fail();
+  if (hasAlpha && LoadFile(alphaFile, alphaOption, alphaImage) != 0) return fail();
   if (!hasColour) {
     if (CreateXRGB8ColorBaseImage(alphaImage->Width, alphaImage->Height, colourImage) != 0) return fail();
     for (int y = 0; y < colourImage->Height; ++y) {

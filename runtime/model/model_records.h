@@ -144,19 +144,22 @@ struct MODELPART {
 };
 
 // A material texture of a base. The graphics core makes the graphic again
-// from the image file and the alpha image file after a device reset.
+// from the image file and the alpha image file after a device reset
+// (RestoreModelTextures): the pictures LoadModelTextureImages makes of them,
+// the image file read as a height map when normalMap is set.
 struct MODELBASETEXTURE {
   void* blockA;
   int ownsA;
   void* blockB;
   int ownsB;
-  void* alphaFile;  // the alpha image file in memory, owned
+  void* alphaFile;  // the alpha image file in memory, owned, or null
   int alphaFileSize;
   void* blockD;
   int ownsD;
-  void* imageFile;  // the image file in memory, owned
+  void* imageFile;  // the image file in memory, owned, or null
   int imageFileSize;
-  int loaderParams[2];
+  int normalMap;
+  float bumpScale;
   int graph;
 };
 
@@ -259,17 +262,19 @@ struct MODELINSTANCEFRAME {
   uint8_t hasDynamicBuffers;
 };
 
-// A texture of an instance, replacing one of its base's.
+// A texture of an instance, replacing one of its base's while inUse is
+// set; its graphic is made again after a device reset as a base's is.
 struct MODELINSTANCETEXTURE {
   void* block1;
   void* block2;
-  void* alphaFile;  // the alpha image file in memory
+  void* alphaFile;  // the alpha image file in memory, or null
   int alphaFileSize;
   void* block4;
   void* block5;
-  void* imageFile;  // the image file in memory
+  void* imageFile;  // the image file in memory, or null
   int imageFileSize;
-  int loaderParams[2];
+  int normalMap;
+  float bumpScale;
   int inUse;
   int graph;  // -1 when none
 };

@@ -5,6 +5,7 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
+#include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/model/model_records.h"
 #include "runtime/model/model_release.h"
@@ -56,6 +57,10 @@ int TermModelSystem() {
   if (ModelSystem.workBuffer != nullptr) MemFree(ModelSystem.workBuffer);
   ModelSystem.workBuffer = nullptr;
   ModelSystem.workBufferSize = 0;
+  for (int& graph : ModelSystem.fixedGraphs) {
+    DeleteGraph(graph);
+    graph = 0;
+  }
   TermHandleManager(&ModelHandleManage);
   TermHandleManager(&ModelBaseHandleManage);
   ModelSystem.initialized = 0;

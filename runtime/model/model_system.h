@@ -22,12 +22,22 @@
 constexpr int kMaxModelHandles = 32768;
 constexpr int kModelSineTableSize = 65536;
 
+// The fixed textures of model drawing: the two pictures the program carries
+// and a linear grey ramp.
+constexpr int kModelWhiteTexture = 0;     // 8 x 8 white
+constexpr int kModelFourGreyTexture = 1;  // 256 x 8, four greys
+constexpr int kModelGreyRampTexture = 2;  // 256 x 8, pixel i of a row grey i
+constexpr int kModelFixedTextures = 3;
+
 struct MODELSYSTEMSTATE {
   uint8_t initialized;
   float limitAngle;  // 89.5 degrees in radians
   int32_t sharedWords[9];
   void* workBuffer;  // for model drawing; freed at the end
   uint32_t workBufferSize;
+  // Graphic handles of the fixed textures, made by MakeModelFixedTextures
+  // for whoever draws models; 0 while not made. Deleted at the end.
+  int fixedGraphs[kModelFixedTextures];
 };
 
 extern MODELSYSTEMSTATE ModelSystem;

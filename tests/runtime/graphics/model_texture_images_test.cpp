@@ -2,6 +2,9 @@
 // them.
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "runtime/graphics/device_restore.h"
 #include "runtime/image/image_api.h"
@@ -64,6 +67,41 @@ TEST_F(ModelTextureImagesTest, ColourAndAlphaComeOutAsPowersOfTwoOfOneSize) {
 
   const std::string missing = directory_.DosPath() + "\\missing.png";
   EXPECT_EQ(-1, LoadModelTextureImages(&c, &a, colour.c_str(), 0, missing.c_str(), 0, 0, 1.0f, 0));
+  EXPECT_EQ(nullptr, c.Pixels);
+  EXPECT_EQ(-1, LoadModelTextureImages(&c, &a, colour.c_str(), -1, nullptr, 0, 0, 1.0f, 0));
+  EXPECT_EQ(-1, LoadModelTextureImages(&c, &a, nullptr, 0, "", 0, 0, 1.0f, 0)) << "no file at all";
+}
+
+// Files in memory, as the model records keep them, named by their size.
+TEST_F(ModelTextureImagesTest, FilesInMemoryLoadAsTheirPathsDo) {
+  const std::string colour = WritePicture("colour.png", 6, 4, [](int x, int y) { return x * 40 + y; });
+  const std::string alpha = WritePicture("alpha.png", 16, 16, [](int, int y) { return y * 16; });
+  auto read = [](const std::string& dosPath, const ScratchDirectory& directory) {
+    const std::string name = dosPath.substr(dosPath.rfind('\\') + 1);
+    std::ifstream in(directory.path() / name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<uint8_t> colourFile = read(colour, directory_);
+  const std::vector<uint8_t> alphaFile = read(alpha, directory_);
+  BASEIMAGE fromPath[2] = {};
+  BASEIMAGE fromMemory[2] = {};
+  ASSERT_EQ(0, LoadModelTextureImages(&fromPath[0], &fromPath[1], colour.c_str(), 0, alpha.c_str(), 0, 0, 1.0f, 1));
+  ASSERT_EQ(0, LoadModelTextureImages(&fromMemory[0], &fromMemory[1], colourFile.data(),
+                                      static_cast<int>(colourFile.size()), alphaFile.data(),
+                                      static_cast<int>(alphaFile.size()), 0, 1.0f, 1));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(fromPath[i].Width, fromMemory[i].Width);
+    ASSERT_EQ(fromPath[i].Height, fromMemory[i].Height);
+    for (int y = 0; y < fromPath[i].Height; ++y) {
+      for (int x = 0; x < fromPath[i].Width; ++x) EXPECT_EQ(Red(&fromPath[i], x, y), Red(&fromMemory[i], x, y));
+    }
+    ReleaseBaseImage(&fromPath[i]);
+    ReleaseBaseImage(&fromMemory[i]);
+  }
+  // A file cut short does not load.
+  BASEIMAGE c = {};
+  BASEIMAGE a = {};
+  EXPECT_EQ(-1, LoadModelTextureImages(&c, &a, colourFile.data(), 8, nullptr, 0, 0, 1.0f, 0));
   EXPECT_EQ(nullptr, c.Pixels);
 }
 

@@ -18,6 +18,9 @@
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
+#include "runtime/graphics/device_restore.h"
+#include "runtime/graphics/draw_settings.h"
+#include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
@@ -399,6 +402,47 @@ inline int MakeTestInstance(int baseHandle, LoaderMemory* loader, const Instance
   instance->rigidBodies = loader->rigidBodies.data();
   instance->joints = loader->joints.data();
   return handle;
+}
+
+// Gives a texture record (of a base or an instance) the image files a loader
+// keeps, PNG files in runtime memory, and the graphic a loader makes of them:
+// the pictures of LoadModelTextureImages in a graphic of their size, with no
+// restore source of its own. The blocks and graphic it held go. The graphic,
+// or -1.
+template <typename Texture>
+int GiveTexturePictures(Texture* texture, const std::vector<uint8_t>& image, const std::vector<uint8_t>* alpha,
+                        int normalMap = 0, float bumpScale = 1.0f) {
+  auto keep = [](const std::vector<uint8_t>& file, void** block, int* size) {
+    if (*block != nullptr) MemFree(*block);
+    *block = nullptr;
+    *size = 0;
+    if (file.empty()) return;
+    *block = MemAlloc(file.size());
+    std::memcpy(*block, file.data(), file.size());
+    *size = static_cast<int>(file.size());
+  };
+  keep(image, &texture->imageFile, &texture->imageFileSize);
+  keep(alpha != nullptr ? *alpha : std::vector<uint8_t>(), &texture->alphaFile, &texture->alphaFileSize);
+  texture->normalMap = normalMap;
+  texture->bumpScale = bumpScale;
+  DeleteGraph(texture->graph);
+  texture->graph = -1;
+  BASEIMAGE colour = {};
+  BASEIMAGE alphaImage = {};
+  if (LoadModelTextureImages(&colour, &alphaImage, texture->imageFile, texture->imageFileSize, texture->alphaFile,
+                             texture->alphaFileSize, normalMap, bumpScale, 0) != 0) {
+    return -1;
+  }
+  CREATEGRAPHPARAMS settings;
+  GetCreateGraphParams(&settings);
+  const int graph = NewHandle(&GraphHandleManage, -1);
+  if (graph >= 0 && CreateGraphFromGraphImage(&settings, 0, graph, &colour,
+                                              alphaImage.Pixels != nullptr ? &alphaImage : nullptr, 0, 0) == 0) {
+    texture->graph = graph;
+  }
+  ReleaseBaseImage(&colour);
+  if (alphaImage.Pixels != nullptr) ReleaseBaseImage(&alphaImage);
+  return texture->graph;
 }
 
 inline MODELBASEDATA* BaseRecord(int handle) {

@@ -8,6 +8,7 @@
 
 #include "runtime/core/text_encoding.h"
 #include "runtime/graphics/device_restore.h"
+#include "runtime/graphics/model_textures.h"
 #include "runtime/model/model_release.h"
 #include "tests/runtime/model/model_fixture.h"
 
@@ -72,6 +73,7 @@ TEST_F(ModelSystemStart, SoftwareModeLeavesModelsOff) {
   EXPECT_EQ(0, SetupModelBaseVertexBuffers(kHandleKindModelBase, 0, 0)) << "software mode builds nothing";
   EXPECT_EQ(0, ReleaseAllModelDeviceObjects());
   EXPECT_EQ(-1, RestoreModelTextures());
+  EXPECT_EQ(-1, MakeModelFixedTextures());
 }
 
 // Each instance holds a reference to its base: the runtime's end deletes
@@ -91,9 +93,11 @@ TEST_F(ModelSystemStart, TheRuntimeEndDeletesEveryModel) {
   ASSERT_EQ(0, SetupModelBaseVertexBuffers(second, 0, 0));
   ModelSystem.workBuffer = MemAlloc(64);
   ModelSystem.workBufferSize = 64;
+  ASSERT_EQ(0, MakeModelFixedTextures());
   EXPECT_EQ(0, LibraryEnd());
   EXPECT_EQ(0, ModelSystem.initialized);
   EXPECT_EQ(nullptr, ModelSystem.workBuffer);
+  for (int graph : ModelSystem.fixedGraphs) EXPECT_EQ(0, graph);
   EXPECT_EQ(0, ModelBaseHandleManage.initialized);
   EXPECT_EQ(blocksBefore, MemLiveBlockCount());
 }
