@@ -146,6 +146,12 @@ void RunEndSequence() {
   FreePlatformFunctions();
 }
 
+// A start-up that stops half way is undone whole rather than left as it
+// stands: the window, its class, the loading workers, COM, input and the
+// archive layer it already started would otherwise stay behind, and a
+// second LibraryInit would find its own window as a running instance and
+// its class already registered; the application, which exits at once on
+// -1, loses nothing by the cleaner end.
 int FailStartup() {
   gRuntime.starting = 0;
   RunEndSequence();

@@ -266,7 +266,13 @@ int TransferImageToTexture(const GRAPHTEXTURE* piece, const RECT* destRect, IDir
     DuplicateEdges(static_cast<uint8_t*>(locked.pBits), locked.Pitch, format->PixelByte, width, height, column, row);
   }
   Direct3DTexture9_UnlockRect_Marshal(texture, 0, onWorker);
-  // Each lower level is the one above it halved, over the whole texture.
+  // Each lower level is the one above it halved, over the whole texture,
+  // also when the picture brings levels of its own (a DDS with a mip chain
+  // in a plain format; block formats keep one level). The levels then come
+  // from the converted top level, so the transparent colour and the
+  // conversion to the texture's format hold on every level alike, and the
+  // texture differs from the picture only where its tool filtered the
+  // smaller levels otherwise.
   for (int level = 1; level < levels; ++level) {
     D3DLOCKED_RECT above = {};
     D3DLOCKED_RECT below = {};

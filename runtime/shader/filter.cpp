@@ -91,7 +91,14 @@ void EndFilterPass(const FilterPassSave* save) {
   SetViewportCached(&save->viewport);
   Direct3DDevice9_SetDepthStencilSurface(save->depthStencil);
   if (save->depthStencil != nullptr) ComRelease(save->depthStencil);
-  // Every setting the passes made is the next draw's to write again.
+  // Beyond the target, viewport and depth surface above, nothing is saved
+  // and put back around the passes: they change only the device's states
+  // through the state cache, never the caller's draw settings (blend mode,
+  // filtering, Z buffer, fog, lighting), and every draw's state step writes
+  // from those settings each state it needs where the cache differs.
+  // Marking the cache dirty makes the next draw write its blend and texture
+  // states whole, so it draws as if no filter had run, without a read-back
+  // of every state a pass touches.
   FlagDrawStatesDirty();
   StateCache.blendStatesDirty = 1;
   StateCache.texturesDirty = 1;
