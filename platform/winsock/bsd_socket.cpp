@@ -15,6 +15,11 @@
 
 #include "platform/winsock/wsa_errors.h"
 
+// A signal whose handler was installed without SA_RESTART cuts a blocking
+// socket call short with EINTR (a blocking send, once part of its bytes went
+// out, with a short count). The platform knows no such outcome, so each call
+// here repeats, or finishes, what a signal interrupted.
+
 namespace bsd {
 namespace {
 
@@ -174,6 +179,11 @@ int NativeFlags(int flags, int* error) {
   return native;
 }
 
+bool IsBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) == 0;
+}
+
 int WsaFromAddrInfoError(int e) {
   switch (e) {
     case EAI_AGAIN: return WSATRY_AGAIN;
@@ -256,8 +266,12 @@ int Accept(int fd, int family, void* address, int* length, int* error) {
     return -1;
   }
   sockaddr_storage peer;
-  socklen_t peerLength = sizeof(peer);
-  int client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+  socklen_t peerLength;
+  int client;
+  do {
+    peerLength = sizeof(peer);
+    client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+  } while (client < 0 && errno == EINTR);
   if (client < 0) return Fail(error);
   if (address != nullptr) FromNative(peer, address, length);
   return client;
@@ -270,7 +284,17 @@ int Connect(int fd, const void* address, int length, int* error) {
     *error = e;
     return -1;
   }
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&native), nativeLength) < 0) return Fail(error);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&native), nativeLength) == 0) return 0;
+  if (errno != EINTR) return Fail(error);
+  // The system goes on connecting after the signal; calling connect again
+  // would only be told that it is under way. The connect has ended when
+  // the socket turns writable, and its pending error is the verdict.
+  PollItem item = {fd, kWritable, 0};
+  Poll(&item, 1, -1);
+  if (int e = TakePendingError(fd); e != 0) {
+    *error = e;
+    return -1;
+  }
   return 0;
 }
 
@@ -280,20 +304,39 @@ long Send(int fd, const void* data, size_t size, int flags, const void* to, int 
   // A peer that has gone must not raise SIGPIPE: the platform reports it as
   // an error of the call.
   native |= MSG_NOSIGNAL;
-  ssize_t sent;
+  sockaddr_storage target;
+  socklen_t targetLength = 0;
   if (to != nullptr) {
-    sockaddr_storage target;
-    socklen_t targetLength = 0;
     if (int e = ToNative(to, toLength, &target, &targetLength); e != 0) {
       *error = e;
       return -1;
     }
-    sent = ::sendto(fd, data, size, native, reinterpret_cast<sockaddr*>(&target), targetLength);
-  } else {
-    sent = ::send(fd, data, size, native);
   }
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  auto sendPart = [&](size_t from) {
+    ssize_t n;
+    do {
+      n = to != nullptr
+              ? ::sendto(fd, bytes + from, size - from, native, reinterpret_cast<sockaddr*>(&target), targetLength)
+              : ::send(fd, bytes + from, size - from, native);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  };
+  ssize_t sent = sendPart(0);
   if (sent < 0) return Fail(error);
-  return static_cast<long>(sent);
+  // Only a stream sends part of its bytes, and a blocking one only when a
+  // signal (or a failure) came after the first went out. A blocking send
+  // on the platform takes every byte, so the rest follows; a failure on the
+  // way shows in the count, and the next send reports it.
+  size_t total = static_cast<size_t>(sent);
+  if (total > 0 && total < size && IsBlocking(fd)) {
+    while (total < size) {
+      ssize_t more = sendPart(total);
+      if (more <= 0) break;
+      total += static_cast<size_t>(more);
+    }
+  }
+  return static_cast<long>(total);
 }
 
 long Receive(int fd, int family, bool datagram, void* buffer, size_t size, int flags, void* from, int* fromLength,
@@ -309,10 +352,13 @@ long Receive(int fd, int family, bool datagram, void* buffer, size_t size, int f
   iovec part = {buffer, size};
   msghdr message = {};
   message.msg_name = &peer;
-  message.msg_namelen = sizeof(peer);
   message.msg_iov = &part;
   message.msg_iovlen = 1;
-  ssize_t got = ::recvmsg(fd, &message, native);
+  ssize_t got;
+  do {
+    message.msg_namelen = sizeof(peer);
+    got = ::recvmsg(fd, &message, native);
+  } while (got < 0 && errno == EINTR);
   if (got < 0) return Fail(error);
   if (from != nullptr && message.msg_namelen > 0) FromNative(peer, from, fromLength);
   if (datagram && (message.msg_flags & MSG_TRUNC) != 0) {

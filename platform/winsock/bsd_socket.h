@@ -1,7 +1,8 @@
 // The BSD side of the socket service: the only code that sees the system's
 // socket headers. Addresses cross this boundary in the platform's own layouts
 // (sockaddr_in of 16 bytes, sockaddr_in6 of 28, families 2 and 23) and are
-// converted here; failures come back as -1 with a WSA error number.
+// converted here; failures come back as -1 with a WSA error number. A signal
+// arriving during a blocking call is no failure: the call goes on.
 #pragma once
 
 #include <cstddef>
