@@ -3,7 +3,10 @@
 // it is sent in) and closes. The connection must then hold exactly the
 // bodies of the whole messages at the input's start, or, when a length
 // outside 0..16 MiB comes first, be dropped (the peer stops sending once it
-// finds the connection reset); anything else aborts.
+// finds the connection reset); anything else aborts. The peer's blocking
+// connect and sends run under a storm of timer signals whose handler was
+// installed without SA_RESTART: a signal during a blocking call is no
+// failure.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +17,15 @@
 #include "runtime/core/core_api.h"
 #include "runtime/core/platform_functions.h"
 #include "runtime/network/network_system.h"
+#include "tests/support/signal_storm.h"
 
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(10);
+// Dense enough to cut most loopback connects short. Only the peer's calls
+// take the storm: through the runtime's side as well, the signals' cost
+// slowed the big rings' work by seconds.
+constexpr auto kSignalPeriod = std::chrono::microseconds(20);
 
 struct Expected {
   std::vector<unsigned char> bodies;
@@ -60,6 +68,12 @@ bool StartOnce() {
   return true;
 }
 
+template <typename Call>
+auto UnderSignals(Call call) {
+  SignalStorm storm(kSignalPeriod);
+  return call();
+}
+
 template <typename Done>
 void PumpUntil(Done done) {
   auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -84,12 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<u_short>(gListenPort));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) std::abort();
+  if (UnderSignals([&] { return connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof(to)); }) != 0) {
+    std::abort();
+  }
   int handle = -1;
   PumpUntil([&] { return (handle = GetNewAcceptTCPNetWork()) >= 0; });
   for (size_t at = 0; at < size; at += piece) {
     size_t n = size - at < piece ? size - at : piece;
-    if (send(peer, reinterpret_cast<const char*>(data + at), static_cast<int>(n), 0) != static_cast<int>(n)) {
+    const int sent =
+        UnderSignals([&] { return send(peer, reinterpret_cast<const char*>(data + at), static_cast<int>(n), 0); });
+    if (sent != static_cast<int>(n)) {
       // Only a stream the runtime must drop may refuse the rest: once it
       // has reset the connection there is no one to send to.
       const int error = WSAGetLastError();
