@@ -261,17 +261,11 @@ void Translate(const SDL_Event& e) {
     case SDL_MOUSEWHEEL:
       TranslateWheel(e.wheel);
       break;
-    case SDL_QUIT: {
-      // A request to end the program (a signal, the desktop logging out)
-      // closes the window, which ends the program its usual way.
-      HWND window = nullptr;
-      {
-        std::lock_guard<std::mutex> guard(State().lock);
-        window = State().sdlWindow;
-      }
-      if (window != nullptr) PostMessageA(window, WM_CLOSE, 0, 0);
+    case SDL_QUIT:
+      // A request to end the program (the desktop logging out, or a signal
+      // where SDL2 handles the signals) closes the window.
+      NoteQuitRequest();
       break;
-    }
     default:
       break;
   }
@@ -322,6 +316,7 @@ void PumpSdlEvents() {
     if (!tClaimed) Translate(e);
     ReleaseEvent(e);
   }
+  DeliverQuitRequest();
   tPumping = false;
 }
 

@@ -180,6 +180,11 @@ void ActivateWindow(HWND window, bool post);
 void ForgetWindowLocked(const Window& window);
 // Drains SDL2's queue into messages (main thread only).
 void PumpSdlEvents();
+// Quit requests (quit_request.h): noting one is safe in a signal handler; the
+// main thread's message retrieval delivers it to the SDL2 window once there
+// is one.
+void NoteQuitRequest();
+void DeliverQuitRequest();
 // Makes the SDL2 window of a record (main thread only); false on failure.
 bool CreateSdlWindow(Window& window);
 // Timers as the queue sees them (lock held).
