@@ -1,6 +1,7 @@
 #include "platform/dsound/audio_output.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <mutex>
@@ -49,6 +50,17 @@ void SDLCALL DeviceCallback(void*, Uint8* stream, int length) {
   MixLocked(out, mix, frames);
 }
 
+// ALSA's library writes every error of its own to standard error, several
+// lines for a machine without a sound card (a server, a virtual display),
+// where playing silently is normal. SDL2 hands the failure that matters back
+// as its result, so the library's lines are dropped.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAudioLibraries() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(QuietAlsaError); });
+}
+
 }  // namespace
 
 bool AudioOutputAcquire() {
@@ -62,6 +74,7 @@ bool AudioOutputAcquire() {
     }
     if (out.failOpen) return false;
   }
+  QuietAudioLibraries();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kAudioOutputRate;

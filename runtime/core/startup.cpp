@@ -197,7 +197,7 @@ int LibraryInitCore() {
   if (CreateMainWindow() == -1) return FailStartup();
   if (InitializeInputSystem() == -1) return FailStartup();
   LoadAcmLibrary();
-  InitializeDirectSound();
+  if (InitializeDirectSound() != 0) ErrorLogAdd(SJIS("サウンドデバイスが使えないため、音を鳴らさずに動作します\n"));
   InitBaseImageSystem();
   InitSoftImageManager();
   InitMovieManager();

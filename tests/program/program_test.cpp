@@ -1,6 +1,6 @@
 // The game program as a process, started as a player starts it: in its own
 // directory, on the display the tests run on. A copy is asked to quit by
-// SIGTERM at moments of its start-up.
+// SIGTERM at moments of its start-up, and started without a sound device.
 //
 // The moments are read from outside, from what the kernel shows of the copy
 // (its caught signals, its locks, its threads, its open files); every wait
@@ -227,6 +227,19 @@ TEST(ProgramTest, SigtermEndsTheProgramWithZeroAtAnyMomentOfStartUp) {
     ASSERT_TRUE(game.WaitForEnd(kEndLimit)) << game.Describe();
     EXPECT_EQ(game.exitStatus(), 0) << game.Describe();
   }
+}
+
+// Playing silently is normal on a server or a virtual display: the sound
+// libraries' own complaints stay off the terminal. ALSA with a device that
+// does not exist is a machine without a sound card, wherever the test runs.
+TEST(ProgramTest, WithoutASoundDeviceTheTerminalStaysQuiet) {
+  RuntimeDirectory runtime;
+  GameCopy game(runtime, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=morvane-test-no-such-device"}, "game");
+  ASSERT_TRUE(game.WaitFor(ReadsArchives, kMomentLimit)) << game.Describe();
+  kill(game.pid(), SIGTERM);
+  ASSERT_TRUE(game.WaitForEnd(kEndLimit)) << game.Describe();
+  EXPECT_EQ(game.exitStatus(), 0) << game.Describe();
+  EXPECT_EQ(game.errors(), "");
 }
 
 }  // namespace

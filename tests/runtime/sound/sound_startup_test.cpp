@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 
 #include "platform/dsound/audio_output.h"
 #include "runtime/core/text_encoding.h"
@@ -30,6 +31,7 @@ TEST_F(SoundStartupTest, TheRuntimeStartsSoundAndEndsIt) {
   EXPECT_EQ(CheckMusic(), 0);
   EXPECT_TRUE(Logged(SJIS("DirectSound の初期化は正常に終了しました")));
   EXPECT_TRUE(Logged(SJIS("DirectSound の終了処理は正常に終了しました")));
+  EXPECT_FALSE(Logged(SJIS("サウンドデバイスが使えないため")));
   PlatformAudioSetManualClock(false);
 }
 
@@ -53,6 +55,11 @@ TEST_F(SoundStartupTest, WithoutAnAudioDeviceTheRuntimeRunsSilent) {
   EXPECT_EQ(LibraryEnd(), 0);
   PlatformAudioSetOpenFailure(false);
   EXPECT_FALSE(Logged(SJIS("DirectSound の初期化は正常に終了しました")));
+  const std::string log = Log();
+  const std::string silent = SJIS("サウンドデバイスが使えないため、音を鳴らさずに動作します");
+  const size_t at = log.find(silent);
+  ASSERT_NE(at, std::string::npos) << "one line says the program plays silently";
+  EXPECT_EQ(log.find(silent, at + 1), std::string::npos);
 }
 
 }  // namespace
