@@ -143,6 +143,13 @@ bool AnotherInstanceRuns() {
   return false;
 }
 
+// The log may be off, as the game keeps it: whoever started this copy is
+// told why it ends at once.
+void TellAnotherInstanceRuns() {
+  const char* caption = WindowState.caption[0] != '\0' ? WindowState.caption : kDefaultWindowCaption;
+  MessageBoxA(nullptr, SJIS("二重起動されています、ソフトを終了します"), caption, MB_OK | MB_ICONINFORMATION);
+}
+
 void ReleaseInstanceLock() {
   if (WindowState.instanceLock == nullptr) return;
   CloseHandle(WindowState.instanceLock);
@@ -310,6 +317,7 @@ int CreateMainWindow() {
   ErrorLogAdd(SJIS("ソフトの二重起動検査... "));
   if (AnotherInstanceRuns()) {
     ErrorLogAdd(SJIS("二重起動されています、ソフトを終了します\n"));
+    TellAnotherInstanceRuns();
     return FailCreation();
   }
   ErrorLogAdd(SJIS("二重起動はされていませんでした\n"));

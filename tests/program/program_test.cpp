@@ -1,6 +1,7 @@
 // The game program as a process, started as a player starts it: in its own
 // directory, on the display the tests run on. A copy is asked to quit by
-// SIGTERM at moments of its start-up, and started without a sound device.
+// SIGTERM at moments of its start-up, started twice, and started without a
+// sound device.
 //
 // The moments are read from outside, from what the kernel shows of the copy
 // (its caught signals, its locks, its threads, its open files); every wait
@@ -34,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::seconds kMomentLimit(180);
 constexpr std::chrono::seconds kEndLimit(180);
 constexpr std::chrono::milliseconds kPollInterval(1);
+constexpr int kRefusedStatus = 255;  // WinMain's -1
+
+const std::string kAnotherCopyLine = "Morvane 1.0.3（クライアント専用版）: 二重起動されています、ソフトを終了します\n";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -227,6 +231,22 @@ TEST(ProgramTest, SigtermEndsTheProgramWithZeroAtAnyMomentOfStartUp) {
     ASSERT_TRUE(game.WaitForEnd(kEndLimit)) << game.Describe();
     EXPECT_EQ(game.exitStatus(), 0) << game.Describe();
   }
+}
+
+TEST(ProgramTest, ASecondCopySaysSoAndEndsAsBefore) {
+  RuntimeDirectory runtime;
+  GameCopy first(runtime, kDummySound, "first");
+  ASSERT_TRUE(first.WaitFor(HoldsALock, kMomentLimit)) << first.Describe();
+  {
+    GameCopy second(runtime, kDummySound, "second");
+    ASSERT_TRUE(second.WaitForEnd(kEndLimit)) << second.Describe();
+    EXPECT_EQ(second.exitStatus(), kRefusedStatus) << second.Describe();
+    EXPECT_EQ(second.errors(), kAnotherCopyLine);
+  }
+  EXPECT_TRUE(first.running()) << first.Describe();
+  kill(first.pid(), SIGTERM);
+  ASSERT_TRUE(first.WaitForEnd(kEndLimit)) << first.Describe();
+  EXPECT_EQ(first.exitStatus(), 0) << first.Describe();
 }
 
 // Playing silently is normal on a server or a virtual display: the sound
