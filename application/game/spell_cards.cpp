@@ -98,12 +98,14 @@ void GainChosenEnergy(GameState& game, int element) {
 
 int Monopoly(GameState& game, int element) {
   if (!IsElement(element)) return 0;
+  // The energy only changes hands: nothing is discarded, so the victims'
+  // lost totals (a row of the result screen) stay as they are.
   int gathered = 0;
   for (int seat = 0; seat < game.playerCount; ++seat) {
     if (seat == game.currentSeat) continue;
-    const int amount = game.players[seat].LoseAll(element);
-    if (amount > 0) game.sounds.push_back(kSoundDiscard);
-    gathered += amount;
+    int& held = game.players[seat].energy[element];
+    gathered += held;
+    held = 0;
   }
   PlayerStatus& p = game.players[game.currentSeat];
   p.energy[element] += gathered;

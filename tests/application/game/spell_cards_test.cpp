@@ -61,7 +61,11 @@ TEST(SpellCardsTest, EffectsOnPlayersAndDice) {
   EXPECT_EQ(game.players[1].energy[kEarth], 6);
   EXPECT_EQ(game.players[1].gainedTotal, 5);
   EXPECT_EQ(game.players[0].energy[kEarth], 0);
-  EXPECT_EQ(game.players[2].lostTotal, 3);
+  EXPECT_EQ(game.players[2].energy[kWood], 1);
+  // Taken, not discarded: no lost total and no discard sound.
+  EXPECT_EQ(game.players[0].lostTotal, 0);
+  EXPECT_EQ(game.players[2].lostTotal, 0);
+  EXPECT_TRUE(game.sounds.empty());
 
   GainChosenEnergy(game, kWater);
   EXPECT_EQ(game.players[1].energy[kWater], 1);
