@@ -645,10 +645,12 @@ void CScene_Setting::EndTransfer() {
   transferList.clear();
 }
 
-// One card a pass, each slot drawn in proportion to the cards it has left.
+// One card a pass, each slot drawn in proportion to the cards it has left;
+// a missed draw changes nothing and the next frame draws again.
 void CScene_Setting::DrawDeckCard() {
   const int slot = DrawCardSlot(Slots());
-  if (slot < 0) {
+  if (slot == kDrawMissed) return;
+  if (slot == kNoCardLeft) {
     WriteCommand(kCommandDeckComplete);
   } else {
     const int kind = cardSlots[slot].cardKind;

@@ -28,21 +28,22 @@ int CardSlotTotal(const CardSlots& slots) {
 
 int DrawCardSlot(const CardSlots& slots) {
   const int total = CardSlotTotal(slots);
-  if (total <= 0) return -1;
-  int r = GetRandom(total - 1);
+  if (total <= 0) return kNoCardLeft;
+  int r = GetRandom(2 * total - 1);
   for (int s = 0; s < kCardSlotCount; ++s) {
     const int cards = CardsOf(slots[s]);
     if (cards <= 0) continue;
     if (r < cards) return s;
     r -= cards;
   }
-  return -1;
+  return kDrawMissed;
 }
 
 std::vector<int> BuildDefaultSpellCardDeck() {
   CardSlots slots = DefaultCardSlots();
   std::vector<int> deck;
-  for (int s = DrawCardSlot(slots); s >= 0; s = DrawCardSlot(slots)) {
+  for (int s = DrawCardSlot(slots); s != kNoCardLeft; s = DrawCardSlot(slots)) {
+    if (s == kDrawMissed) continue;
     deck.push_back(slots[s].kind);
     --slots[s].count;
   }

@@ -31,10 +31,16 @@ CardSlots DefaultCardSlots();
 // The cards the slots hold (slots of the empty card hold none).
 int CardSlotTotal(const CardSlots& slots);
 
-// The slot of the next card of the deck, each slot drawn with probability
-// proportional to the cards it has left; -1 when no card is left. One draw
-// always finds a slot.
+// What one draw of DrawCardSlot gives besides a slot.
+constexpr int kNoCardLeft = -1;
+constexpr int kDrawMissed = -2;
+
+// One draw of the next card of the deck: a number r from 0 to 2t - 1 for t
+// cards left; r below t names the slot of the r-th card (each slot in
+// proportion to the cards it has left), and a larger r draws nothing
+// (kDrawMissed): the caller draws again. kNoCardLeft when t is 0.
 int DrawCardSlot(const CardSlots& slots);
 
-// The default slots dealt out card by card through DrawCardSlot.
+// The default slots dealt out card by card through DrawCardSlot, as the
+// setting scene deals them, its missed draws included.
 std::vector<int> BuildDefaultSpellCardDeck();

@@ -201,7 +201,22 @@ TEST_F(SettingSceneTest, GameStartWithTheDefaultsDealsTwentyFiveCardsAndTheRules
   Click(scene->ruleButtons[S::kRuleNext]);
   driver_.Step(1);
   Click(scene->countButtons[S::kGameStart]);
-  ASSERT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 200), 0);
+  // About half of the draws find no card: the master stays in the draw,
+  // with no card and no command, and draws again in the next frame.
+  int missed = 0;
+  for (int frame = 0; frame < 400 && driver_.scene() == scene; ++frame) {
+    const int before = scene->state;
+    const size_t cards = SpellCardDeck.size();
+    driver_.Step(1);
+    if (driver_.scene() != scene) break;
+    if (before == S::kDeckDraw && scene->state == S::kDeckDraw) {
+      ++missed;
+      EXPECT_EQ(SpellCardDeck.size(), cards);
+      EXPECT_NE(SeatRecords[0].command, S::kCommandDeckCard);
+    }
+  }
+  ASSERT_NE(driver_.scene(), scene);
+  EXPECT_GT(missed, 0);
   EXPECT_EQ(DeckCounts(), (std::map<int, int>{{1, 14}, {2, 2}, {3, 2}, {4, 2}, {5, 5}}));
 
   scene = Open(0, {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu});

@@ -157,7 +157,7 @@ TEST(GameSessionTest, OneHumanAndThreeCpusFinishAGame) {
   };
   int cards = 0;
   for (const Game& g : {Game{kProtagonistDouble, 21}, Game{kProtagonistThief, 21}, Game{kProtagonistFortune, 21},
-                        Game{kProtagonistFortune, 30}}) {
+                        Game{kProtagonistFortune, 54}}) {
     const int kind = g.kind;
     HumanGame game;
     game.Play(g.seed, kind, 600000);
