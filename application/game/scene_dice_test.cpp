@@ -96,7 +96,8 @@ void DrawNumberAt(int value, int x, int y) { DrawNumberCentered(value, x, y); }
 }  // namespace
 
 CScene_DiceTest::CScene_DiceTest() {
-  if (SpellCardDeck.empty()) SpellCardDeck = BuildDefaultSpellCardDeck();
+  // The deck as the setting scene built it, on every machine the same: an
+  // empty one plays a game without spell cards.
   backgroundChoice_ = GameSetup.backgroundChoice == 2 ? 2 : 1;
   Build(GameRulesSetup::FromGameSetup(GameSetup, SpellCardDeck));
 }

@@ -1,7 +1,7 @@
 // SpellCardDeck: the spell-card kinds the game deals, in dealing order; the
-// setting scene builds it from its ten card slots, identical on every
-// machine of one game. Until a setting scene has built one, the default deck
-// stands in.
+// setting scene empties it and builds it from its ten card slots, identical
+// on every machine of one game. Slots that hold no cards build an empty
+// deck: a game without spell cards.
 #pragma once
 
 #include <array>

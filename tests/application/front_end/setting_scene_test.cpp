@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "application/game/game_setup.h"
+#include "application/game/scene_dice_test.h"
 #include "application/game/scene_setting.h"
 #include "application/game/setting_board.h"
 #include "application/netplay/player_record.h"
@@ -226,6 +227,23 @@ TEST_F(SettingSceneTest, GameStartWithTheDefaultsDealsTwentyFiveCardsAndTheRules
   EXPECT_EQ(scene->state, S::kRulesDecided);
   ASSERT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
   EXPECT_EQ(driver_.scene()->sceneId, kSceneCharacterSelect);
+}
+
+// Every card count at 0: the deck builder completes at once, the deck stays
+// empty, and the game starts with it empty: nothing stands in for it.
+TEST_F(SettingSceneTest, CardCountsAtZeroStartAGameWithoutSpellCards) {
+  S* scene = Open(0, {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu});
+  ASSERT_NE(scene, nullptr);
+  Click(scene->ruleButtons[S::kRuleNext]);
+  driver_.Step(1);
+  ASSERT_EQ(scene->state, S::kMain);
+  for (CSettingCardSlot& slot : scene->cardSlots) slot.count = 0;
+  Click(scene->countButtons[S::kGameStart]);
+  ASSERT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 200), 0);
+  EXPECT_TRUE(SpellCardDeck.empty());
+  auto* game = dynamic_cast<CScene_DiceTest*>(driver_.scene());
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(game->session.game.deck.empty());
 }
 
 TEST_F(SettingSceneTest, AFollowerAppliesTheMastersCommandsAndRefusesValuesOutsideTheirDomains) {

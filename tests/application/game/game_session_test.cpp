@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "application/game/placement.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
@@ -129,17 +132,24 @@ struct HumanGame {
   PlayerRecord records[kSeatCount] = {};
   GameSession session;
   long frames = 0;
+  // Changes to the default set-up, the human's way with its skill, and a
+  // look at the game after every frame.
+  std::function<void(GameRulesSetup&)> shape;
+  bool skillBeforeRoll = false;
+  std::function<void(GameSession&)> watch;
 
   void Play(uint32_t seed, int protagonistKind, long limit) {
     SeedRandom(seed);
     GameRulesSetup setup = DefaultCpuGameSetup();
     setup.board.protagonistKind = protagonistKind;
+    if (shape) shape(setup);
     session.Start(setup, 0, states, records);
     ScriptedHuman human(session);
     for (frames = 0; frames < limit && session.game.phase < kPhaseResultWinner; ++frames) {
       GetRandom(0);
       session.Update(&human);
       session.game.sounds.clear();
+      if (watch) watch(session);
     }
     asked = human.asked;
   }
@@ -174,6 +184,40 @@ TEST(GameSessionTest, OneHumanAndThreeCpusFinishAGame) {
     EXPECT_GT(game.session.game.phase, phase);
   }
   EXPECT_GT(cards, 0);
+}
+
+// The setting scene leaves the deck empty when every card count is 0: the
+// spell card is never offered for sale, nobody ever holds one, and the game
+// plays to its end. The human is given what a card costs whenever it opens
+// the buy dialog, so that with the default deck it buys cards.
+TEST(GameSessionTest, AGameWithAnEmptyDeckPlaysToItsEnd) {
+  for (bool empty : {false, true}) {
+    HumanGame game;
+    game.shape = [&](GameRulesSetup& setup) {
+      if (empty) setup.deck.clear();
+    };
+    int cardsHeld = 0;
+    game.watch = [&](GameSession& s) {
+      PlayerStatus& human = s.game.players[0];
+      if (s.game.phase == kPhaseBuy && s.game.currentSeat == 0) {
+        for (int e : {kFire, kMetal, kWater}) human.energy[e] = std::max(human.energy[e], 1);
+      }
+      for (const PlayerStatus& p : s.game.players) cardsHeld = std::max(cardsHeld, p.CardCount());
+    };
+    game.Play(21, kProtagonistDouble, 600000);
+    EXPECT_GE(game.session.game.phase, kPhaseResultWinner) << empty << " frames " << game.frames;
+    EXPECT_EQ(game.session.game.refusedCommands, 0) << empty;
+    EXPECT_GT(game.asked["buy"], 0) << empty;
+    if (empty) {
+      EXPECT_TRUE(game.session.game.deck.empty());
+      EXPECT_EQ(game.asked["card offered"], 0);
+      EXPECT_EQ(game.asked["card"], 0);
+      EXPECT_EQ(cardsHeld, 0);
+    } else {
+      EXPECT_GT(game.asked["card offered"], 0);
+      EXPECT_GT(cardsHeld, 0);
+    }
+  }
 }
 
 }  // namespace

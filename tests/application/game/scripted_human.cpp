@@ -54,6 +54,7 @@ int ScriptedHuman::HandChoice(const std::vector<int>& hand) {
 
 int ScriptedHuman::BuyChoice(const std::array<bool, 10>& enabled) {
   ++asked["buy"];
+  if (enabled[kBuySpellCard]) ++asked["card offered"];
   for (int choice : {kBuySpellCard, kBuyHighPowerSpot, kBuyPowerSpot, kBuyBypass}) {
     if (enabled[choice]) {
       builtThisTurn_ = false;  // look again after building

@@ -1,7 +1,8 @@
 // A human player for the rules tests: answers every question of the turn
 // state machine at once with a simple, legal choice, clicking on the first
 // candidate of the board where a click is asked for. It buys what it can,
-// plays its spell cards and skills, and counts what it was asked.
+// plays its spell cards and skills, and counts what it was asked (and
+// how often a spell card was offered for sale).
 #pragma once
 
 #include <map>
