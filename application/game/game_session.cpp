@@ -1028,10 +1028,12 @@ void GameSession::Action(HumanInput* human) {
       game.phase = kPhaseCardChoice;
       return;
     }
+    // A full gauge may be used before the roll too (the cover-up skill sets
+    // the user's own coming roll); the other actions follow the stage.
     const int choice = human->ActionChoice(game.actionMode, SkillUsable());
-    const bool allowed = game.actionMode == 1 ? choice == 4
-                                              : (choice == 0 || choice == 2 || (choice == 3 && SkillUsable()) ||
-                                                 (choice == 1 && seat == game.mySeat));
+    const bool allowed = (choice == 3 && SkillUsable()) ||
+                         (game.actionMode == 1 ? choice == 4
+                                               : (choice == 0 || choice == 2 || (choice == 1 && seat == game.mySeat)));
     if (choice >= 0 && allowed) ApplyActionChoice(choice);
     return;
   }

@@ -145,6 +145,7 @@ struct HumanGame {
     if (shape) shape(setup);
     session.Start(setup, 0, states, records);
     ScriptedHuman human(session);
+    human.skillBeforeRoll = skillBeforeRoll;
     for (frames = 0; frames < limit && session.game.phase < kPhaseResultWinner; ++frames) {
       GetRandom(0);
       session.Update(&human);
@@ -218,6 +219,37 @@ TEST(GameSessionTest, AGameWithAnEmptyDeckPlaysToItsEnd) {
       EXPECT_GT(cardsHeld, 0);
     }
   }
+}
+
+// A full gauge can be used before the roll: the cover-up skill (character
+// 5) sets the user's own coming roll, which its dice then show (the human
+// chooses 3 and 5).
+TEST(GameSessionTest, ASkillUsedBeforeTheRollSetsTheComingRoll) {
+  HumanGame game;
+  game.shape = [](GameRulesSetup& setup) { setup.characters = {5, 2, 3, 4}; };
+  game.skillBeforeRoll = true;
+  bool coveredUp = false;
+  int rollsChecked = 0;
+  game.watch = [&](const GameSession& s) {
+    const GameState& g = s.game;
+    if (g.phase == kPhaseSkillCutIn && g.currentSeat == 0) {
+      EXPECT_EQ(g.actionMode, 1);
+      coveredUp = true;
+    }
+    if (coveredUp && g.phase == kPhaseSumShown) {
+      coveredUp = false;
+      ++rollsChecked;
+      EXPECT_EQ(g.currentSeat, 0);
+      EXPECT_EQ(s.diceManager.dice[0].face, 3);
+      EXPECT_EQ(s.diceManager.dice[1].face, 5);
+    }
+  };
+  game.Play(21, kProtagonistDouble, 600000);
+  EXPECT_GE(game.session.game.phase, kPhaseResultWinner) << "frames " << game.frames;
+  EXPECT_EQ(game.session.game.refusedCommands, 0);
+  EXPECT_GT(game.asked["skill before roll"], 0);
+  EXPECT_EQ(game.asked["skill"], 0);
+  EXPECT_GT(rollsChecked, 0);
 }
 
 }  // namespace

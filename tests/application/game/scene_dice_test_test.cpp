@@ -151,6 +151,28 @@ TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
   EXPECT_EQ(game.refusedCommands, 0);
 }
 
+// Before the roll a full gauge draws the skill button beside the dice
+// button, and a click on it starts the skill.
+TEST_F(GameSceneTest, AFullGaugeIsUsedBeforeTheRollByItsButton) {
+  CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu}, 11);
+  GameState& game = scene->session.game;
+  const auto myRoll = [&] {
+    return game.phase == kPhaseAction && game.currentSeat == 0 && game.actionMode == 1 && game.turnCount >= 1;
+  };
+  ASSERT_TRUE(PlayByClicks(scene, myRoll, 20000)) << "phase " << game.phase;
+  driver_.Step(kBandFrames);
+  game.players[0].skillGauge = kSkillGaugeFull;
+  driver_.MoveMouse(120, 470);
+  driver_.Step(2);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_skill_before_roll.png")));
+  driver_.Click(120, 470);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  EXPECT_EQ(game.phase, kPhaseSkillCutIn);
+  EXPECT_EQ(game.actionMode, 1);
+  EXPECT_EQ(game.players[0].skillGauge, 0);
+}
+
 // Drawing draws no random numbers: a CPU game through the drawn scene plays
 // as the headless run of the same seed.
 TEST_F(GameSceneTest, ADrawnCpuGamePlaysAsTheHeadlessOne) {

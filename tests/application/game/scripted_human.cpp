@@ -35,11 +35,11 @@ int ScriptedHuman::ActionChoice(int stage, bool skillUsable) {
     turn_ = session_.game.turnCount;
     builtThisTurn_ = false;
   }
-  if (stage == 1) return 4;
-  if (skillUsable) {
-    ++asked["skill"];
+  if (skillUsable && (stage == 2 || skillBeforeRoll)) {
+    ++asked[stage == 1 ? "skill before roll" : "skill"];
     return 3;
   }
+  if (stage == 1) return 4;
   if (!builtThisTurn_) {
     builtThisTurn_ = true;
     return 0;

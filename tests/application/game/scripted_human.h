@@ -29,6 +29,8 @@ class ScriptedHuman : public HumanInput {
   bool TradeWish(const TradeOffer&, bool) override { return false; }
 
   std::map<std::string, int> asked;
+  // Uses a full gauge at once, before the roll too (else after it).
+  bool skillBeforeRoll = false;
 
  private:
   bool Count(const char* what) {
