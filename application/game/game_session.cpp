@@ -295,6 +295,7 @@ bool GameSession::PlacementPoint(HumanInput* human, int kind, int& x, int& y) {
 }
 
 void GameSession::Update(HumanInput* human) {
+  setupBandRequested = false;
   turnBandRequested = false;
   magicCircleRequested = false;
   fortunePaperRequested = false;
@@ -771,7 +772,7 @@ void GameSession::Opening() {
     FindInitialPowerSpots(game);
     if (Human(seat)) {
       game.sounds.push_back(kSoundTurnBell);
-      turnBandRequested = true;
+      setupBandRequested = true;
     }
   } else {
     ClearCornerCandidates(game);
@@ -850,9 +851,10 @@ void GameSession::SetupNext() {
     }
     return;
   }
+  // The set-up's placements follow one another without a band: only the
+  // opening announced the set-up, and a human places at once.
   game.reverseOrder = step.reverse;
   if (SeatIsMine(game.currentSeat)) FindInitialPowerSpots(game);
-  if (Human(game.currentSeat)) turnBandRequested = true;
   game.phase = kPhaseSetupPowerSpot;
 }
 

@@ -68,7 +68,10 @@ class GameSession {
   bool boardRevealed = false;
   int roomOwner = 0;
 
-  // Requests for the scene, set in the frame they happen.
+  // Requests for the scene, set in the frame they happen: the set-up band
+  // when the opening begins and the turn band when a human's turn begins,
+  // each for a human on this machine.
+  bool setupBandRequested = false;
   bool turnBandRequested = false;
   bool magicCircleRequested = false;
   bool fortunePaperRequested = false;

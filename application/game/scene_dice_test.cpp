@@ -145,9 +145,11 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   messageWindow_.Reset();
   messageWindow_.x = kMessageX;
   messageWindow_.y = kMessageY;
+  // The set-up band waits for the opening (phase 2), which shows it to a
+  // human who places first; until then it holds its text only.
   band_.Reset();
   band_.y = kBandY;
-  band_.Show(Message(kSlotSetUp));
+  CopyText(band_.text, kMessageUnits, Message(kSlotSetUp));
   PlaceButton(spellCardButton_, 54, 430, kPictureCardButton, kPictureCardButtonOver);
   spellCardButton_.hitLeft = spellCardButton_.hitRight = 20;
   spellCardButton_.hitTop = spellCardButton_.hitBottom = 32;
@@ -220,6 +222,7 @@ void CScene_DiceTest::Update() {
 void CScene_DiceTest::PlayRequests() {
   for (int sound : session.game.sounds) PlaySE(SoundAt(sound));
   session.game.sounds.clear();
+  if (session.setupBandRequested) band_.Show(Message(kSlotSetUp));
   if (session.turnBandRequested) band_.Show(Message(kSlotYourTurn));
   const int hit = session.game.board.ProtagonistCell();
   const BoardCell* cell = hit >= 0 ? &session.game.board.cells[hit] : nullptr;

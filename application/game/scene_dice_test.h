@@ -47,6 +47,8 @@ class CScene_DiceTest : public CScene, public HumanInput {
   bool TradeWish(const TradeOffer& view, bool offered) override;
 
   GameSession session;
+  // The band across the screen (the set-up's, then each of my turns').
+  const CBand_Message& band() const { return band_; }
 
  private:
   void Build(const GameRulesSetup& setup);

@@ -151,6 +151,50 @@ TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
   EXPECT_EQ(game.refusedCommands, 0);
 }
 
+// The set-up band comes with the opening to a human who places first and
+// takes no click while it runs; the human's later placements come without
+// a band and take a click at once; the turn band comes when the set-up
+// ends.
+TEST_F(GameSceneTest, TheSetUpBandComesWithTheOpeningAndNoBandBeforeLaterPlacements) {
+  GameSetup.firstSeat = 0;
+  CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu}, 3);
+  const GameState& game = scene->session.game;
+  const CBand_Message& band = scene->band();
+  driver_.Step(1);
+  EXPECT_FALSE(band.shown());
+  ASSERT_GT(driver_.StepUntil([&] { return game.phase == kPhaseSetupPowerSpot; }, 400), 0);
+  ASSERT_TRUE(band.shown());
+  EXPECT_EQ(std::u16string(band.text), u"セットアップフェーズ");
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(PointFor(*scene, x, y));
+  driver_.Click(x, y);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  driver_.Step(1);
+  EXPECT_EQ(game.phase, kPhaseSetupPowerSpot);
+  EXPECT_EQ(game.players[0].powerSpots, 0);
+  ASSERT_GT(driver_.StepUntil([&] { return !band.shown(); }, kBandFrames), 0);
+  ASSERT_TRUE(PlayByClicks(scene, [&] { return game.players[0].powerSpots == 1; }, 100));
+
+  const auto secondPlacement = [&] {
+    return game.phase == kPhaseSetupPowerSpot && game.currentSeat == 0 && game.reverseOrder;
+  };
+  ASSERT_TRUE(PlayByClicks(scene, secondPlacement, 20000)) << "phase " << game.phase;
+  EXPECT_FALSE(band.shown());
+  ASSERT_TRUE(PointFor(*scene, x, y));
+  driver_.Click(x, y);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  EXPECT_NE(game.phase, kPhaseSetupPowerSpot);
+  driver_.Step(1);
+  EXPECT_EQ(game.players[0].powerSpots, 2);
+
+  ASSERT_TRUE(PlayByClicks(scene, [&] { return game.phase == kPhaseAction; }, 2000)) << "phase " << game.phase;
+  EXPECT_TRUE(band.shown());
+  EXPECT_EQ(std::u16string(band.text), u"あなたのターンです");
+}
+
 // Before the roll a full gauge draws the skill button beside the dice
 // button, and a click on it starts the skill.
 TEST_F(GameSceneTest, AFullGaugeIsUsedBeforeTheRollByItsButton) {
