@@ -678,13 +678,13 @@ void GameSession::RunPhase(HumanInput* human) {
       ElementPick(human, kCmdPlentyPick, kPhasePlentyStep);
       break;
     case kPhasePlentyStep:
-      CountedStep(kPhasePlenty);
+      CountedStep(kPhasePlenty, kCmdPlentyStep, false);
       break;
     case kPhaseRoadBuilding:
       RoadBuilding(human);
       break;
     case kPhaseRoadBuildingStep:
-      CountedStep(kPhaseRoadBuilding);
+      CountedStep(kPhaseRoadBuilding, kCmdRoadBuildingStep, true);
       break;
     case kPhaseMonopoly:
       Monopoly(human);
@@ -697,7 +697,7 @@ void GameSession::RunPhase(HumanInput* human) {
       CoverUp(human);
       break;
     case kPhaseCoverUpStep:
-      CountedStep(kPhaseCoverUp);
+      CountedStep(kPhaseCoverUp, kCmdCoverUpStep, true);
       break;
     case kPhasePresetDice:
       PresetDiceStep();
@@ -740,7 +740,7 @@ void GameSession::RunPhase(HumanInput* human) {
       ChangeEnergy(human);
       break;
     case kPhaseChangeEnergyStep:
-      CountedStep(kPhaseChangeEnergy);
+      CountedStep(kPhaseChangeEnergy, kCmdChangeEnergyStep, false);
       break;
     case kPhaseResult:
       Result();
@@ -1589,10 +1589,15 @@ void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase)
   game.phase = nextPhase;
 }
 
-void GameSession::CountedStep(int again) {
+void GameSession::CountedStep(int again, int stepCommand, bool commandAtEnd) {
   if (!Barrier()) return;
+  const int seat = game.currentSeat;
   --game.targetPlayer;
-  if (game.targetPlayer > 0) {
+  const bool more = game.targetPlayer > 0;
+  // The user's machine tells the step in its record: a machine that
+  // follows the card waits for it there.
+  if (SeatIsMine(seat)) Write(seat, more || commandAtEnd ? SeatCommand::Make(stepCommand) : SeatCommand{});
+  if (more) {
     game.phase = again;
     return;
   }

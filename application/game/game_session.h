@@ -214,7 +214,12 @@ class GameSession {
   void FortuneYield();
   void Trade(HumanInput* human);
   void ElementPick(HumanInput* human, int pickCommand, int nextPhase);
-  void CountedStep(int again);
+  // The step after each unit of a card that counts its units in the card
+  // argument (plenty, road building, cover-up, change energy): `again` for
+  // the next unit, else the action choice. The user's machine writes
+  // `stepCommand` before the next unit, and also after the last with
+  // `commandAtEnd` (else it clears its command there).
+  void CountedStep(int again, int stepCommand, bool commandAtEnd);
   void RoadBuilding(HumanInput* human);
   void Monopoly(HumanInput* human);
   void SimpleLocalEffect(int command);

@@ -252,4 +252,68 @@ TEST(GameSessionTest, ASkillUsedBeforeTheRollSetsTheComingRoll) {
   EXPECT_GT(rollsChecked, 0);
 }
 
+// A session of one human on this machine (seat 0) and three CPU seats, or
+// as the states say, stopped where a test puts its phase.
+struct PreparedSession {
+  int states[kSeatCount] = {kSeatLocalHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu};
+  PlayerRecord records[kSeatCount] = {};
+  GameSession session;
+  GameState& game = session.game;
+
+  explicit PreparedSession(int mySeat = 0, std::array<int, kSeatCount> seats = {kSeatLocalHuman, kSeatLocalCpu,
+                                                                                 kSeatLocalCpu, kSeatLocalCpu}) {
+    for (int s = 0; s < kSeatCount; ++s) states[s] = seats[s];
+    SeedRandom(1);
+    session.Start(DefaultCpuGameSetup(), mySeat, states, records);
+    game.currentSeat = 0;
+  }
+  // The record of a seat played elsewhere, as it comes in.
+  void Show(int seat, int phase, int command = kCmdNone) {
+    records[seat].sceneId = kSceneGame;
+    records[seat].syncStep = static_cast<uint8_t>(phase);
+    records[seat].command = static_cast<uint8_t>(command);
+  }
+};
+
+// The step after each unit of a card that counts its units: the user's
+// machine writes the step's command into its record, which a machine that
+// follows the card waits for, and goes on to the next unit or back to the
+// action choice; a machine following the user writes nothing into the
+// user's record.
+TEST(GameSessionTest, CountedCardStepsWriteTheirCommands) {
+  struct Case {
+    int phase;
+    int left;
+    int next;
+    int command;
+  };
+  const Case cases[] = {
+      {kPhasePlentyStep, 2, kPhasePlenty, kCmdPlentyStep},
+      {kPhasePlentyStep, 1, kPhaseBackToAction, kCmdNone},
+      {kPhaseRoadBuildingStep, 2, kPhaseRoadBuilding, kCmdRoadBuildingStep},
+      {kPhaseRoadBuildingStep, 1, kPhaseBackToAction, kCmdRoadBuildingStep},
+      {kPhaseCoverUpStep, 1, kPhaseBackToAction, kCmdCoverUpStep},
+      {kPhaseChangeEnergyStep, 3, kPhaseChangeEnergy, kCmdChangeEnergyStep},
+      {kPhaseChangeEnergyStep, 1, kPhaseBackToAction, kCmdNone},
+  };
+  for (const Case& c : cases) {
+    PreparedSession user;
+    user.game.phase = c.phase;
+    user.game.targetPlayer = c.left;
+    user.records[0].command = kCmdPlentyPick;  // the unit before
+    user.session.Update(nullptr);
+    EXPECT_EQ(user.game.phase, c.next) << c.phase << " left " << c.left;
+    EXPECT_EQ(user.game.targetPlayer, c.left - 1) << c.phase << " left " << c.left;
+    EXPECT_EQ(user.records[0].command, c.command) << c.phase << " left " << c.left;
+
+    PreparedSession follower(1, {kSeatRemoteHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu});
+    follower.game.phase = c.phase;
+    follower.game.targetPlayer = c.left;
+    follower.Show(0, c.phase, kCmdPlentyPick);
+    for (int frame = 0; frame < 10 && follower.game.phase == c.phase; ++frame) follower.session.Update(nullptr);
+    EXPECT_EQ(follower.game.phase, c.next) << c.phase << " left " << c.left;
+    EXPECT_EQ(follower.records[0].command, kCmdPlentyPick) << c.phase << " left " << c.left;
+  }
+}
+
 }  // namespace
