@@ -872,7 +872,6 @@ void GameSession::EndOfTurn() {
   ++game.turnCount;
   game.currentSeat = NextTurnSeat(game.currentSeat, game.reverseOrder, game.playerCount);
   game.actionMode = 1;
-  game.cardInUse = kCardNone;
   cardsUsedThisTurn = 0;
   diceManager.Init();
   if (Human(game.currentSeat) && game.currentSeat == game.mySeat) {
@@ -982,6 +981,13 @@ void GameSession::Yield() {
 
 void GameSession::BackToAction() {
   if (!Barrier()) return;
+  // Every card and skill ends here, so none is in use any more. Kept until
+  // a CPU's next action step only, a knight used by a human would still be
+  // in use at the move after a later 7 (in the same turn, or turns later
+  // where no CPU plays) and turn it into a theft the protagonist does not
+  // make; and a machine that follows a CPU seat, which never runs that
+  // step, would steal where the CPU's machine does not.
+  game.cardInUse = kCardNone;
   ClearAllCommands();
   for (int seat = 0; seat < game.playerCount; ++seat) game.players[seat].bypassLength = LongestBypass(game, seat);
   game.phase = kPhaseAction;

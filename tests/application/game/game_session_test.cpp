@@ -8,6 +8,7 @@
 #include "application/game/placement.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
+#include "tests/application/game/game_fixture.h"
 
 namespace {
 
@@ -314,6 +315,33 @@ TEST(GameSessionTest, CountedCardStepsWriteTheirCommands) {
     EXPECT_EQ(follower.game.phase, c.next) << c.phase << " left " << c.left;
     EXPECT_EQ(follower.records[0].command, kCmdPlentyPick) << c.phase << " left " << c.left;
   }
+}
+
+// A knight's move ends at the action choice, and the card with it: the
+// move after a later 7 makes no theft with the first protagonist kind,
+// where the knight's own move does.
+TEST(GameSessionTest, AKnightOfEarlierInTheGameTurnsNoLaterSevenIntoATheft) {
+  PreparedSession s;
+  ASSERT_EQ(s.game.protagonistKind, kProtagonistDouble);
+  // A victim at the protagonist's cell: seat 1 with a power spot there.
+  s.game.players[1].energy = {1, 1, 1, 1, 1};
+  for (int c = 0; c < kCornerCount && TheftVictims(s.game).empty(); ++c) {
+    if (s.game.board.corners[c].active) PutPowerSpot(s.game, 1, c);
+  }
+  ASSERT_FALSE(TheftVictims(s.game).empty());
+
+  s.game.cardInUse = kCardKnight;
+  s.game.phase = kPhaseMoveDone;
+  s.session.Update(nullptr);
+  EXPECT_EQ(s.game.phase, kPhaseChooseVictim);
+  s.game.phase = kPhaseBackToAction;
+  s.session.Update(nullptr);
+  EXPECT_EQ(s.game.phase, kPhaseAction);
+  EXPECT_EQ(s.game.cardInUse, kCardNone);
+  // The move after the 7.
+  s.game.phase = kPhaseMoveDone;
+  s.session.Update(nullptr);
+  EXPECT_EQ(s.game.phase, kPhaseBackToAction);
 }
 
 }  // namespace
