@@ -1720,6 +1720,10 @@ void GameSession::BoardTarget(HumanInput* human, int command) {
   } else {
     any = CountEdgeCandidates(game) > 0;
   }
+  // Nothing left to click (no port or foreign bypass to break, no panel of
+  // another element), or no human to click it (a CPU that took over a
+  // silent seat has no routine for a card): the card ends here instead of
+  // waiting for a click that can never come.
   if (!any || !Human(seat)) {
     ClearCellCandidates(game);
     ClearCornerCandidates(game);

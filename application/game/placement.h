@@ -28,7 +28,8 @@ void FindInitialBypasses(GameState& game, int seat);
 int FindBreakableBypasses(GameState& game, int seat);
 int FindBreakablePorts(GameState& game, int seat);
 void FindElementPanels(GameState& game, int element);
-// Every active cell may take the protagonist.
+// Every active cell may take the protagonist but an inert one (kind 8,
+// which opens no sites) and the cell it stands on: a move always moves it.
 void FindProtagonistCells(GameState& game);
 void ClearCornerCandidates(GameState& game);
 void ClearEdgeCandidates(GameState& game);
