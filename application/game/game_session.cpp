@@ -7,6 +7,7 @@
 #include "application/game/buy_rules.h"
 #include "application/game/cpu_player.h"
 #include "application/game/exchange.h"
+#include "application/game/phase_steps.h"
 #include "application/game/placement.h"
 #include "application/game/production.h"
 #include "application/game/seven.h"
@@ -146,6 +147,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   barrierMetAt_ = -1;
   for (StepSet& shown : shownSinceTogether_) shown.reset();
   followedPhase_.fill(-1);
+  damagedStep_.fill(-1);
   Write(game.currentSeat, SeatCommand{});
 }
 
@@ -196,6 +198,24 @@ bool GameSession::RecordLeft(int seat) const {
   if (shown < 0 || shown == game.phase) return false;
   if (togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit()) return !MaybeLateRecord(seat, shown);
   return shownSinceTogether_[seat].test(static_cast<size_t>(game.phase & 0xFF));
+}
+
+bool GameSession::RecordLeft() {
+  const int seat = game.currentSeat;
+  if (!RecordLeft(seat)) return false;
+  const int shown = RecordPhase(seat);
+  if (StepReachable(game.phase, shown)) {
+    damagedStep_[seat] = -1;
+    return true;
+  }
+  // A record of a step this machine has come on from is late, not damaged
+  // (a copy sent again can come in behind newer ones): it waits for the
+  // seat to show where it stands.
+  if (!StepReachable(shown, game.phase) && damagedStep_[seat] != shown) {
+    damagedStep_[seat] = shown;
+    ++game.refusedCommands;
+  }
+  return false;
 }
 
 bool GameSession::MaybeLateRecord(int seat, int step) const {
@@ -754,8 +774,8 @@ void GameSession::RunPhase(HumanInput* human) {
       fadeOut = true;
       break;
     default:
-      // A phase this machine does not know (only a damaged record could
-      // lead here): back to the action choice.
+      // A phase without a step of its own: no record leads here (only
+      // steps the game reaches are followed), and none ever should.
       game.phase = kPhaseBackToAction;
       break;
   }

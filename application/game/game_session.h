@@ -127,7 +127,12 @@ class GameSession {
   // phase this machine has passed without it, is never taken for one that
   // went on, nor for a decision.
   bool RecordLeft(int seat) const;
-  bool RecordLeft() const { return RecordLeft(game.currentSeat); }
+  // The same for the seat whose turn it is, whose record this machine
+  // follows: only to a step the game can reach from this machine's phase
+  // (phase_steps.h). A record of a step this machine came on from is late
+  // and waits; one showing any other step is damaged: it is counted once
+  // among the refused commands and never followed.
+  bool RecordLeft();
   // `step`, shown by a seat that stands here with this machine, is the one
   // it stood in before, so far only as one late record may show it.
   bool MaybeLateRecord(int seat, int step) const;
@@ -287,6 +292,8 @@ class GameSession {
   std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
   std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
   bool resultStarted_ = false;
+  // Per seat: the phase of its last damaged record (-1 none), counted once.
+  std::array<int, kSeatCount> damagedStep_{};
   // The element of the last unit taken from a remote discarder's record in
   // this seat's discard (-1 none yet).
   int discardTaken_ = -1;

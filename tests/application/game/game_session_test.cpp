@@ -344,4 +344,36 @@ TEST(GameSessionTest, AKnightOfEarlierInTheGameTurnsNoLaterSevenIntoATheft) {
   EXPECT_EQ(s.game.phase, kPhaseBackToAction);
 }
 
+// A machine follows the record of the seat whose turn it is only to a step
+// the game can reach from where it stands: a damaged record (the result
+// screens in the middle of a card, a phase without a step, one that does
+// not exist, the set-up) is counted once and never followed; a late one,
+// of the step before, is neither followed nor counted; the card's own
+// phase is followed.
+TEST(GameSessionTest, AFollowerTakesOnlyStepsTheGameCanReach) {
+  PreparedSession s(1, {kSeatRemoteHuman, kSeatLocalCpu, kSeatLocalCpu, kSeatLocalCpu});
+  s.game.cardInUse = kCardVictory;
+  s.game.phase = kPhaseCardEffect;
+  s.Show(0, kPhaseCardEffect);
+  s.session.Update(nullptr);
+  ASSERT_EQ(s.game.phase, kPhaseCardEffect);
+  struct Case {
+    int shown;
+    bool damaged;
+  };
+  int refused = 0;
+  for (const Case& c : {Case{kPhaseResultFade, true}, Case{kPhaseResultWinner, true}, Case{41, true},
+                        Case{200, true}, Case{kPhaseSetupPowerSpot, true}, Case{kPhaseCardCutIn, false}}) {
+    s.Show(0, c.shown);
+    for (int frame = 0; frame < 3; ++frame) s.session.Update(nullptr);
+    EXPECT_EQ(s.game.phase, kPhaseCardEffect) << c.shown;
+    if (c.damaged) ++refused;
+    EXPECT_EQ(s.game.refusedCommands, refused) << c.shown;
+  }
+  s.Show(0, kPhaseVictoryCard);
+  s.session.Update(nullptr);
+  EXPECT_EQ(s.game.phase, kPhaseVictoryCard);
+  EXPECT_EQ(s.game.refusedCommands, refused);
+}
+
 }  // namespace
