@@ -1,0 +1,145 @@
+// Machines of one network game in lockstep over a simulated network: each
+// machine runs its own game session, plays its own seats with the CPU and
+// follows the others through their records, which travel with a delay of
+// their own, in order, and may be lost or repeated on the way; the machines
+// run at uneven speeds. Used by the lockstep tests and by lockstep_search,
+// which plays many seeds of each kind of network.
+// LOCKSTEP_TRACE=T prints every machine's phase changes (and the records it
+// sends again) from tick T on; LOCKSTEP_INTAKE=T the records each machine
+// takes from tick T on.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "application/game/game_session.h"
+
+struct Network {
+  int lossPercent = 0;
+  int duplicatePercent = 0;
+  int maxDelay = 0;  // ticks
+  // Datagrams a machine's socket holds unread: what arrives while it is
+  // full is dropped, as the kernel does (0: no limit).
+  size_t socketHolds = 0;
+  // Datagrams held back by the sender until its next datagram has gone
+  // out (as the test machines' fault hook does).
+  int reorderPercent = 0;
+};
+
+// A machine that takes no frame for a while (a loaded processor).
+struct Stall {
+  int machine;
+  long from;
+  long ticks;
+};
+
+// A machine held up halfway through its sends (a loaded processor took it
+// away between two datagrams of one frame): in the frame it goes from one
+// phase to another, what it sends to some machines arrives `ticks` late
+// while the others have it at once, and it takes no frame for as long.
+struct SendLag {
+  int machine;
+  int fromPhase;
+  int toPhase;
+  std::vector<int> lateTo;
+  long ticks;
+  long at = -1;  // or at this tick, whatever the phase
+  // Held up after its sends and before its intake: what came in meanwhile
+  // is taken only when it runs again, just before its next frame's rules.
+  bool beforeIntake = false;
+};
+
+struct Machine {
+  std::deque<PlayerRecord> socket;  // arrived, not yet taken
+  int states[kSeatCount] = {};
+  PlayerRecord records[kSeatCount] = {};
+  StepTrail trails[kSeatCount];
+  StepEcho echoes[kSeatCount];
+  GameSession session;
+  int lastTurn = 1;
+  int tracedPhase = -1;
+  int tracedSeat = -1;
+  std::map<int, uint64_t> turnHashes;
+  bool intakeDue = false;  // held up before the intake of its last frame
+};
+
+// Seats: machine m plays the seats `owners` gives it, the CPU deciding.
+struct LockstepGame {
+  struct InFlight {
+    long arrival;
+    int to;
+    PlayerRecord record;
+  };
+  struct Held {
+    int to;
+    int copies;
+    PlayerRecord record;
+  };
+
+  std::vector<Machine> machines;
+  std::deque<InFlight> flight;
+  std::mt19937 net;
+  Network network;
+  // A machine that falls silent from a tick on (one seat each).
+  int silent = -1;
+  long silentFrom = -1;
+  long lastArrival[kSeatCount][kSeatCount] = {};
+  std::vector<Stall> stalls;
+  std::vector<SendLag> lags;
+  long lateUntil[kSeatCount][kSeatCount] = {};
+  Held held[kSeatCount] = {};
+  std::vector<int> owners;  // the machine of each seat
+
+  LockstepGame(const std::vector<int>& seatOwners, uint32_t seed, Network n, int machineCount);
+
+  // The CPU seats decide every `frames` frames (the network game tests'
+  // option) instead of every 30.
+  void QuickCpu(int frames);
+  // Runs until every machine shows the result; each machine takes a frame
+  // in a tick with its own chance, so that the machines drift apart.
+  // Returns the ticks played.
+  long Play(long limit);
+  bool AllAtResult() const;
+
+ private:
+  int Roll(int n);
+  void SendTo(long now, int from, int to, const PlayerRecord& record);
+  void Put(long now, int from, int to, int copies, const PlayerRecord& record);
+  void Send(long now, int from, const PlayerRecord& record);
+  // One frame of machine m: the rules, then the exchange of the frame loop.
+  void Frame(long now, int m);
+  static void Intake(Machine& machine);
+  void Deliver(long now);
+  bool Stalled(int m, long now) const;
+  void TakeOver();
+};
+
+// The kinds of network the search plays: lossy, repeating and reordering
+// links, machines stalled while their sockets overflow, machines held up
+// halfway through their sends; the stalls and holds are drawn from the seed.
+struct SearchKind {
+  const char* name;
+  Network network;
+  bool stalls;
+  bool lags;
+  // The CPU seats decide every frame (as in the network game tests), and
+  // some holds fall between a machine's sends and its intake.
+  bool quick = false;
+};
+
+constexpr int kSearchKindCount = 7;
+extern const SearchKind kSearchKinds[kSearchKindCount];
+
+void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed);
+
+// How a played game ended: every machine at the result, and every machine's
+// state at the start of every turn the same as machine 0's.
+struct LockstepVerdict {
+  bool done = true;
+  bool agree = true;
+  int apartFrom = 0;  // the first turn whose start two machines saw apart
+};
+LockstepVerdict JudgeLockstepGame(const LockstepGame& game);
