@@ -56,7 +56,9 @@ void PlaceButton(CButton& button, int x, int y, int halfWidth, int halfHeight, c
 }  // namespace
 
 CScene_ModeSelect::CScene_ModeSelect() {
-  ResetNetworkPlayState();
+  // Every road out of a network game, finished or broken, comes here: the
+  // next game starts from the network state of a fresh start.
+  LeaveNetworkPlay();
   mySeat = MySeat;
   sceneId = kSceneModeSelect;
   nextScene = kSceneTitle;

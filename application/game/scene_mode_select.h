@@ -1,8 +1,9 @@
 // CScene_ModeSelect: the menu from which a game starts: one player against
 // the CPU, a network game as server or client, or the end of the program;
 // and the music button. Each creation resets the game set-up to the
-// standard board and forgets the network state; the menu music starts when
-// none is playing.
+// standard board and leaves network play (the socket closed, every value
+// of network play as at start-up); the menu music starts when none is
+// playing.
 #pragma once
 
 #include "application/framework/button.h"

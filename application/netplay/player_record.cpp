@@ -104,7 +104,7 @@ bool StepTrail::Has(int step) const {
   return false;
 }
 
-void ResetNetworkPlayState() {
+void ResetNetworkGlobals() {
   UdpHandle = -1;
   std::memset(&RecvRecord, 0, sizeof(RecvRecord));
   std::memset(SeatRecords, 0, sizeof(SeatRecords));
@@ -113,14 +113,17 @@ void ResetNetworkPlayState() {
   RecordIntakeFull = false;
   std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
   UdpPort = kDefaultUdpPort;
-}
-
-void ResetNetworkGlobals() {
-  ResetNetworkPlayState();
   MySeat = 0;
   NetworkActive = 0;
   RecordsRefused = 0;
   for (int& state : SeatState) state = kSeatNotSet;
+}
+
+void LeaveNetworkPlay() {
+  // A socket left open would keep the game port bound, and a new room on
+  // the same port could not open.
+  if (UdpHandle >= 0) DeleteUDPSocket(UdpHandle);
+  ResetNetworkGlobals();
 }
 
 void NetSendRecords(CScene* scene) {

@@ -117,10 +117,13 @@ extern int UdpHandle;  // -1: no socket
 extern int MySeat;
 extern uint8_t NetworkActive;
 
-// The start values (program start); the mode select's reset of the network
-// state (socket forgotten, records and addresses cleared, default port).
+// The start values of program start (a socket left open is forgotten).
 void ResetNetworkGlobals();
-void ResetNetworkPlayState();
+// Leaves network play, a finished game's room or a broken one: closes the
+// game's socket when one is open and puts every value of network play back
+// to its start value, so that the next game, single or networked, starts
+// as the first did. Every mode select does it when it is made.
+void LeaveNetworkPlay();
 
 // The per-frame exchange, called by the frame loop after the scene's Draw.
 void NetSendRecords(CScene* scene);
