@@ -90,6 +90,7 @@ CScene_CharacterSelect::CScene_CharacterSelect() {
   nextParam = 0;
   state = kStart;
   mySeat = MySeat;
+  subState = RoomOwner;
   currentSeat = mySeat;
   for (PlayerRecord& record : SeatRecords) record.command = 0;
   lastLocalChoice = currentSeat;

@@ -108,6 +108,7 @@ CScene_DiceTest::~CScene_DiceTest() = default;
 
 void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   mySeat = MySeat;
+  subState = RoomOwner;
   sceneId = kSceneGame;
   nextScene = kSceneCharacterSelect;
   nextParam = 0;

@@ -149,6 +149,7 @@ CScene_Setting::CScene_Setting() {
   state = kStart;
   currentSeat = 0;
   mySeat = MySeat;
+  subState = RoomOwner;
   playerCount = kSeatCount;
 
   SpellCardDeck.clear();

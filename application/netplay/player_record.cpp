@@ -19,6 +19,7 @@ IPV4ADDRESS PeerAddresses[kSeatCount];
 int UdpPort = kDefaultUdpPort;
 int UdpHandle = -1;
 int MySeat = 0;
+int RoomOwner = 0;
 uint8_t NetworkActive = 0;
 
 namespace {
@@ -67,9 +68,28 @@ bool WatchSilentSeats(CScene* scene) {
   const int newOwner = owner + 1;
   scene->subState = newOwner;
   if (newOwner >= kSeatCount) return false;
+  RoomOwner = newOwner;
   if (newOwner == MySeat) SeatState[owner] = kSeatLocalCpu;
   for (int s = 0; s < kSeatCount; ++s) counters[s] = 0;
   return true;
+}
+
+// A record of the owner's seat from the machine of another seat: that
+// machine has taken the room over (the owner fell silent there first) and
+// plays the owner's seat since. Its records keep the seat from ever falling
+// silent here, so this machine hands the room over now: every machine then
+// names the same owner in the scenes that follow.
+void FollowTakeOver(CScene* scene, int seat, const IPV4ADDRESS& from) {
+  const int owner = scene->subState;
+  if (seat != owner || owner == MySeat || SameAddress(from, PeerAddresses[owner])) return;
+  for (int t = 0; t < kSeatCount; ++t) {
+    if (t == owner || !IsRemoteSeat(SeatState[t]) || !SameAddress(from, PeerAddresses[t])) continue;
+    SeatState[owner] = kSeatRemoteCpu;
+    scene->subState = t;
+    RoomOwner = t;
+    for (int& counter : scene->silenceCounters) counter = 0;
+    return;
+  }
 }
 
 char PrintableNameByte(char c) {
@@ -114,6 +134,7 @@ void ResetNetworkGlobals() {
   std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
   UdpPort = kDefaultUdpPort;
   MySeat = 0;
+  RoomOwner = 0;
   NetworkActive = 0;
   RecordsRefused = 0;
   for (int& state : SeatState) state = kSeatNotSet;
@@ -161,7 +182,8 @@ void NetReceiveRecords(CScene* scene) {
     // A CPU seat played here is never silent.
     if (s != MySeat && SeatState[s] == kSeatLocalCpu) counters[s] = 0;
   }
-  RecordIntakeFull = TakeIncomingRecords([&](int seat) {
+  RecordIntakeFull = TakeIncomingRecords([&](int seat, const IPV4ADDRESS& from) {
+    FollowTakeOver(scene, seat, from);
     counters[seat] = 0;
     counters[MySeat] = 0;
     const PlayerRecord& record = SeatRecords[seat];

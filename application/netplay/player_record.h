@@ -115,6 +115,10 @@ extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine
 extern int UdpPort;
 extern int UdpHandle;  // -1: no socket
 extern int MySeat;
+// The room owner's seat. A scene keeps it in its subState, as it keeps my
+// seat in mySeat, and the scenes of a room take it over when they are
+// made: a hand-over outlives the scene in which it happened.
+extern int RoomOwner;
 extern uint8_t NetworkActive;
 
 // The start values of program start (a socket left open is forgotten).

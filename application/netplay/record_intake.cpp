@@ -30,7 +30,7 @@ RecordVerdict CheckIncomingRecord(const uint8_t* data, int size, IPV4ADDRESS fro
   return RecordVerdict::kAccepted;
 }
 
-bool TakeIncomingRecords(const std::function<void(int seat)>& accepted) {
+bool TakeIncomingRecords(const std::function<void(int seat, const IPV4ADDRESS& from)>& accepted) {
   uint8_t buffer[kRecordReceiveBuffer];
   int taken = 0;
   for (; taken < kMaxRecordsPerFrame && CheckNetWorkRecvUDP(UdpHandle) == 1; ++taken) {
@@ -45,7 +45,7 @@ bool TakeIncomingRecords(const std::function<void(int seat)>& accepted) {
     const int seat = buffer[0];
     std::memcpy(&SeatRecords[seat], buffer, kPlayerRecordSize);
     std::memcpy(&RecvRecord, buffer, kPlayerRecordSize);
-    accepted(seat);
+    accepted(seat, from);
   }
   return taken >= kMaxRecordsPerFrame && CheckNetWorkRecvUDP(UdpHandle) == 1;
 }

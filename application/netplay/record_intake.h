@@ -33,6 +33,7 @@ RecordVerdict CheckIncomingRecord(const uint8_t* data, int size, IPV4ADDRESS fro
 extern int RecordsRefused;
 
 // Takes the waiting datagrams (at most kMaxRecordsPerFrame) into the seat
-// records; calls accepted(seat) for each record taken. True when it left
-// datagrams waiting: the socket may have had to drop some meanwhile.
-bool TakeIncomingRecords(const std::function<void(int seat)>& accepted);
+// records; calls accepted(seat, from) for each record taken, with the
+// address it came from. True when it left datagrams waiting: the socket
+// may have had to drop some meanwhile.
+bool TakeIncomingRecords(const std::function<void(int seat, const IPV4ADDRESS& from)>& accepted);

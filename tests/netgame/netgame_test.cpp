@@ -285,19 +285,17 @@ class NetGameTest : public testing::Test {
     return compared;
   }
 
-  // The machines ended at the result screen, with the same winner after the
-  // same turns, and agreed at the start of every turn that they both
-  // logged. (The state at the result also holds the room owner, which a
-  // client that kept hearing the server's seat from the new owner still
-  // names as the server.)
+  // The machines ended at the result screen in the same state (the same
+  // winner after the same turns, and the same room owner, which the state
+  // at the result holds), and agreed at the start of every turn that they
+  // both logged.
   void ExpectOneResult(const std::vector<int>& which) {
     const int first = which.front();
     const std::string result = LineOf(first, "result");
     EXPECT_NE(result, "") << Log(first);
     for (int i : which) {
       EXPECT_EQ(machines_[i].status, 0) << "machine " << i << ":\n" << Log(i);
-      const std::string line = LineOf(i, "result");
-      EXPECT_EQ(line.substr(0, line.find(" hash ")), result.substr(0, result.find(" hash "))) << "machine " << i;
+      EXPECT_EQ(LineOf(i, "result"), result) << "machine " << i;
       EXPECT_EQ(LineOf(i, "error"), "") << Log(i);
       if (i != first) {
         EXPECT_GT(ExpectSameTurns(first, i), 8) << "machines " << first << " and " << i;

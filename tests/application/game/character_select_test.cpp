@@ -1,7 +1,8 @@
 // The character select through the driver: single play with its choices for
 // the CPU seats, release and coming back; the owner's machine with a remote
-// player; a remote player's machine following the owner's record. Values
-// from another machine outside 0..6 are refused.
+// player; a remote player's machine following the owner's record; a room
+// whose owner moved on. Values from another machine outside 0..6 are
+// refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +25,10 @@ class CharacterSelectTest : public GameTest {
 
   // Seat states as the mode select or the matching scene leave them, then
   // the scene, faded in.
-  CScene_CharacterSelect* Open(int mySeat, std::vector<int> states) {
+  CScene_CharacterSelect* Open(int mySeat, std::vector<int> states, int owner = 0) {
     ResetNetworkGlobals();
     MySeat = mySeat;
+    RoomOwner = owner;
     for (int s = 0; s < kSeatCount; ++s) SeatState[s] = states[s];
     driver_.Switch(kSceneCharacterSelect);
     auto* scene = dynamic_cast<CScene_CharacterSelect*>(driver_.scene());
@@ -225,6 +227,26 @@ TEST_F(CharacterSelectTest, ARemotePlayersMachineChoosesForItsSeatAndFollowsTheO
   owner.sceneId = kSceneSetting;
   driver_.Step(1);
   EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
+}
+
+// The room passed to seat 1 when the server fell silent, and a game has
+// been played to its end: seat 1's machine owns the next character select
+// (it plays the server's seat and the empty one) and goes on from it.
+TEST_F(CharacterSelectTest, AfterAHandOverTheNewOwnerGoesOn) {
+  for (int s = 0; s < kSeatCount; ++s) GameSetup.seatCharacters[s] = s + 1;
+  CScene_CharacterSelect* scene = Open(1, {kSeatLocalCpu, kSeatLocalHuman, kSeatRemoteHuman, kSeatLocalCpu}, 1);
+  ASSERT_NE(scene, nullptr);
+  NetworkActive = 1;
+  EXPECT_EQ(scene->subState, 1);
+  EXPECT_EQ(scene->state, CScene_CharacterSelect::kChosen);
+  EXPECT_EQ(scene->currentSeat, kSeatCount);
+  EXPECT_TRUE(scene->nextButton.enabled);
+  // This machine publishes the characters as the owner.
+  EXPECT_EQ(SeatRecords[1].command, CScene_CharacterSelect::kCommandChoice);
+  EXPECT_EQ(SeatRecords[1].args[3], 4);
+  ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_after_hand_over.png")));
+  ClickAt(scene->nextButton.x, scene->nextButton.y);
+  EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 // which plays the server's seat and the empty one.
 void BeAfterANetworkGame() {
   MySeat = 1;
+  RoomOwner = 1;
   SeatState[0] = kSeatLocalCpu;
   SeatState[1] = kSeatLocalHuman;
   SeatState[2] = kSeatRemoteHuman;
@@ -39,6 +40,7 @@ TEST_F(GameTest, LeavingNetworkPlayClosesTheSocketAndPutsEveryValueBackToItsStar
   EXPECT_EQ(UdpHandle, -1);
   EXPECT_EQ(UdpPort, kDefaultUdpPort);
   EXPECT_EQ(MySeat, 0);
+  EXPECT_EQ(RoomOwner, 0);
   EXPECT_EQ(NetworkActive, 0);
   for (int s = 0; s < kSeatCount; ++s) {
     SCOPED_TRACE(s);
