@@ -79,6 +79,14 @@ void PlaceWideButton(CButton& button, int x, int y, int image, int imageOver, in
 
 bool IsHumanSeat(int state) { return state == kSeatLocalHuman || state == kSeatRemoteHuman; }
 
+// Some seat is played on another machine: a room, running or broken.
+bool InRoom() {
+  for (int state : SeatState) {
+    if (IsRemoteSeat(state)) return true;
+  }
+  return false;
+}
+
 int& CharacterOf(int seat) { return GameSetup.seatCharacters[seat]; }
 
 }  // namespace
@@ -134,6 +142,20 @@ CScene_CharacterSelect::CScene_CharacterSelect() {
 int CScene_CharacterSelect::OwnerSeat() const { return subState >= 0 && subState < kSeatCount ? subState : 0; }
 
 bool CScene_CharacterSelect::IsOwner() const { return mySeat == subState; }
+
+// Before the first game of a room there is no way back; once one has been
+// played to its end, each machine may leave the room here.
+bool CScene_CharacterSelect::BackOffered() const { return !NetworkActive || RoomGamesPlayed > 0; }
+
+void CScene_CharacterSelect::GoBack() {
+  const bool room = InRoom();
+  // Once the room is on its way to the setting together, this machine
+  // goes with it: the others would wait for it there.
+  if (NetworkActive && room && (state == kLeaving || state == kLeavingRoom)) return;
+  nextScene = kSceneModeSelect;
+  nextParam = 0;
+  state = room ? kLeavingRoom : kLeaving;
+}
 
 bool CScene_CharacterSelect::SeatHoldsCharacter(int seat) const { return CharacterOf(seat) != 0; }
 
@@ -230,6 +252,9 @@ void CScene_CharacterSelect::StepState() {
         state = kChoosing;
       }
       break;
+    case kLeavingRoom:
+      FadeOutAndFinish();
+      break;
     case kLeaving:
       fadeStep = kFadeStepOut;
       if (fadeLevel > 0) break;
@@ -250,7 +275,11 @@ void CScene_CharacterSelect::StepState() {
 void CScene_CharacterSelect::FollowOwnerMachine() {
   if (!IsOwner()) {
     const PlayerRecord& owner = SeatRecords[OwnerSeat()];
-    if (owner.sceneId == kSceneCharacterSelect && owner.syncStep == kLeaving) state = kLeaving;
+    // After the communication error the owner's last record is no news.
+    if (NetworkActive && owner.sceneId == kSceneCharacterSelect && owner.syncStep == kLeaving &&
+        state != kLeavingRoom) {
+      state = kLeaving;
+    }
     return;
   }
   currentSeat = playerCount;
@@ -302,15 +331,13 @@ void CScene_CharacterSelect::Update() {
   // Once leaving, a release would stop the fade-out halfway with nothing
   // left to choose from, so it is taken only before.
   releaseButton.Update();
-  if (releaseButton.clicked && releaseButton.enabled && state != kLeaving) ReleaseLastChoice();
+  if (releaseButton.clicked && releaseButton.enabled && state != kLeaving && state != kLeavingRoom) {
+    ReleaseLastChoice();
+  }
 
-  if (!NetworkActive) {
+  if (BackOffered()) {
     backButton.Update();
-    if (backButton.clicked && backButton.enabled) {
-      nextScene = kSceneModeSelect;
-      nextParam = 0;
-      state = kLeaving;
-    }
+    if (backButton.clicked && backButton.enabled) GoBack();
   }
 
   if (currentSeat == kSeatCount) ShowText(u"", Message(kSlotAllChosen));
@@ -350,10 +377,8 @@ void CScene_CharacterSelect::Draw() {
   for (int s = 0; s < kSeatCount; ++s) DrawNameOutlined(s, kNameX + kColumnWidth * s, kNameY);
 
   if (IsHumanSeat(SeatState[mySeat])) releaseButton.Draw();
-  if (IsOwner()) {
-    nextButton.Draw();
-    if (!NetworkActive) backButton.Draw();
-  }
+  if (IsOwner()) nextButton.Draw();
+  if (BackOffered()) backButton.Draw();
 
   DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kImageTitleBand), 1);
   DrawTextCentered(GameFontPair(kFontTitleEdged), kTitleX, kTitleY, Message(kSlotTitle));

@@ -5,7 +5,10 @@
 // the player records: a machine writes its seat's choice into its seat's
 // argument byte, the owner takes the remote choices and publishes all four
 // characters in its own record, and the other machines copy them from it.
-// Leads to the game setting, or back to the mode select outside network play.
+// Leads to the game setting, or back to the mode select: outside network
+// play, and in a room once a game of it has been played to its end (a
+// machine leaves a finished network game there; the others play on, its
+// seat going to the owner's CPU once it falls silent).
 #pragma once
 
 #include "application/framework/button.h"
@@ -24,6 +27,9 @@ class CScene_CharacterSelect : public CScene {
   static constexpr int kChoosing = 2;
   static constexpr int kChosen = 3;
   static constexpr int kLeaving = 4;
+  // Leaving the room alone by the back button: the machine waits for
+  // nobody, and the others follow no step of it.
+  static constexpr int kLeavingRoom = 5;
   // The command code of the choices in the records.
   static constexpr int kCommandChoice = 1;
 
@@ -45,6 +51,8 @@ class CScene_CharacterSelect : public CScene {
 
  private:
   bool IsOwner() const;
+  bool BackOffered() const;
+  void GoBack();
   int OwnerSeat() const;
   void ExchangeChoices();
   void DisableHeldCharacters();

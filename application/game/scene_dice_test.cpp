@@ -36,11 +36,14 @@ constexpr int kPictureCardButton = 315;
 constexpr int kPictureCardButtonOver = 316;
 constexpr int kPictureButtonOn = 306;
 constexpr int kPictureButtonOver = 305;
+constexpr int kPictureBack = 323;
+constexpr int kPictureBackOver = 324;
 
 // Message slots.
 constexpr int kSlotYourTurn = 1;
 constexpr int kSlotSetUp = 2;
 constexpr int kSlotWinner = 33;
+constexpr int kSlotBack = 39;
 constexpr int kSlotClose = 86;
 constexpr int kSlotScoreTitle = 94;
 constexpr int kSlotDiceTitle = 95;
@@ -54,6 +57,13 @@ constexpr char kMusicLate[] = "bgm\\bgm_library_after.mp3";
 constexpr char kMusicResult[] = "bgm\\bgm_result.mp3";
 constexpr int kMusicLoop = 3;
 constexpr int kMusicBackground = 1;
+
+// The back button under the communication error, where the front end's
+// back buttons sit.
+constexpr int kBackX = 60;
+constexpr int kBackY = 573;
+constexpr int kBackHalfWidth = 60;
+constexpr int kBackHalfHeight = 20;
 
 constexpr int kMessageX = 904;
 constexpr int kMessageY = 180;
@@ -156,6 +166,9 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   spellCardButton_.hitTop = spellCardButton_.hitBottom = 32;
   PlaceButton(closeButton_, 80, 570, kPictureButtonOn, kPictureButtonOver);
   closeButton_.SetLabel(Message(kSlotClose));
+  PlaceButton(backButton, kBackX, kBackY, kPictureBack, kPictureBackOver, Message(kSlotBack));
+  backButton.hitLeft = backButton.hitRight = kBackHalfWidth;
+  backButton.hitTop = backButton.hitBottom = kBackHalfHeight;
   magicCircle_ = MagicCircleEffect();
   magicCircle_.sounds = &session.game.sounds;
   for (CEffect_Fortune* fortune : fortuneEffects_) fortune->sounds = &session.game.sounds;
@@ -168,9 +181,12 @@ bool CScene_DiceTest::ClickNow() const { return !band_.shown() && IsMouseClicked
 
 void CScene_DiceTest::Update() {
   // A communication error (state 0, set by the record exchange) ends the
-  // network game: the rules stop and the error stays on screen until the
-  // player closes the window, instead of the next phase hiding it.
-  if (state == 0) return;
+  // network game: the rules stop and the error stays on screen, instead of
+  // the next phase hiding it, until the player leaves by its back button.
+  if (state == 0) {
+    LeaveAfterError();
+    return;
+  }
   magicCircle_.Update();
   fortunePaper_.Update();
   for (CEffect_Fortune* fortune : fortuneEffects_) fortune->Update();
@@ -216,8 +232,21 @@ void CScene_DiceTest::Update() {
       StopMusic();
       const bool owner = mySeat == subState;
       if ((owner && NetAllAtStep(this)) || (!owner && SeatRecords[subState].sceneId != kSceneGame)) finished = 1;
+      if (finished) RoomGamesPlayed += 1;
     }
   }
+}
+
+// To the mode select, which starts the next game from a fresh network
+// state; the game's music stops, so that the menu's starts there.
+void CScene_DiceTest::LeaveAfterError() {
+  backButton.Update();
+  if (backButton.clicked && backButton.enabled) leavingAfterError_ = true;
+  if (!leavingAfterError_) return;
+  nextScene = kSceneModeSelect;
+  nextParam = 0;
+  FadeOutAndFinish();
+  if (finished) StopMusic();
 }
 
 void CScene_DiceTest::PlayRequests() {
@@ -578,6 +607,7 @@ void CScene_DiceTest::Draw() {
   messageWindow_.Draw();
   if (SeatState[session.game.currentSeat] == kSeatLocalHuman) band_.Draw();
   if (session.game.phase >= kPhaseResult) DrawResult();
+  if (state == 0) backButton.Draw();
   NetDrawCursors(this);
   // The developer's line: the phase, the current seat and the target, in
   // the colour of the current seat's state.

@@ -49,6 +49,9 @@ class CScene_DiceTest : public CScene, public HumanInput {
   GameSession session;
   // The band across the screen (the set-up's, then each of my turns').
   const CBand_Message& band() const { return band_; }
+  // Shown and taken only after the communication error: leads to the mode
+  // select.
+  CButton backButton;
 
  private:
   void Build(const GameRulesSetup& setup);
@@ -56,6 +59,7 @@ class CScene_DiceTest : public CScene, public HumanInput {
   bool Opening(int dialog);
   void Closed() { dialogPhase_ = -1; }
   void PlayRequests();
+  void LeaveAfterError();
   void UpdateMessageWindow();
   void DrawBoard();
   void DrawEffects();
@@ -98,4 +102,5 @@ class CScene_DiceTest : public CScene, public HumanInput {
   int dialogPhase_ = -1;
   int dialogKind_ = -1;
   int fadeStarted_ = 0;
+  bool leavingAfterError_ = false;
 };

@@ -299,6 +299,9 @@ void CScene_Setting::Update() {
 void CScene_Setting::StepState() {
   const bool master = IsMaster();
   switch (state) {
+    case kCommunicationError:
+      LeaveAfterError();
+      break;
     case kStart:
       state = kRules;
       fadeStep = kFadeStepIn;
@@ -417,6 +420,18 @@ void CScene_Setting::StepState() {
     default:
       break;
   }
+}
+
+// The network game is over: the rules page's back button, shown under the
+// error, leads to the mode select, where a new game can begin.
+void CScene_Setting::LeaveAfterError() {
+  CButton& back = ruleButtons[kRuleBack];
+  back.Update();
+  if (back.clicked && back.enabled) leavingAfterError_ = true;
+  if (!leavingAfterError_) return;
+  nextScene = kSceneModeSelect;
+  nextParam = 0;
+  FadeOutAndFinish();
 }
 
 // Every click on the rules page draws a new first seat; a switch toggles.
@@ -680,6 +695,7 @@ void CScene_Setting::Draw() {
   if (IsMainPage(state)) DrawMainPage();
   if (state == kCardChoice) cardDialog->Draw();
   if (state >= kTransferSend && state <= kTransferEnd) waitBand.Draw();
+  if (state == kCommunicationError) ruleButtons[kRuleBack].Draw();
   if (!IsMaster()) {
     DrawTextCentered(GameFontPair(kFontNormal), kFollowerNoteX, kFollowerNoteY, Message(kSlotFollowerNote));
   }

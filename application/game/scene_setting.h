@@ -34,6 +34,8 @@ class CScene_Setting : public CScene {
  public:
   // States: the rules page (2, 3), the main page (6, 7, 11 to 14), leaving
   // (8, the deck building 9 and 10, then 15).
+  // The communication error: the back button leads to the mode select.
+  static constexpr int kCommunicationError = 0;
   static constexpr int kStart = 1;
   static constexpr int kRules = 2;
   static constexpr int kRulesDecided = 3;
@@ -106,6 +108,7 @@ class CScene_Setting : public CScene {
   int cardTotal = 0;
 
  private:
+  bool leavingAfterError_ = false;
   PlayerRecord& MyRecord();
   // The master's record while it is in this scene; null otherwise.
   const PlayerRecord* MasterRecord() const;
@@ -120,6 +123,7 @@ class CScene_Setting : public CScene {
   void ShowSwitchPictures();
   void RulesInput();
   void FollowRules();
+  void LeaveAfterError();
   void UpdateMainPage();
   void MainInput();
   bool CellInput();

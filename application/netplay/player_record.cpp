@@ -21,6 +21,7 @@ int UdpHandle = -1;
 int MySeat = 0;
 int RoomOwner = 0;
 uint8_t NetworkActive = 0;
+int RoomGamesPlayed = 0;
 
 namespace {
 
@@ -136,6 +137,7 @@ void ResetNetworkGlobals() {
   MySeat = 0;
   RoomOwner = 0;
   NetworkActive = 0;
+  RoomGamesPlayed = 0;
   RecordsRefused = 0;
   for (int& state : SeatState) state = kSeatNotSet;
 }

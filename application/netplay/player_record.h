@@ -120,6 +120,8 @@ extern int MySeat;
 // made: a hand-over outlives the scene in which it happened.
 extern int RoomOwner;
 extern uint8_t NetworkActive;
+// The games of the room that this machine has played to their end.
+extern int RoomGamesPlayed;
 
 // The start values of program start (a socket left open is forgotten).
 void ResetNetworkGlobals();

@@ -2,7 +2,8 @@
 // the deck building into the game; a follower's machine applying the
 // master's commands and refusing values outside their domains; the master
 // held at its barriers by a remote seat and carrying a shuffled board in
-// chunks. Screenshots of both pages and the loading screen.
+// chunks; the way out after the communication error. Screenshots of both
+// pages and the loading screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +245,21 @@ TEST_F(SettingSceneTest, CardCountsAtZeroStartAGameWithoutSpellCards) {
   auto* game = dynamic_cast<CScene_DiceTest*>(driver_.scene());
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(game->session.game.deck.empty());
+}
+
+// A network game broken in the setting: the exchange's communication error
+// leaves the scene in state 0, where the back button shown under the error
+// leads to the mode select.
+TEST_F(SettingSceneTest, AfterTheCommunicationErrorTheBackButtonLeadsToTheModeSelect) {
+  S* scene = Open(1, {kSeatRemoteHuman, kSeatLocalHuman, kSeatRemoteCpu, kSeatRemoteCpu});
+  ASSERT_NE(scene, nullptr);
+  scene->state = S::kCommunicationError;  // as the exchange leaves it
+  driver_.Step(2);
+  EXPECT_EQ(scene->state, S::kCommunicationError);
+  ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("setting_communication_error.png")));
+  Click(scene->ruleButtons[S::kRuleBack]);
+  ASSERT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
+  EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
 }
 
 TEST_F(SettingSceneTest, AFollowerAppliesTheMastersCommandsAndRefusesValuesOutsideTheirDomains) {

@@ -1,8 +1,8 @@
 // The character select through the driver: single play with its choices for
 // the CPU seats, release and coming back; the owner's machine with a remote
 // player; a remote player's machine following the owner's record; a room
-// whose owner moved on. Values from another machine outside 0..6 are
-// refused.
+// whose owner moved on, and machines leaving a room. Values from another
+// machine outside 0..6 are refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -247,6 +247,48 @@ TEST_F(CharacterSelectTest, AfterAHandOverTheNewOwnerGoesOn) {
   ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_after_hand_over.png")));
   ClickAt(scene->nextButton.x, scene->nextButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
+}
+
+// Once a game of the room has been played to its end, a machine that does
+// not own the room may leave it too: the back button is drawn and taken
+// there, and the machine goes without waiting for anybody, while the
+// owner's record that leads the room on to the setting no longer takes it
+// along.
+TEST_F(CharacterSelectTest, AfterAGameOfTheRoomAnyMachineMayLeaveIt) {
+  for (int s = 0; s < kSeatCount; ++s) GameSetup.seatCharacters[s] = s + 1;
+  CScene_CharacterSelect* scene = Open(2, {kSeatRemoteCpu, kSeatRemoteHuman, kSeatLocalHuman, kSeatRemoteCpu}, 1);
+  ASSERT_NE(scene, nullptr);
+  NetworkActive = 1;
+  RoomGamesPlayed = 1;
+  ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_leaving_a_room.png")));
+  ClickAt(scene->backButton.x, scene->backButton.y);
+  EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeavingRoom);
+  EXPECT_EQ(scene->nextScene, kSceneModeSelect);
+  PlayerRecord& owner = SeatRecords[1];
+  owner.sceneId = kSceneCharacterSelect;
+  owner.syncStep = CScene_CharacterSelect::kLeaving;
+  driver_.Step(1);
+  EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeavingRoom);
+  EXPECT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
+  EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
+  EXPECT_EQ(NetworkActive, 0);
+  EXPECT_EQ(MySeat, 0);
+}
+
+// After the communication error a machine that is not the owner follows
+// no more of the owner's last record, and leaves by the back button.
+TEST_F(CharacterSelectTest, AfterTheCommunicationErrorTheBackButtonLeavesAtOnce) {
+  CScene_CharacterSelect* scene = Open(2, {kSeatRemoteHuman, kSeatRemoteHuman, kSeatLocalHuman, kSeatRemoteCpu});
+  ASSERT_NE(scene, nullptr);
+  scene->state = 0;  // as the exchange leaves it
+  SeatRecords[0].sceneId = kSceneCharacterSelect;
+  SeatRecords[0].syncStep = CScene_CharacterSelect::kLeaving;
+  driver_.Step(2);
+  EXPECT_EQ(scene->state, 0);
+  ClickAt(scene->backButton.x, scene->backButton.y);
+  EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeavingRoom);
+  EXPECT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
+  EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
 }
 
 }  // namespace

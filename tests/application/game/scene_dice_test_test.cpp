@@ -77,8 +77,9 @@ TEST_F(GameSceneTest, OneHumanAndThreeCpusFinishAGameByClicks) {
 
 // A network game in which nobody is heard: after ten seconds of frames the
 // exchange reports the communication error, and the scene keeps it on
-// screen and plays no further.
-TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreen) {
+// screen and plays no further, until its back button leads to the mode
+// select.
+TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreenUntilItsBackButtonLeaves) {
   CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatRemoteHuman, kSeatRemoteCpu, kSeatRemoteCpu}, 5);
   PeerAddresses[1] = IPV4ADDRESS{{192, 0, 2, 7}};
   NetworkActive = 1;
@@ -92,8 +93,15 @@ TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreen) {
   EXPECT_EQ(NetworkActive, 0);
   EXPECT_EQ(scene->session.game.phase, phase);
   EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_communication_error.png")));
-  PeerAddresses[1] = IPV4ADDRESS{};
-  for (int& seat : SeatState) seat = kSeatNotSet;
+  EXPECT_EQ(scene->session.game.phase, phase);
+  driver_.Click(scene->backButton.x, scene->backButton.y);
+  driver_.Step(1);
+  driver_.MouseButton(1, false);
+  EXPECT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
+  EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
+  EXPECT_EQ(NetworkActive, 0);
+  EXPECT_TRUE(IsNoAddress(PeerAddresses[1]));
+  for (int seat : SeatState) EXPECT_EQ(seat, kSeatNotSet);
 }
 
 // The hand slides in when the spell-card button is clicked; a card clicked

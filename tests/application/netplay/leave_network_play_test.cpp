@@ -15,7 +15,7 @@
 namespace {
 
 // Seat 1 of a room whose server fell silent: the room passed to seat 1,
-// which plays the server's seat and the empty one.
+// which plays the server's seat and the empty one; a game was played.
 void BeAfterANetworkGame() {
   MySeat = 1;
   RoomOwner = 1;
@@ -30,6 +30,7 @@ void BeAfterANetworkGame() {
   SeatStepTrails[2].Add(14);
   SeatEchoes[2].seats.set(1);
   NetworkActive = 1;
+  RoomGamesPlayed = 1;
 }
 
 TEST_F(GameTest, LeavingNetworkPlayClosesTheSocketAndPutsEveryValueBackToItsStart) {
@@ -42,6 +43,7 @@ TEST_F(GameTest, LeavingNetworkPlayClosesTheSocketAndPutsEveryValueBackToItsStar
   EXPECT_EQ(MySeat, 0);
   EXPECT_EQ(RoomOwner, 0);
   EXPECT_EQ(NetworkActive, 0);
+  EXPECT_EQ(RoomGamesPlayed, 0);
   for (int s = 0; s < kSeatCount; ++s) {
     SCOPED_TRACE(s);
     EXPECT_EQ(SeatState[s], kSeatNotSet);
