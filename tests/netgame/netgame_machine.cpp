@@ -13,11 +13,20 @@
 //   netgame_machine --role server|player|spectator --setting FILE
 //                   [--clients N] [--frame-us U] [--cpu-frames C] [--frames N]
 //                   [--turns T] [--faults SEED:LOSS:DUPLICATE:REORDER]
-//                   [--join-when FILE] [--sound on|off]
+//                   [--join-when FILE] [--sound on|off] [--then NEXT]...
 //
 // The server closes the reception once N clients have joined (default 1); a
 // client with --join-when asks to join only once FILE exists (the test
 // seats the clients in the order it chooses).
+//
+// Each --then names, in order, what the machine does after a game's result
+// (or after the communication error) instead of ending: "room" plays the
+// room's next game (the owner goes on from the character select as from
+// the first); "single", "server:N" and "player:FILE" leave the room by the
+// back button (the character select's, or the error's) and take, in the
+// mode select, one player against the CPU, a new room as server that closes
+// once N clients joined, or a place in the room of the server that the
+// setting FILE names. The machine ends at the result of its last game.
 // Nothing is drawn. The room, the character select and the setting run at
 // the player's 60 frames a second; the game, from its third second on, at
 // one frame every U microseconds (default 4000), and its CPU seats decide
@@ -27,9 +36,12 @@
 // its end rather than spinning the last stretch (the machines of a test
 // share the processors). The faults hook (test-only)
 // loses, repeats and reorders what this machine sends. With --turns the
-// machine stops once turn T has begun. --sound off (a test option) runs
-// without a sound device. One line per event goes to standard output:
+// machine stops once turn T of its last game has begun. --sound off (a test
+// option) runs without a sound device. One line per event goes to standard
+// output:
 //
+//   menu seat S owner O states A B C D socket H active N
+//                                                   the mode select began
 //   joined seat S                                   a client got its seat
 //   room seat S states A B C D names N0|N1|N2|N3   the character select began
 //   setting seat S                                  the game setting began
@@ -46,8 +58,9 @@
 // the namespace dropped for a full receive queue, and the game's frames
 // and milliseconds at the result.
 //
-// Exit status: 0 at the result (or turn T), 3 on the communication error, 4 when the
-// frame limit ran out, 2 for bad arguments, 1 when the game did not start.
+// Exit status: 0 at the last result (or turn T), 3 on the communication
+// error with nothing to do after it, 4 when the frame limit ran out, 2 for
+// bad arguments, 1 when the game did not start.
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,11 +69,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "application/framework/game_globals.h"
 #include "application/game/game_setup.h"
 #include "application/game/scene_character_select.h"
 #include "application/game/scene_dice_test.h"
+#include "application/game/scene_mode_select.h"
 #include "application/game/scene_setting.h"
 #include "application/netplay/player_record.h"
 #include "application/netplay/scene_matching_udp.h"
@@ -71,6 +86,20 @@
 namespace {
 
 enum class Role { kServer, kPlayer, kSpectator };
+
+// What the machine does after a game.
+struct Next {
+  enum Kind { kRoom, kSingle, kServer, kPlayer } kind = kRoom;
+  int clients = 1;      // kServer
+  std::string setting;  // kPlayer
+};
+
+// The room the machine meets the others in.
+struct RoomPlan {
+  Role role = Role::kServer;
+  int clients = 1;
+  std::string joinWhen;
+};
 
 // Frames of the game at the player's pace before the faster one: every
 // machine has built its game scene by then.
@@ -91,6 +120,7 @@ struct Options {
   bool sound = true;
   bool faults = false;
   int faultValues[4] = {};
+  std::vector<Next> then;
 };
 
 int Usage() {
@@ -98,7 +128,7 @@ int Usage() {
                "usage: netgame_machine --role server|player|spectator --setting FILE [--clients N]\n"
                "                       [--frame-us U] [--cpu-frames C] [--frames N] [--turns T]\n"
                "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n"
-               "                       [--sound on|off]\n");
+               "                       [--sound on|off] [--then room|single|server:N|player:FILE]...\n");
   return 2;
 }
 
@@ -140,6 +170,24 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->frames = number;
     } else if (name == "--turns" && ParseLong(value, &number) && number > 0) {
       options->turns = static_cast<int>(number);
+    } else if (name == "--then") {
+      Next next;
+      const std::string what = value;
+      if (what == "room") {
+        next.kind = Next::kRoom;
+      } else if (what == "single") {
+        next.kind = Next::kSingle;
+      } else if (what.rfind("server:", 0) == 0 && ParseLong(what.c_str() + 7, &number) && number >= 1 &&
+                 number <= 3) {
+        next.kind = Next::kServer;
+        next.clients = static_cast<int>(number);
+      } else if (what.rfind("player:", 0) == 0 && what.size() > 7) {
+        next.kind = Next::kPlayer;
+        next.setting = what.substr(7);
+      } else {
+        return false;
+      }
+      options->then.push_back(next);
     } else if (name == "--faults" &&
                std::sscanf(value, "%d:%d:%d:%d", &options->faultValues[0], &options->faultValues[1],
                            &options->faultValues[2], &options->faultValues[3]) == 4) {
@@ -227,7 +275,7 @@ class Clicker {
   bool down_ = false;
 };
 
-void ActInRoom(CScene_Matching_UDP& room, const Options& options, Clicker& clicker) {
+void ActInRoom(CScene_Matching_UDP& room, const RoomPlan& plan, Clicker& clicker) {
   using Room = CScene_Matching_UDP;
   if (room.fadeLevel < kFadeLevelFull && room.state != Room::kServerJoined) return;
   switch (room.state) {
@@ -235,11 +283,11 @@ void ActInRoom(CScene_Matching_UDP& room, const Options& options, Clicker& click
       clicker.Click(room.choiceButtons[0].x, room.choiceButtons[0].y);
       break;
     case Room::kServerJoined:
-      if (room.nextFreeSeat - 1 >= options.clients) clicker.Click(room.closeButton.x, room.closeButton.y);
+      if (room.nextFreeSeat - 1 >= plan.clients) clicker.Click(room.closeButton.x, room.closeButton.y);
       break;
     case Room::kClientChooseServer: {
-      if (!options.joinWhen.empty() && access(options.joinWhen.c_str(), F_OK) != 0) break;
-      const CButton& choice = room.choiceButtons[options.role == Role::kSpectator ? 1 : 0];
+      if (!plan.joinWhen.empty() && access(plan.joinWhen.c_str(), F_OK) != 0) break;
+      const CButton& choice = room.choiceButtons[plan.role == Role::kSpectator ? 1 : 0];
       clicker.Click(choice.x, choice.y);
       break;
     }
@@ -249,8 +297,15 @@ void ActInRoom(CScene_Matching_UDP& room, const Options& options, Clicker& click
 }
 
 // Each seat prefers the character of its own number, so that machines
-// choosing at the same time never ask for one character twice.
-void ActInCharacterSelect(CScene_CharacterSelect& select, Clicker& clicker) {
+// choosing at the same time never ask for one character twice. A machine
+// on its way to the mode select goes back.
+void ActInCharacterSelect(CScene_CharacterSelect& select, bool leaving, Clicker& clicker) {
+  if (leaving) {
+    const bool gone = select.state == CScene_CharacterSelect::kLeaving ||
+                      select.state == CScene_CharacterSelect::kLeavingRoom;
+    if (!gone && select.fadeLevel == kFadeLevelFull) clicker.Click(select.backButton.x, select.backButton.y);
+    return;
+  }
   if (select.state == CScene_CharacterSelect::kChoosing && select.fadeLevel == kFadeLevelFull) {
     const int seat = select.currentSeat;
     if (seat < 0 || seat >= kSeatCount) return;
@@ -278,6 +333,18 @@ void ActInSetting(CScene_Setting& setting, Clicker& clicker) {
   if (button != nullptr) clicker.Click(button->x, button->y);
 }
 
+// The mode select: the mode of the next game, once the menu takes clicks.
+void ActInModeSelect(CScene_ModeSelect& menu, const Next& next, Clicker& clicker) {
+  if (menu.state != 1 || menu.fadeLevel != kFadeLevelFull) return;
+  const int button = next.kind == Next::kServer ? 1 : next.kind == Next::kPlayer ? 2 : 0;
+  clicker.Click(menu.modeButtons[button].x, menu.modeButtons[button].y);
+}
+
+std::string NetworkState() {
+  return "seat " + std::to_string(MySeat) + " owner " + std::to_string(RoomOwner) + " states " + SeatStates() +
+         " socket " + std::to_string(UdpHandle) + " active " + std::to_string(NetworkActive);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,9 +352,14 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) return Usage();
 
+  RoomPlan plan;
+  plan.role = options.role;
+  plan.clients = options.clients;
+  plan.joinWhen = options.joinWhen;
+  std::string roomSetting = options.setting;
   auto* room = new CScene_Matching_UDP;
   room->role = options.role == Role::kServer ? kMatchingRoleServer : kMatchingRoleClient;
-  room->settingFile = options.setting;
+  room->settingFile = roomSetting;
   GameDriver driver;
   if (!driver.StartWith(room)) {
     std::fprintf(stderr, "netgame_machine: %s\n", driver.error().c_str());
@@ -305,8 +377,7 @@ int main(int argc, char** argv) {
   }
 
   Clicker clicker(driver);
-  CScene* lastScene = nullptr;
-  int lastSceneId = -1;
+  int64_t lastGeneration = -1;
   int lastTurn = 0;
   bool joined = false;
   int lastPhase = -1;
@@ -315,6 +386,14 @@ int main(int argc, char** argv) {
   long gameFrames = 0;
   long lastDrops = 0;
   auto gameStart = programStart;
+  // What comes after the game being played: the index of the next --then,
+  // and whether the machine is on its way to the mode select to take it.
+  size_t nextIndex = 0;
+  const Next* leavingFor = nullptr;
+  // The test option made this machine's player the CPU in the game.
+  bool playerMadeCpu = false;
+  bool resultSeen = false;
+  bool errorSeen = false;
   for (long frame = 0; frame < options.frames; ++frame) {
     // The driver makes a new loop when it switches scenes.
     FrameLoopTestOptions& loop = driver.loop()->testOptions;
@@ -327,10 +406,17 @@ int main(int argc, char** argv) {
     clicker.Release();
     CScene* scene = driver.scene();
     if (scene == nullptr) return 4;
-    // A new scene may take the place of the one before in memory.
-    const bool fresh = scene != lastScene || scene->sceneId != lastSceneId;
-    lastScene = scene;
-    lastSceneId = scene->sceneId;
+    const bool fresh = driver.sceneGeneration() != lastGeneration;
+    lastGeneration = driver.sceneGeneration();
+    if (fresh) errorSeen = false;
+    auto* game = dynamic_cast<CScene_DiceTest*>(scene);
+    if (fresh && game == nullptr && playerMadeCpu) {
+      // Out of the game the player is a human again, as the setting's
+      // owner must be.
+      playerMadeCpu = false;
+      if (SeatState[MySeat] == kSeatLocalCpu) SeatState[MySeat] = kSeatLocalHuman;
+      lastStates = SeatStates();
+    }
     if (fresh && Tracing()) {
       Line("scene " + std::to_string(scene->sceneId) + " state " + std::to_string(scene->state) + " at ms " +
            MillisecondsSince(programStart));
@@ -339,13 +425,24 @@ int main(int argc, char** argv) {
     if (fresh && scene->sceneId == kSceneCharacterSelect) {
       Line("room seat " + std::to_string(MySeat) + " states " + SeatStates() + " names " + SeatNames());
     }
-    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene)) {
+    if (fresh && scene->sceneId == kSceneModeSelect) {
+      Line("menu " + NetworkState());
+      lastStates = SeatStates();
+    }
+    if (game != nullptr) {
       gameFrames += 1;
       if (fresh) {
         gameStart = std::chrono::steady_clock::now();
+        resultSeen = false;
         // The test option: this machine's player is the CPU.
-        if (SeatState[MySeat] == kSeatLocalHuman) SeatState[MySeat] = kSeatLocalCpu;
-        game->session.cpuStepFrames = options.cpuFrames;
+        if (SeatState[MySeat] == kSeatLocalHuman) {
+          SeatState[MySeat] = kSeatLocalCpu;
+          playerMadeCpu = true;
+        }
+        // Alone, a CPU that decides every frame stops the dice in the frame
+        // that sets them up, before they have rolled once (a network game's
+        // barrier holds them longer): every roll would be the same.
+        game->session.cpuStepFrames = NetworkActive ? options.cpuFrames : std::max(options.cpuFrames, 2);
         lastStates = SeatStates();
         lastTurn = game->session.game.turnCount;
         Line("game seat " + std::to_string(MySeat) + " states " + lastStates + " start " +
@@ -361,16 +458,40 @@ int main(int argc, char** argv) {
           Line(text);
         }
       }
+      if (game->state == 0 && leavingFor != nullptr && !clicker.down() && game->fadeStep >= 0) {
+        clicker.Click(game->backButton.x, game->backButton.y);
+      }
     } else if (auto* matching = dynamic_cast<CScene_Matching_UDP*>(scene)) {
-      if (!joined && matching->state == CScene_Matching_UDP::kClientInRoom) {
+      if (fresh) {
+        joined = false;
+        // A room the mode select opened reads the setting of its plan.
+        if (matching->state == CScene_Matching_UDP::kStart) matching->settingFile = roomSetting;
+      }
+      // A slow frame may take the room state with the seat and the one with
+      // the start signal together: the room passes at once to the start.
+      const bool seated = matching->state >= CScene_Matching_UDP::kClientInRoom &&
+                          matching->state <= CScene_Matching_UDP::kClientWaiting;
+      if (!joined && seated) {
         joined = true;
         Line("joined seat " + std::to_string(MySeat));
       }
-      if (!clicker.down()) ActInRoom(*matching, options, clicker);
+      if (!clicker.down()) ActInRoom(*matching, plan, clicker);
     } else if (auto* select = dynamic_cast<CScene_CharacterSelect*>(scene)) {
-      if (!clicker.down()) ActInCharacterSelect(*select, clicker);
+      if (!clicker.down()) ActInCharacterSelect(*select, leavingFor != nullptr, clicker);
     } else if (auto* setting = dynamic_cast<CScene_Setting*>(scene)) {
       if (!clicker.down()) ActInSetting(*setting, clicker);
+    } else if (auto* menu = dynamic_cast<CScene_ModeSelect*>(scene)) {
+      if (leavingFor != nullptr && !clicker.down()) {
+        ActInModeSelect(*menu, *leavingFor, clicker);
+      }
+      if (leavingFor != nullptr && menu->state != 1) {
+        // The mode is taken: the next room follows its plan.
+        plan = RoomPlan{};
+        plan.role = leavingFor->kind == Next::kPlayer ? Role::kPlayer : Role::kServer;
+        plan.clients = leavingFor->clients;
+        roomSetting = leavingFor->kind == Next::kPlayer ? leavingFor->setting : options.setting;
+        leavingFor = nullptr;
+      }
     }
 
     const auto stepStart = std::chrono::steady_clock::now();
@@ -397,13 +518,18 @@ int main(int argc, char** argv) {
     }
     // The exchange's communication error leaves the scene in state 0 (no
     // scene of a network game uses it otherwise).
-    const bool sameScene = scene == lastScene && scene->sceneId == lastSceneId;
-    if (sameScene && scene->state == 0) {
+    const bool sameScene = driver.sceneGeneration() == lastGeneration;
+    if (sameScene && scene->state == 0 && !errorSeen) {
+      errorSeen = true;
       Line("error communication");
-      return 3;
+      // After the error the room is gone: only a game elsewhere can follow.
+      if (nextIndex == options.then.size() || options.then[nextIndex].kind == Next::kRoom) return 3;
+      leavingFor = &options.then[nextIndex++];
     }
-    if (auto* game = dynamic_cast<CScene_DiceTest*>(scene); game != nullptr && sameScene) {
+    game = dynamic_cast<CScene_DiceTest*>(scene);
+    if (game != nullptr && sameScene && scene->state != 0) {
       const GameState& state = game->session.game;
+      const bool last = nextIndex == options.then.size();
       // Under a trace, every phase change, and where the game stands now
       // and then (a machine that waits shows what it sees).
       const bool changed = state.phase != lastPhase || state.currentSeat != lastSeat;
@@ -419,16 +545,19 @@ int main(int argc, char** argv) {
         lastTurn = state.turnCount;
         Line("turn " + std::to_string(lastTurn) + " hash " + std::to_string(HashGameState(state)));
         if (Tracing()) Line(TurnLine(state, lastTurn, state.currentSeat, 0, 0));
-        if (options.turns > 0 && lastTurn >= options.turns) return 0;
+        if (options.turns > 0 && last && lastTurn >= options.turns) return 0;
       }
-      if (state.phase >= kPhaseResultWinner) {
+      if (state.phase >= kPhaseResultWinner && !resultSeen) {
+        resultSeen = true;
         Line("result winner " + std::to_string(state.winner) + " turns " + std::to_string(state.turnCount) +
              " hash " + std::to_string(HashGameState(state)));
         if (Tracing()) {
           Line("clock game frames " + std::to_string(gameFrames) + " ms " + MillisecondsSince(gameStart) +
                " since start ms " + MillisecondsSince(programStart));
         }
-        return 0;
+        if (last) return 0;
+        const Next& next = options.then[nextIndex++];
+        if (next.kind != Next::kRoom) leavingFor = &next;
       }
     }
   }

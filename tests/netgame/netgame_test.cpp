@@ -2,7 +2,8 @@
 // network namespace on one bridge, every one on the game port 10800: a
 // server, players and a spectator meet in the room, reach the character
 // select, go through the owner's game setting and play a whole game whose
-// every decision travels in the records. The namespaces need root: without
+// every decision travels in the records; machines that lost their server
+// play on, in the room or after leaving it. The namespaces need root: without
 // it (or without `ip netns`) the tests skip and say so, unless
 // MORVANE_REQUIRE_NETNS is set (CI, which runs as root), when they fail.
 // Each machine is a netgame_machine process; its lines (see
@@ -249,10 +250,30 @@ class NetGameTest : public testing::Test {
     return "";
   }
 
-  // turn -> hash of machine i.
-  std::map<int, std::string> TurnHashes(int i) const {
-    std::map<int, std::string> turns;
+  // The lines of machine i's game n (from 0): from its "game" line to the
+  // next one.
+  std::vector<std::string> GameLines(int i, int n) const {
+    std::vector<std::string> lines;
+    int game = -1;
     for (const std::string& line : Lines(i)) {
+      if (line.rfind("game ", 0) == 0) ++game;
+      if (game == n) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // The first of `lines` starting with `start`, or "".
+  static std::string First(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines) {
+      if (line.rfind(start, 0) == 0) return line;
+    }
+    return "";
+  }
+
+  // turn -> hash of machine i (of its game n, or of all its lines).
+  std::map<int, std::string> TurnHashes(int i, int n = -1) const {
+    std::map<int, std::string> turns;
+    for (const std::string& line : n < 0 ? Lines(i) : GameLines(i, n)) {
       std::istringstream words(line);
       std::string word;
       std::string hashWord;
@@ -272,9 +293,9 @@ class NetGameTest : public testing::Test {
 
   // Every turn that machines a and b both logged has the same hash; the
   // number of turns compared.
-  int ExpectSameTurns(int a, int b) {
-    const std::map<int, std::string> first = TurnHashes(a);
-    const std::map<int, std::string> second = TurnHashes(b);
+  int ExpectSameTurns(int a, int b, int gameA = -1, int gameB = -1) {
+    const std::map<int, std::string> first = TurnHashes(a, gameA);
+    const std::map<int, std::string> second = TurnHashes(b, gameB);
     int compared = 0;
     for (const auto& [turn, hash] : first) {
       auto it = second.find(turn);
@@ -289,16 +310,19 @@ class NetGameTest : public testing::Test {
   // winner after the same turns, and the same room owner, which the state
   // at the result holds), and agreed at the start of every turn that they
   // both logged.
-  void ExpectOneResult(const std::vector<int>& which) {
+  void ExpectOneResult(const std::vector<int>& which) { ExpectOneResultOf(which, 0); }
+
+  // The same of the machines' game n (from 0).
+  void ExpectOneResultOf(const std::vector<int>& which, int n) {
     const int first = which.front();
-    const std::string result = LineOf(first, "result");
+    const std::string result = First(GameLines(first, n), "result");
     EXPECT_NE(result, "") << Log(first);
     for (int i : which) {
       EXPECT_EQ(machines_[i].status, 0) << "machine " << i << ":\n" << Log(i);
-      EXPECT_EQ(LineOf(i, "result"), result) << "machine " << i;
-      EXPECT_EQ(LineOf(i, "error"), "") << Log(i);
+      EXPECT_EQ(First(GameLines(i, n), "result"), result) << "machine " << i;
+      EXPECT_EQ(First(GameLines(i, n), "error"), "") << Log(i);
       if (i != first) {
-        EXPECT_GT(ExpectSameTurns(first, i), 8) << "machines " << first << " and " << i;
+        EXPECT_GT(ExpectSameTurns(first, i, n, n), 8) << "machines " << first << " and " << i;
       }
     }
   }
@@ -356,14 +380,84 @@ TEST_F(NetGameTest, ASilentServerHandsTheRoomToTheNextSeatAndTheGameEnds) {
   ExpectOneResult({1, 2});
 }
 
-// A machine that hears nobody any more reports the communication error.
-TEST_F(NetGameTest, ALoneMachineReportsTheCommunicationError) {
+// The server falls silent mid-game; the two machines left finish the game
+// under the new room owner and play the room's next game together: the new
+// owner chooses for the seats it plays and goes through the setting, and
+// both start the same game and reach the same result.
+TEST_F(NetGameTest, AfterTheServerIsGoneTheMachinesLeftPlayTheRoomsNextGame) {
+  AddRoom({"server", "player", "player"}, kWholeGame);
+  for (int i = 1; i < 3; ++i) {
+    machines_[i].extra.push_back("--then");
+    machines_[i].extra.push_back("room");
+  }
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  ASSERT_TRUE(WaitForLine(0, "turn 3", std::chrono::seconds(300))) << Log(0);
+  Kill(0);
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(1) << Log(2);
+  // The new owner plays the server's seat and the empty one.
+  const char* states[3] = {"", "game seat 1 states 2 2 3 2", "game seat 2 states 4 3 2 4"};
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(machines_[i].status, 0) << Log(i);
+    const std::string game = First(GameLines(i, 1), "game");
+    EXPECT_EQ(game.substr(0, game.find(" start ")), states[i]) << Log(i);
+    EXPECT_EQ(Tail(game, " start "), Tail(First(GameLines(1, 1), "game"), " start "));
+    EXPECT_EQ(First(GameLines(i, 1), "error"), "") << Log(i);
+  }
+  ExpectOneResultOf({1, 2}, 1);
+}
+
+// The server falls silent mid-game; the two machines left finish the game,
+// leave the room in the character select and find in the mode select the
+// network state of a fresh start: each plays a game alone against the CPU,
+// then the one opens a room as server and the other joins it, and they
+// play a new game together.
+TEST_F(NetGameTest, AfterTheServerIsGoneTheMachinesLeftPlayAloneAndThenInANewRoom) {
+  AddRoom({"server", "player", "player"}, kWholeGame);
+  const std::string newServer = directory_ + "/setting-new-room.txt";
+  std::ofstream(newServer, std::ios::binary) << "name\nJiro\nport\n" << kGamePort << "\nserver\n" << Address(1) << "\n";
+  const std::vector<std::string> then[3] = {
+      {}, {"--then", "single", "--then", "server:1", "--turns", "4"},
+      {"--then", "single", "--then", "player:" + newServer, "--turns", "4"}};
+  for (int i = 1; i < 3; ++i) machines_[i].extra.insert(machines_[i].extra.end(), then[i].begin(), then[i].end());
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  ASSERT_TRUE(WaitForLine(0, "turn 3", std::chrono::seconds(300))) << Log(0);
+  Kill(0);
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(1) << Log(2);
+  ExpectOneResult({1, 2});
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(machines_[i].status, 0) << Log(i);
+    EXPECT_EQ(LineOf(i, "menu"), "menu seat 0 owner 0 states 0 0 0 0 socket -1 active 0") << Log(i);
+    // Alone: this machine plays every seat (its own by the test option's
+    // CPU) and reaches the result.
+    const std::vector<std::string> alone = GameLines(i, 1);
+    const std::string game = First(alone, "game");
+    EXPECT_EQ(game.substr(0, game.find(" start ")), "game seat 0 states 2 2 2 2") << Log(i);
+    EXPECT_NE(First(alone, "result"), "") << Log(i);
+  }
+  // The new room: the server in seat 0, the other machine in seat 1, the
+  // empty seats the server's CPU; the same game on both.
+  EXPECT_EQ(First(GameLines(2, 1), "joined"), "joined seat 1") << Log(2);
+  const std::string game1 = First(GameLines(1, 2), "game");
+  const std::string game2 = First(GameLines(2, 2), "game");
+  EXPECT_EQ(game1.substr(0, game1.find(" start ")), "game seat 0 states 2 3 2 2") << Log(1);
+  EXPECT_EQ(game2.substr(0, game2.find(" start ")), "game seat 1 states 3 2 4 4") << Log(2);
+  EXPECT_EQ(Tail(game1, " start "), Tail(game2, " start "));
+  EXPECT_GE(ExpectSameTurns(1, 2, 2, 2), 3);
+}
+
+// A machine that hears nobody any more reports the communication error,
+// and leaves by the error's back button for a game of its own.
+TEST_F(NetGameTest, ALoneMachineReportsTheCommunicationErrorAndPlaysAgainAlone) {
   AddRoom({"server", "player"}, {});
+  machines_[1].extra = kWholeGame;
+  for (const char* option : {"--then", "single", "--turns", "3"}) machines_[1].extra.push_back(option);
   ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
   Kill(0);
-  ASSERT_TRUE(WaitAll(std::chrono::seconds(120))) << Log(1);
-  EXPECT_EQ(machines_[1].status, 3) << Log(1);
+  ASSERT_TRUE(WaitAll(std::chrono::seconds(300))) << Log(1);
+  EXPECT_EQ(machines_[1].status, 0) << Log(1);
   EXPECT_NE(LineOf(1, "error communication"), "") << Log(1);
+  EXPECT_EQ(LineOf(1, "menu"), "menu seat 0 owner 0 states 0 0 0 0 socket -1 active 0") << Log(1);
+  EXPECT_NE(First(GameLines(1, 1), "turn 3"), "") << Log(1);
 }
 
 // Every machine loses 5 % of what it sends, repeats 3 % and sends 3 % late:
