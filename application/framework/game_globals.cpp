@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "application/framework/asset_tables.h"
-#include "application/game/game_setup.h"
+#include "application/rules/game_setup.h"
 #include "application/netplay/player_record.h"
 
 int BgmVolume = kBgmVolumeOn;

@@ -6,7 +6,7 @@
 #include "application/framework/draw_pass.h"
 #include "application/framework/game_text.h"
 #include "application/framework/scene.h"
-#include "application/game/message_table.h"
+#include "application/framework/message_table.h"
 #include "application/netplay/record_intake.h"
 
 PlayerRecord SeatRecords[kSeatCount];

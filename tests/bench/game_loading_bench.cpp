@@ -37,8 +37,8 @@
 #include "application/framework/asset_tables.h"
 #include "application/framework/frame_pacer.h"
 #include "application/framework/game_draw.h"
-#include "application/game/scene_loading.h"
-#include "application/game/scene_title.h"
+#include "application/scenes/scene_loading.h"
+#include "application/scenes/scene_title.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_driver.h"
 

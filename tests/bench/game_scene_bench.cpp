@@ -18,7 +18,7 @@
 #include <ctime>
 #include <vector>
 
-#include "application/game/scene_dice_test.h"
+#include "application/scenes/scene_game.h"
 #include "application/netplay/player_record.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/vertex_batch.h"

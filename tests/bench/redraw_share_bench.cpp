@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "application/game/scene_dice_test.h"
+#include "application/scenes/scene_game.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/runtime.h"

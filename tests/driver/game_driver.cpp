@@ -9,8 +9,8 @@
 
 #include "application/framework/game_globals.h"
 #include "application/framework/game_startup.h"
-#include "application/game/scene_loading.h"
-#include "application/game/scene_table.h"
+#include "application/scenes/scene_loading.h"
+#include "application/scenes/scene_table.h"
 #include "platform/dinput/input_state.h"
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/user.h"

@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "application/game/game_session.h"
+#include "application/rules/game_session.h"
 
 struct Network {
   int lossPercent = 0;

@@ -10,7 +10,7 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
 #include "application/framework/picture_sheets.h"
-#include "application/game/draw_blend.h"
+#include "application/framework/draw_blend.h"
 #include "application/netplay/player_record.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "tests/driver/game_test.h"

@@ -4,9 +4,9 @@
 
 #include "application/framework/frame_pacer.h"
 #include "application/framework/game_globals.h"
-#include "application/game/scene_debug_menu.h"
-#include "application/game/scene_mode_select.h"
-#include "application/game/scene_title.h"
+#include "application/scenes/scene_debug_menu.h"
+#include "application/scenes/scene_mode_select.h"
+#include "application/scenes/scene_title.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_test.h"
 

@@ -10,10 +10,10 @@
 #include <map>
 #include <vector>
 
-#include "application/game/game_setup.h"
-#include "application/game/scene_dice_test.h"
-#include "application/game/scene_setting.h"
-#include "application/game/setting_board.h"
+#include "application/rules/game_setup.h"
+#include "application/scenes/scene_game.h"
+#include "application/scenes/scene_setting.h"
+#include "application/rules/setting_board.h"
 #include "application/netplay/player_record.h"
 #include "tests/driver/game_test.h"
 

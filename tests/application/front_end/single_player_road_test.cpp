@@ -4,12 +4,12 @@
 // select again and back to the mode select.
 #include <gtest/gtest.h>
 
-#include "application/game/game_setup.h"
-#include "application/game/scene_character_select.h"
-#include "application/game/scene_dice_test.h"
-#include "application/game/scene_mode_select.h"
-#include "application/game/scene_setting.h"
-#include "application/game/spell_card_deck.h"
+#include "application/rules/game_setup.h"
+#include "application/scenes/scene_character_select.h"
+#include "application/scenes/scene_game.h"
+#include "application/scenes/scene_mode_select.h"
+#include "application/scenes/scene_setting.h"
+#include "application/rules/spell_card_deck.h"
 #include "application/netplay/player_record.h"
 #include "tests/application/game/game_clicks.h"
 #include "tests/driver/game_test.h"

@@ -1,4 +1,4 @@
-#include "application/game/board.h"
+#include "application/rules/board.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "application/game/game_setup.h"
-#include "application/game/message_table.h"
-#include "application/game/scene_character_select.h"
+#include "application/rules/game_setup.h"
+#include "application/framework/message_table.h"
+#include "application/scenes/scene_character_select.h"
 #include "application/netplay/player_record.h"
 #include "tests/driver/game_test.h"
 

@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "application/game/spell_card_deck.h"
+#include "application/rules/spell_card_deck.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/game_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "application/game/game_session.h"
+#include "application/rules/game_session.h"
 
 struct CpuGameOptions {
   uint32_t seed = 1;

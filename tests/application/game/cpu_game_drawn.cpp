@@ -1,6 +1,6 @@
 #include <string>
 
-#include "application/game/scene_dice_test.h"
+#include "application/scenes/scene_game.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"

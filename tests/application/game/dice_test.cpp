@@ -1,8 +1,8 @@
-#include "application/game/dice.h"
+#include "application/rules/dice.h"
 
 #include <gtest/gtest.h>
 
-#include "application/game/game_constants.h"
+#include "application/rules/game_constants.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "application/game/fortune_effects.h"
+#include "application/scenes/fortune_effects.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "application/game/cut_ins.h"
-#include "application/game/game_constants.h"
+#include "application/rules/cut_ins.h"
+#include "application/rules/game_constants.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "application/game/exchange.h"
+#include "application/rules/exchange.h"
 
 #include <gtest/gtest.h>
 
-#include "application/game/buy_rules.h"
-#include "application/game/trade.h"
+#include "application/rules/buy_rules.h"
+#include "application/rules/trade.h"
 #include "tests/application/game/game_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // single-player road.
 #pragma once
 
-#include "application/game/scene_dice_test.h"
+#include "application/scenes/scene_game.h"
 #include "application/netplay/player_record.h"
 #include "tests/driver/game_driver.h"
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "application/game/game_state.h"
-#include "application/game/placement.h"
+#include "application/rules/game_state.h"
+#include "application/rules/placement.h"
 
 inline BoardSetup StandardBoardForTest() {
   BoardSetup setup;

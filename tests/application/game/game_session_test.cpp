@@ -1,11 +1,11 @@
-#include "application/game/game_session.h"
+#include "application/rules/game_session.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "application/game/placement.h"
+#include "application/rules/placement.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
 #include "tests/application/game/game_fixture.h"

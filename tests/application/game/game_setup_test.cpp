@@ -1,4 +1,4 @@
-#include "application/game/game_setup.h"
+#include "application/rules/game_setup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "application/game/awards.h"
-#include "application/game/placement.h"
+#include "application/rules/awards.h"
+#include "application/rules/placement.h"
 #include "tests/application/game/game_fixture.h"
 
 namespace {

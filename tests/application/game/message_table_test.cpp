@@ -1,4 +1,4 @@
-#include "application/game/message_table.h"
+#include "application/framework/message_table.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // stands in: one step on, or on through steps a machine leaves by itself;
 // never past a step where the machines meet, never back, never into the
 // result from the middle of a turn.
-#include "application/game/phase_steps.h"
+#include "application/rules/phase_steps.h"
 
 #include <gtest/gtest.h>
 
-#include "application/game/game_phases.h"
+#include "application/rules/game_phases.h"
 
 namespace {
 

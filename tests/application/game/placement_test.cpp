@@ -1,4 +1,4 @@
-#include "application/game/placement.h"
+#include "application/rules/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "application/game/production.h"
+#include "application/rules/production.h"
 
 #include <gtest/gtest.h>
 

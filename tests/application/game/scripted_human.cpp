@@ -1,6 +1,6 @@
 #include "tests/application/game/scripted_human.h"
 
-#include "application/game/buy_rules.h"
+#include "application/rules/buy_rules.h"
 
 bool ScriptedHuman::BoardClick(int& x, int& y) {
   ++asked["click"];

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "application/game/game_session.h"
+#include "application/rules/game_session.h"
 
 class ScriptedHuman : public HumanInput {
  public:

@@ -1,8 +1,8 @@
-#include "application/game/seat_commands.h"
+#include "application/rules/seat_commands.h"
 
 #include <gtest/gtest.h>
 
-#include "application/game/placement.h"
+#include "application/rules/placement.h"
 #include "tests/application/game/game_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the shuffles over a table of seeds (the multiset of kinds and of chips is
 // kept, the border stays, chip 7 ends on the start panel), and the 98-value
 // board transfer with its refusals.
-#include "application/game/setting_board.h"
+#include "application/rules/setting_board.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "application/game/seven.h"
+#include "application/rules/seven.h"
 
 #include <gtest/gtest.h>
 

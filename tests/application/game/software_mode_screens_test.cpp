@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "application/framework/game_globals.h"
-#include "application/game/scene_table.h"
+#include "application/scenes/scene_table.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/runtime.h"

@@ -1,7 +1,7 @@
 // The spell-card deck on its slots alone: the default slots and the deck
 // they make, and the draw that picks each slot in proportion to the cards it
 // has left.
-#include "application/game/spell_card_deck.h"
+#include "application/rules/spell_card_deck.h"
 
 #include <gtest/gtest.h>
 

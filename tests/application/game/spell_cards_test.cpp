@@ -1,8 +1,8 @@
-#include "application/game/spell_cards.h"
+#include "application/rules/spell_cards.h"
 
 #include <gtest/gtest.h>
 
-#include "application/game/game_phases.h"
+#include "application/rules/game_phases.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/game_fixture.h"
 
@@ -124,7 +124,7 @@ TEST(SpellCardsTest, SkillsOfTheSixCharacters) {
 
 }  // namespace
 
-#include "application/game/spell_card_choice.h"
+#include "application/rules/spell_card_choice.h"
 
 namespace {
 

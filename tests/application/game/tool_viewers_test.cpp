@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "application/game/scene_debug_menu.h"
-#include "application/game/scene_tool_anime.h"
-#include "application/game/scene_tool_effect.h"
+#include "application/scenes/scene_debug_menu.h"
+#include "application/scenes/scene_tool_anime.h"
+#include "application/scenes/scene_tool_effect.h"
 #include "application/framework/game_globals.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_test.h"

@@ -1,4 +1,4 @@
-#include "application/game/turn_order.h"
+#include "application/rules/turn_order.h"
 
 #include <gtest/gtest.h>
 

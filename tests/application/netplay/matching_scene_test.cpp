@@ -3,7 +3,7 @@
 // 127.0.0.1 and its own port, the address and port a peer's would have).
 // Rooms of several machines are played between processes by the network
 // game tests (tests/netgame).
-#include "application/netplay/scene_matching_udp.h"
+#include "application/scenes/scene_matching_udp.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
