@@ -2,7 +2,7 @@
 //
 // A missing "d3d9.dll" is PlatformHideModule("d3d9.dll", true) of the module
 // registry; an SDL2 window of the test's own is given to a device through
-// PlatformSetTestDrawingWindow (window_link.h).
+// PlatformSetTestDrawingWindow (platform/display/window_link.h).
 #pragma once
 
 #include <cstddef>

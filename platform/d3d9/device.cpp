@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/d3d9/direct3d9.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 
 namespace {
 

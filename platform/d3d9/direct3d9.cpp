@@ -12,9 +12,9 @@
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/direct3d9.h"
 #include "platform/d3d9/gl_context.h"
-#include "platform/d3d9/window_link.h"
 #include "platform/d3d9/yuv_surface.h"
-#include "platform/user/sdl_bridge.h"
+#include "platform/display/video.h"
+#include "platform/display/window_link.h"
 
 bool ConsumeD3d9DeviceCreationFault();
 

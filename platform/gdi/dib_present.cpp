@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/dib_decode.h"

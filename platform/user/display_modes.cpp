@@ -43,7 +43,7 @@ void AddMode(const Mode& m) {
 }
 
 void EnsureVideo() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && IsProcessMainThread()) PlatformEnsureSdlVideo();
+  if (IsProcessMainThread()) EnsureSdlVideo();
 }
 
 void FillDevMode(const Mode& m, DEVMODEA* out) {

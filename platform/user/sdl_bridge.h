@@ -29,7 +29,3 @@ void PlatformRemoveSdlEventListener(PlatformSdlEventListener listener, void* con
 // alone and is not translated into messages (the IME service takes text that
 // ends a composition this way).
 void PlatformClaimCurrentSdlEvent();
-
-// Makes sure SDL2's video subsystem is up (idempotent); false when no display
-// is available. Services that need SDL2 video call this before using it.
-bool PlatformEnsureSdlVideo();

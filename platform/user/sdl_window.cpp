@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/display/video.h"
+#include "platform/display/window_link.h"
 #include "platform/kernel/codepage.h"
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/user_state.h"
@@ -20,8 +22,8 @@ using namespace user_internal;
 
 namespace {
 
-std::mutex gVideoLock;
-int gVideoState = 0;  // 0 not tried, 1 up, -1 no display
+std::mutex gVideoSyncLock;
+bool gVideoSynced = false;
 
 bool HasBorder(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION || (style & WS_THICKFRAME) != 0; }
 
@@ -41,35 +43,6 @@ SdlApplied WantedLocked(const Window& w) {
 
 }  // namespace
 
-bool PlatformEnsureSdlVideo() {
-  std::lock_guard<std::mutex> guard(gVideoLock);
-  if (gVideoState != 0) return gVideoState > 0;
-  // The program decides these itself, as it would on the desktop it was
-  // written for: the last window closing is its own business, the screen
-  // saver runs unless it is switched off, a full-screen window is not
-  // minimised behind its back, and a click on an inactive window counts.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "window service: no display (%s)\n", SDL_GetError());
-    gVideoState = -1;
-    return false;
-  }
-  // Defaults for the window's GL surface; the Direct3D service may change
-  // them before the first window is made.
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  gVideoState = 1;
-  RefreshDisplayModes();
-  ApplyScreenSaverState();
-  ApplyTextInputState();
-  return true;
-}
-
 SDL_Window* PlatformGetSdlWindow(HWND window) {
   std::lock_guard<std::mutex> guard(State().lock);
   auto w = FindWindowLocked(window);
@@ -84,6 +57,22 @@ HWND PlatformGetHwndFromSdlWindowId(uint32_t windowId) {
 }
 
 namespace user_internal {
+
+// Video may have been started by a drawing service before the window service
+// first needed it; what the window service keeps for SDL2 (the display modes,
+// the screen saver and text input settings) reaches it the first time the
+// window service finds it up.
+bool EnsureSdlVideo() {
+  if (!PlatformEnsureSdlVideo()) return false;
+  std::lock_guard<std::mutex> guard(gVideoSyncLock);
+  if (gVideoSynced) return true;
+  gVideoSynced = true;
+  RefreshDisplayModes();
+  ApplyScreenSaverState();
+  ApplyTextInputState();
+  PlatformSetSdlWindowLookup(PlatformGetSdlWindow);
+  return true;
+}
 
 bool CreateSdlWindow(Window& w) {
   SdlApplied want = WantedLocked(w);

@@ -185,6 +185,10 @@ void PumpSdlEvents();
 // is one.
 void NoteQuitRequest();
 void DeliverQuitRequest();
+// Starts SDL2's video (platform/display) and, the first time the window
+// service finds it up, hands it what the service keeps for it; false when no
+// display is available.
+bool EnsureSdlVideo();
 // Makes the SDL2 window of a record (main thread only); false on failure.
 bool CreateSdlWindow(Window& window);
 // Timers as the queue sees them (lock held).
@@ -194,9 +198,10 @@ uint64_t NextTimerDueLocked(const MessageQueue& queue);
 bool TimerExistsLocked(const MessageQueue& queue, HWND window, UINT_PTR id, TIMERPROC proc);
 // Cursor visibility as ShowCursor and SetCursor left it (main thread only).
 void ApplyCursorState();
-// Display modes are read again when SDL2's video starts.
+// Display modes are read again when the window service finds SDL2's video up.
 void RefreshDisplayModes();
-// The IME switch and the screen saver setting reach SDL2 when video starts.
+// The IME switch and the screen saver setting reach SDL2 when the window
+// service finds its video up.
 void ApplyTextInputState();
 void ApplyScreenSaverState();
 // Cursor position bookkeeping for the event translation.

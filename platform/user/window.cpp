@@ -149,7 +149,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   w->text = windowName != nullptr && !IS_INTRESOURCE(windowName) ? windowName : "";
   w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
 
-  if (wantSdl && (!PlatformEnsureSdlVideo() || !CreateSdlWindow(*w))) {
+  if (wantSdl && (!EnsureSdlVideo() || !CreateSdlWindow(*w))) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }

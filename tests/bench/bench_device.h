@@ -5,7 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 
 struct BenchDevice {
   HWND handle = nullptr;

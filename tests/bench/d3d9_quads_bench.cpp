@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 #include "tests/bench/bench_device.h"
 
 namespace {

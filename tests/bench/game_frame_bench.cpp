@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_load.h"

@@ -9,7 +9,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 
 inline const HWND kTestWindow = reinterpret_cast<HWND>(0xD3D9);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/dib_decode.h"

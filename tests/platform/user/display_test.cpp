@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/display/video.h"
 #include "platform/kernel/heap.h"
 #include "platform/kernel/module.h"
 #include "platform/user/sdl_bridge.h"

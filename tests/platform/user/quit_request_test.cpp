@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
+#include "platform/display/video.h"
 #include "platform/user/sdl_bridge.h"
 #include "recording_window.h"
 

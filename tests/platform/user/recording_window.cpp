@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/display/video.h"
 #include "platform/kernel/threads.h"
 #include "platform/user/sdl_bridge.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/display/video.h"
 #include "platform/kernel/errors.h"
 #include "platform/user/sdl_bridge.h"
 #include "recording_window.h"

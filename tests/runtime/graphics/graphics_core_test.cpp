@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"

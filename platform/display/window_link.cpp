@@ -1,13 +1,13 @@
-#include "platform/d3d9/window_link.h"
+#include "platform/display/window_link.h"
 
 #include <map>
 #include <mutex>
 
-#include "platform/user/sdl_bridge.h"
-
 namespace {
 
 std::mutex gLock;
+PlatformSdlWindowLookup gLookup = nullptr;
+
 std::map<HWND, SDL_Window*>& TestLinks() {
   static std::map<HWND, SDL_Window*> links;
   return links;
@@ -16,12 +16,19 @@ std::map<HWND, SDL_Window*>& TestLinks() {
 }  // namespace
 
 SDL_Window* PlatformDrawingWindow(HWND window) {
+  PlatformSdlWindowLookup lookup = nullptr;
   {
     std::lock_guard<std::mutex> guard(gLock);
     auto it = TestLinks().find(window);
     if (it != TestLinks().end()) return it->second;
+    lookup = gLookup;
   }
-  return window != nullptr ? PlatformGetSdlWindow(window) : nullptr;
+  return window != nullptr && lookup != nullptr ? lookup(window) : nullptr;
+}
+
+void PlatformSetSdlWindowLookup(PlatformSdlWindowLookup lookup) {
+  std::lock_guard<std::mutex> guard(gLock);
+  gLookup = lookup;
 }
 
 void PlatformSetTestDrawingWindow(HWND window, SDL_Window* sdlWindow) {
