@@ -25,9 +25,3 @@ int CreateLogFile();
 // start-up directory, unless the application chose one before.
 const char* GetLogDirectory();
 
-// The on-screen log console. Nothing in the runtime adds console lines, so
-// the screen flip, which draws it only when it holds lines, draws nothing.
-int InitLogConsole();
-int TermLogConsole();
-int CreateLogConsoleFont();
-int GetLogConsoleLineCount();

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "runtime/core/area_services.h"
 #include "runtime/core/async_load.h"
 #include "runtime/core/char_set.h"
 #include "runtime/core/log.h"
@@ -13,10 +14,6 @@
 #include "runtime/core/string_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
-#include "runtime/file/file_access.h"
-#include "runtime/graphics/device_layer.h"
-#include "runtime/graphics/screen_mode.h"
-#include "runtime/input/char_input.h"
 
 WINDOWSTATE WindowState;
 
@@ -28,13 +25,8 @@ constexpr DWORD kFullScreenStyle = WS_POPUP;
 constexpr DWORD kFullScreenExStyle = WS_EX_TOPMOST;
 constexpr WORD kProgramIconId = 32512;
 constexpr double kBytesPerMegabyte = 1048576.0;
-constexpr int kEmulatedWidth = 320;
-constexpr int kEmulatedHeight = 240;
 constexpr int kEmulationDisplayWidth = 640;
 constexpr int kEmulationDisplayHeight = 480;
-// The cursor is re-applied in full screen only below the strip where a
-// Direct3D dialog would hang.
-constexpr int kFullScreenCursorStrip = 60;
 // ShowCursor moves a display count one step per call; far more steps than
 // any caller makes mean the count is not moving, so stop there.
 constexpr int kMaxCursorSteps = 1000;
@@ -73,12 +65,12 @@ int ScreenColorBits() {
 // The client size of the program's screen: 640 x 480 under either 320 x 240
 // emulation.
 void ScreenClientSize(int* width, int* height) {
-  if (IsEmulation320x240()) {
+  if (Screen().emulates320x240()) {
     *width = kEmulationDisplayWidth;
     *height = kEmulationDisplayHeight;
     return;
   }
-  GetMainScreenSize(width, height);
+  Screen().screenSize(width, height);
 }
 
 void LogMemory() {
@@ -161,7 +153,7 @@ void ReleaseInstanceLock() {
 int FailCreation() {
   RequestEnd();
   ReleaseInstanceLock();
-  TerminateFileHandles();
+  TellAreas(&AreaService::windowClosed);
   TermAsyncLoad();
   WindowState.creatingFlag = 0;
   return -1;
@@ -240,18 +232,6 @@ void StepCursorCount(bool show) {
   }
 }
 
-bool HasDisplayModeOfScreenSize() {
-  int width = 0;
-  int height = 0;
-  GetMainScreenSize(&width, &height);
-  int count = GetDisplayModeNum();
-  for (int i = 0; i < count; ++i) {
-    DISPLAYMODEDATA mode = GetDisplayMode(i);
-    if (mode.width == width && mode.height == height) return true;
-  }
-  return false;
-}
-
 // A window ended by an earlier start-up posted WM_QUIT as it went, and the
 // pump stopped before taking it; the new window must not end on it.
 void DiscardLeftoverQuit() {
@@ -295,7 +275,7 @@ int CreateMainWindow() {
   WindowState.instance = GetModuleHandleA(nullptr);
   WindowState.mainThreadId = GetCurrentThreadId();
   InitAsyncLoad(WindowState.mainThreadId);
-  InitializeFileHandles();
+  TellAreas(&AreaService::windowOpening);
 
   if (WindowState.className[0] == '\0') {
     StrCopyS(WindowState.className, sizeof(WindowState.className),
@@ -348,7 +328,7 @@ int CreateMainWindow() {
     SetCursor(nullptr);
   }
   ErrorLogAdd(SJIS("ＩＭＥを無効にしました\n"));
-  if (!GetIMEEnable() && DllFunctionTable.WINNLSEnableIMEFunc != nullptr) {
+  if (!AreasWantIme() && DllFunctionTable.WINNLSEnableIMEFunc != nullptr) {
     DllFunctionTable.WINNLSEnableIMEFunc(window, FALSE);
   }
   if (WindowState.windowModeFlag) ReadClientRectOnScreen();
@@ -392,9 +372,9 @@ int DestroyMainWindow() {
     if (!WindowState.windowDestroyedFlag && IsWindow(window)) DestroyWindow(window);
   }
   UnregisterClassA(WindowState.className, WindowState.instance);
-  DeleteAllKeyInputStrings();
+  TellAreas(&AreaService::windowGone);
   EndAsyncWorkers();
-  TerminateFileHandles();
+  TellAreas(&AreaService::windowClosed);
   TermAsyncLoad();
   LowerTimerResolution();
   ReleaseInstanceLock();
@@ -405,23 +385,13 @@ int DestroyMainWindow() {
 int ChangeWindowMode(int windowed) {
   ErrorLogAdd(SJIS("ChangeWindowMode実行 \n"));
   if (windowed == WindowState.windowModeFlag) return 0;
-  if (!windowed && WindowState.mainWindow != nullptr) {
-    int width = 0;
-    int height = 0;
-    GetMainScreenSize(&width, &height);
-    bool emulated = width == kEmulatedWidth && height == kEmulatedHeight;
-    if (!HasDisplayModeOfScreenSize() && !(emulated && GetUseHardwareFlag())) return -1;
-    if (emulated) {
-      SetAutoEmulation320x240Flag(1);
-      SetMainScreenSize(kEmulationDisplayWidth, kEmulationDisplayHeight);
-    }
-  }
+  if (!windowed && WindowState.mainWindow != nullptr && !Screen().prepareFullScreen()) return -1;
   WindowState.visibleStyleFlag = 1;
   SetWindowModeFlag(windowed);
   if (WindowState.mainWindow == nullptr) return 0;
   WindowState.modeChangeFlag = 1;
   SetWindowStyle();
-  int result = ChangeGraphModeCore(-1, -1, -1, 1, -1);
+  int result = Screen().followWindowMode();
   WindowState.modeChangeFlag = 0;
   return result;
 }
@@ -529,20 +499,6 @@ int SetMouseCursorVisible(int flag) {
   StepCursorCount(show);
   if (WindowState.mainWindow != nullptr) PostMessageA(WindowState.mainWindow, WM_SETCURSOR, 0, 0);
   WindowState.cursorShown = show ? 1 : 0;
-  return 0;
-}
-
-int UpdateFullScreenCursor() {
-  if (WindowState.windowModeFlag) return 0;
-  int x = 0;
-  int y = 0;
-  GetMousePoint(&x, &y);
-  if (IsHardwareMode()) {
-    if (y > kFullScreenCursorStrip) SetMouseCursorVisible(-1);
-    return 0;
-  }
-  SetDialogBoxModeFlag(GetDialogBoxModeFlag());
-  SetMouseCursorVisible(-1);
   return 0;
 }
 

@@ -76,7 +76,6 @@ int UpdateWindowLayout();
 int ForceForegroundWindow(HWND window, int topmost);
 // 1 show, 0 hide, -1 apply the stored request again.
 int SetMouseCursorVisible(int flag);
-int UpdateFullScreenCursor();
 // The window the device presents into: always the main window.
 HWND GetDrawTargetWindow();
 // Returns the horizontal factor.

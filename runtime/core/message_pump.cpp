@@ -1,18 +1,13 @@
 #include "runtime/core/message_pump.h"
 
 #include "platform/user/user.h"
+#include "runtime/core/area_services.h"
 #include "runtime/core/async_load.h"
 #include "runtime/core/main_window.h"
 #include "runtime/core/runtime_lock.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
-#include "runtime/graphics/draw_screen.h"
-#include "runtime/input/char_input.h"
-#include "runtime/input/input_system.h"
-#include "runtime/network/network_system.h"
-#include "runtime/sound/music.h"
-#include "runtime/sound/sound_device.h"
 
 namespace {
 
@@ -20,7 +15,7 @@ constexpr DWORD kInactiveSleepMs = 1;
 constexpr DWORD kInactivePassSleepMs = 24;
 constexpr int kPartialRepaintIntervalMs = 64;
 
-int gKeyInputGuard = 0;
+int gPumpShut = 0;
 int gScreenFlipInProgress = 0;
 
 bool Sleeping() { return (!WindowState.activeFlag || WindowState.minimizedFlag) && !GetAlwaysRunFlag(); }
@@ -31,8 +26,6 @@ bool Awake() {
   return (WindowState.activeFlag && !WindowState.minimizedFlag) || GetAlwaysRunFlag() ||
          WindowState.closePostedFlag || WindowState.activationCount > 0;
 }
-
-bool SingleProcessor() { return SystemInfo.logicalProcessors <= 1; }
 
 // Dispatches up to five messages. Returns false when the passes must end at
 // once (a message came after the quit flag).
@@ -68,16 +61,10 @@ void ServeActivationRing() {
   }
 }
 
-void RefillSoundOnSingleProcessor() {
-  if (!SingleProcessor()) return;
-  ProcessStreamSoundMemAll();
-  ProcessSoftSoundAll();
-}
-
 }  // namespace
 
 int ProcessMessageCore() {
-  if (gKeyInputGuard) return 0;
+  if (gPumpShut) return 0;
   WindowState.inPumpFlag = 1;
   if (WindowState.mainWindow == nullptr) {
     WindowState.inPumpFlag = 0;
@@ -93,15 +80,14 @@ int ProcessMessageCore() {
     if (Sleeping()) {
       SleepWrap(kInactiveSleepMs);
       if (WindowState.partialPaintPending && GetNowCount() - WindowState.lastPresentTime > kPartialRepaintIntervalMs) {
-        ScreenFlipSystem();
+        Screen().present();
         WindowState.lastPresentTime = GetNowCount();
         WindowState.partialPaintPending = 0;
       }
     }
     if (!DispatchMessages(&messageCount, &quiet)) break;
     if (Sleeping()) {
-      ProcessNetWorkMessage(1);
-      RefillSoundOnSingleProcessor();
+      RunPumpSteps(PumpPlace::kAsleep);
       RunMainThreadCalls();
       SleepWrap(kInactivePassSleepMs);
     }
@@ -109,18 +95,15 @@ int ProcessMessageCore() {
     ++passCount;
     if (WindowState.endingFlag != 0 && passCount >= kMaxEndingPasses) break;
   }
-  if (mainThread) UpdateFullScreenCursor();
+  if (mainThread) RunPumpSteps(PumpPlace::kMainThreadAfterPasses);
   if (!WindowState.closePostedFlag) ServeActivationRing();
 
-  RefillSoundOnSingleProcessor();
+  RunPumpSteps(PumpPlace::kBeforeMainThreadCalls);
   if (!WindowState.quitFlag) RunMainThreadCalls();
-  ProcessMusicMemAll();
-  UpdateKeyboardInputState(0);
-  UpdateJoypadVibration();
-  ProcessNetWorkMessage(1);
-  gKeyInputGuard = 1;
-  ProcessKeyInputStrings();
-  gKeyInputGuard = 0;
+  RunPumpSteps(PumpPlace::kAfterMainThreadCalls);
+  gPumpShut = 1;
+  RunPumpSteps(PumpPlace::kShutOut);
+  gPumpShut = 0;
 
   WindowState.inPumpFlag = 0;
   return WindowState.quitFlag ? -1 : 0;

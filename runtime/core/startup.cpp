@@ -8,6 +8,7 @@
 #include "platform/com/com.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/window.h"
+#include "runtime/core/area_services.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/log.h"
 #include "runtime/core/main_window.h"
@@ -17,31 +18,11 @@
 #include "runtime/core/runtime_lock.h"
 #include "runtime/core/string_functions.h"
 #include "runtime/core/text_encoding.h"
+#include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
-#include "runtime/file/archive_layer.h"
-#include "runtime/file/file_access.h"
-#include "runtime/graphics/device_restore.h"
-#include "runtime/graphics/draw_screen.h"
-#include "runtime/graphics/screen_mode.h"
-#include "runtime/image/base_image.h"
-#include "runtime/image/soft_image.h"
-#include "runtime/input/char_input.h"
-#include "runtime/input/input_system.h"
-#include "runtime/model/model_system.h"
-#include "runtime/movie/movie_manager.h"
-#include "runtime/movie/yuv_tables.h"
-#include "runtime/network/network_system.h"
-#include "runtime/sound/acm_library.h"
-#include "runtime/sound/music.h"
-#include "runtime/sound/sound_device.h"
 
 namespace {
 
-constexpr int kUnsupportedColorBits = 24;
-constexpr int kEmulatedWidth = 320;
-constexpr int kEmulatedHeight = 240;
-constexpr int kEmulationDisplayWidth = 640;
-constexpr int kEmulationDisplayHeight = 480;
 constexpr DWORD kLeftoverWindowWaitMs = 100;
 constexpr int kLeftoverWindowTries = 20;
 // A fatal stop whose shutdown has not finished by then ends the process anyway.
@@ -60,43 +41,6 @@ RuntimeState gRuntime;
 std::atomic<int> gErrorExitRunning{0};
 
 bool OnMainThread() { return GetCurrentThreadId() == WindowState.mainThreadId; }
-
-// Full screen needs a display mode of the screen size; without one the
-// program starts windowed, except that 320 x 240 runs as a 640 x 480 display
-// when hardware drawing is allowed.
-void ChooseFullScreenMode() {
-  int width = 0;
-  int height = 0;
-  GetMainScreenSize(&width, &height);
-  bool found = false;
-  int count = GetDisplayModeNum();
-  for (int i = 0; i < count && !found; ++i) {
-    DISPLAYMODEDATA mode = GetDisplayMode(i);
-    found = mode.width == width && mode.height == height;
-  }
-  bool emulated = width == kEmulatedWidth && height == kEmulatedHeight;
-  if (!found && !(emulated && GetUseHardwareFlag())) ChangeWindowMode(1);
-  if (emulated && GetWindowModeFlag() == 0) {
-    SetAutoEmulation320x240Flag(1);
-    SetMainScreenSize(kEmulationDisplayWidth, kEmulationDisplayHeight);
-  }
-}
-
-void RecordStartupDirectory() {
-  char directory[kFileDirectoryBufferSize];
-  gRuntime.startupDirectory[0] = '\0';
-  if (FileFuncGetDir(directory) == 0 && std::strlen(directory) < sizeof(gRuntime.startupDirectory)) {
-    StrCopyS(gRuntime.startupDirectory, sizeof(gRuntime.startupDirectory), directory);
-  }
-  if (GetLogDirectory()[0] == '\0') SetLogDirectory(gRuntime.startupDirectory);
-}
-
-bool RefusesColorDepth() {
-  int desktopBits = 0;
-  GetDesktopScreenInfo(nullptr, nullptr, &desktopBits);
-  return (desktopBits == kUnsupportedColorBits && GetWindowModeFlag() == 1) ||
-         GetScreenColorBitDepth() == kUnsupportedColorBits;
-}
 
 // Only the thread that owns the window can pump its messages or destroy it,
 // so a shutdown run on another thread (a fatal stop from a worker) skips
@@ -117,33 +61,10 @@ void DestroyLeftoverWindow() {
   }
 }
 
-// Ends every area in the fixed order. Each end call does nothing for an
-// area that was not started, so the same sequence also undoes a start-up
-// that failed half way.
+// Ends every area in the fixed order of the table.
 void RunEndSequence() {
   WindowState.endingFlag = kEndingRuntimeEnd;
-  DeleteAllSoftImages();
-  TermLogConsole();
-  TerminateNetWork();
-  StopMusic();
-  TermModelSystem();
-  TerminateGraphics();
-  TermBaseImageSystem();
-  TermSoftImageManager();
-  TermMovieManager();
-  TerminateInputSystem();
-  TerminateDirectSound();
-  FreeAcmLibrary();
-  DestroyMainWindow();
-  TerminateCom();
-  gRuntime.initialized = 0;
-  DrainWindowMessages();
-  if (WindowState.className[0] != '\0') UnregisterClassA(WindowState.className, WindowState.instance);
-  DestroyLeftoverWindow();
-  if (gRuntime.startupDirectory[0] != '\0') FileFuncSetDir(gRuntime.startupDirectory);
-  TermArchiveLayer();
-  MemDumpAll();
-  FreePlatformFunctions();
+  for (const EndStep& step : RuntimeAreaServices().end) step.run();
 }
 
 // A start-up that stops half way is undone whole rather than left as it
@@ -177,41 +98,30 @@ int LibraryInitCore() {
   if (gRuntime.initialized) return 0;
   gRuntime.starting = 1;
   gRuntime.endRequest = 0;
-
-  LoadPlatformFunctions();
-  if (GetWindowModeFlag() == 0) ChooseFullScreenMode();
-  InitYuvTables();
-  InitArchiveLayer();
-  SetFileAccessFunctions(nullptr);
-  RecordStartupDirectory();
-  StartLog();
-
-  if (RefusesColorDepth()) {
-    ErrorLogAdd(SJIS("ケルボは２４ビットカラーモードに対応していません\n"));
-    return FailStartup();
+  for (const StartStep& step : RuntimeAreaServices().start) {
+    if (!step.run()) return FailStartup();
   }
-  UpdatePerformanceCounterState();
-  LogSystemInfo();
-  SetRestoreGraphCallback(nullptr);
-  InitializeCom();
-  if (CreateMainWindow() == -1) return FailStartup();
-  if (InitializeInputSystem() == -1) return FailStartup();
-  LoadAcmLibrary();
-  if (InitializeDirectSound() != 0) ErrorLogAdd(SJIS("サウンドデバイスが使えないため、音を鳴らさずに動作します\n"));
-  InitBaseImageSystem();
-  InitSoftImageManager();
-  InitMovieManager();
-  if (InitGraph() < 0) return FailStartup();
-  InitCharCodeBuffer();
-
-  gRuntime.initialized = 1;
-  if (GetWindowModeFlag() == 0) ForceForegroundWindow(GetMainWindowHandle(), 1);
-  InitLogConsole();
-  SetDrawScreen(kDrawScreenBack);
-  SetDrawScreen(kDrawScreenFront);
-  InitModelSystem();
   gRuntime.starting = 0;
   return 0;
+}
+
+void MarkRuntimeStarted() {
+  gRuntime.initialized = 1;
+  if (GetWindowModeFlag() == 0) ForceForegroundWindow(GetMainWindowHandle(), 1);
+}
+
+void CloseRuntimeWindow() {
+  gRuntime.initialized = 0;
+  DrainWindowMessages();
+  if (WindowState.className[0] != '\0') UnregisterClassA(WindowState.className, WindowState.instance);
+  DestroyLeftoverWindow();
+}
+
+void SetStartupDirectory(const char* directory) {
+  gRuntime.startupDirectory[0] = '\0';
+  if (directory != nullptr && std::strlen(directory) < sizeof(gRuntime.startupDirectory)) {
+    StrCopyS(gRuntime.startupDirectory, sizeof(gRuntime.startupDirectory), directory);
+  }
 }
 
 int LibraryEnd() {

@@ -2,10 +2,10 @@
 // (active, minimised, destroyed, quit), defers activation changes that
 // arrive during the pump's dispatch to the pump, presents the screen again
 // on WM_PAINT, ends the program on display changes it cannot follow, and
-// hands characters, IME messages, MCI notifications and socket events to
-// the areas that own them.
-#include "platform/music/mci.h"
+// hands the messages other areas own (characters, IME messages, MCI
+// notifications, socket events) to them.
 #include "platform/user/user.h"
+#include "runtime/core/area_services.h"
 #include "runtime/core/async_load.h"
 #include "runtime/core/log.h"
 #include "runtime/core/main_window.h"
@@ -14,19 +14,6 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
-#include "runtime/graphics/device_layer.h"
-#include "runtime/graphics/device_resources.h"
-#include "runtime/graphics/device_restore.h"
-#include "runtime/graphics/device_wrappers.h"
-#include "runtime/graphics/draw_screen.h"
-#include "runtime/graphics/mask.h"
-#include "runtime/graphics/screen_mode.h"
-#include "runtime/input/char_input.h"
-#include "runtime/input/input_system.h"
-#include "runtime/movie/movie_manager.h"
-#include "runtime/network/network_system.h"
-#include "runtime/sound/music.h"
-#include "runtime/sound/sound_device.h"
 
 namespace {
 
@@ -36,64 +23,13 @@ constexpr int kPartialRepaintIntervalMs = 64;
 constexpr int kMenuStripHeight = 8;
 constexpr int kUnsupportedColorBits = 24;
 constexpr int kTooFewColorBits = 8;
-constexpr BYTE kLineFeed = 10;
-constexpr BYTE kCarriageReturn = 13;
-constexpr BYTE kFirstPrintable = 0x20;
-
-struct ControlKey {
-  WPARAM virtualKey;
-  unsigned char code;
-};
-
-// Editing keys arrive as key-downs and reach the character ring as the
-// control bytes the key-input editor reads.
-constexpr ControlKey kControlKeys[] = {
-    {0x2E, 0x10},  // Delete
-    {0x25, 0x1D},  // Left
-    {0x27, 0x1C},  // Right
-    {0x26, 0x1E},  // Up
-    {0x28, 0x1F},  // Down
-    {0x24, 0x1A},  // Home
-    {0x23, 0x19},  // End
-    {0x21, 0x17},  // Page Up
-    {0x22, 0x15},  // Page Down
-};
-
-// The control characters that reach the ring as they are: Ctrl+A, Ctrl+C,
-// BS, TAB, CR, 0x10, Ctrl+V, Ctrl+X and ESC.
-bool IsKeptControlCharacter(WPARAM code) {
-  switch (code) {
-    case 1:
-    case 3:
-    case 8:
-    case 9:
-    case 13:
-    case 16:
-    case 22:
-    case 24:
-    case 27:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void PostCloseOnce() {
   if (WindowState.closePostedFlag) return;
   WindowState.closePostedFlag = 1;
   PostMessageA(WindowState.mainWindow, WM_CLOSE, 0, 0);
 }
 
-void PauseEverything(bool pause) {
-  int flag = pause ? 1 : 0;
-  if (pause) {
-    PauseAllMovies();
-  } else {
-    ResumeAllMovies();
-  }
-  PauseSoundMemAll(flag);
-  PauseSoftSoundAll(flag);
-}
+void PauseEverything(bool pause) { PauseAreas(pause ? 1 : 0); }
 
 void ActivationEntry(WPARAM wParam, int cameAsActivateApp) {
   if (!WindowState.quitFlag && !WindowState.closePostedFlag) {
@@ -119,23 +55,24 @@ void HandlePaint(HWND window) {
   WindowState.paintingFlag = 1;
   PAINTSTRUCT paint;
   if (BeginPaint(window, &paint) != nullptr) {
-    if (WindowState.windowModeFlag && IsLibraryInitialized() && GetDrawScreen() == kDrawScreenBack) {
-      int waitVSync = GetWaitVSyncFlag();
-      SetWaitVSyncFlag(0);
+    const ScreenServices& screen = Screen();
+    if (WindowState.windowModeFlag && IsLibraryInitialized() && screen.drawsToBack()) {
+      int waitVSync = screen.waitVSync();
+      screen.setWaitVSync(0);
       RECT client;
       GetClientRect(window, &client);
       bool whole = paint.rcPaint.left == client.left && paint.rcPaint.top == client.top &&
                    paint.rcPaint.right == client.right && paint.rcPaint.bottom == client.bottom;
       if (whole) {
-        ScreenFlipSystem();
+        screen.present();
       } else if (!WindowState.partialPaintPending) {
         WindowState.partialPaintPending = 1;
         WindowState.lastPresentTime = GetNowCount();
       } else if (GetNowCount() - WindowState.lastPresentTime > kPartialRepaintIntervalMs) {
-        ScreenFlipSystem();
+        screen.present();
         WindowState.lastPresentTime = GetNowCount();
       }
-      SetWaitVSyncFlag(waitVSync);
+      screen.setWaitVSync(waitVSync);
     }
     EndPaint(window, &paint);
   }
@@ -150,9 +87,9 @@ void HandleDisplayChange(WPARAM wParam, LPARAM lParam) {
   int screenWidth = 0;
   int screenHeight = 0;
   int screenBits = 0;
-  GetScreenState(&screenWidth, &screenHeight, &screenBits);
+  Screen().screenState(&screenWidth, &screenHeight, &screenBits);
   if (bits == screenBits && width == screenWidth && height == screenHeight) return;
-  bool cannotFollow = !CheckRestoreGraphCallback() || bits == kUnsupportedColorBits || bits == kTooFewColorBits ||
+  bool cannotFollow = !Screen().restorable() || bits == kUnsupportedColorBits || bits == kTooFewColorBits ||
                       width < screenWidth || height < screenHeight;
   if (cannotFollow) {
     ErrorLogAdd(SJIS("復元関数が登録されていないためか画面が２４ビットカラーに変更されたため終了します\n"));
@@ -160,7 +97,7 @@ void HandleDisplayChange(WPARAM wParam, LPARAM lParam) {
     PostCloseOnce();
     return;
   }
-  ResumeAllMovies();
+  TellAreas(&AreaService::displayFollowed);
 }
 
 void HideCursorWhileHidden() {
@@ -182,31 +119,29 @@ int HandleActivation(WPARAM wParam, int) {
   if (active == WindowState.activeFlag) return 0;
   WindowState.activeFlag = active;
   bool windowed = WindowState.windowModeFlag != 0;
+  const ScreenServices& screen = Screen();
   if (active) {
-    RequestIMEStateReset();
-    if (windowed && IsD3DDeviceValid()) {
-      EndSceneIfBegun();
-      if (Direct3DDevice9_TestCooperativeLevel() != S_OK) ResetGraphicsDevice();
-    }
+    TellAreas(&AreaService::activated);
+    if (windowed) screen.restoreIfLost();
     if (!windowed && IsLibraryInitialized()) {
-      ResetGraphicsDevice();
+      screen.restore();
       PauseEverything(false);
     } else if (!GetAlwaysRunFlag()) {
       PauseEverything(false);
     }
-    ReacquireInputDevices();
+    TellAreas(&AreaService::reacquire);
   } else if (windowed) {
     if (!GetAlwaysRunFlag()) PauseEverything(true);
-    ReacquireInputDevices();
+    TellAreas(&AreaService::reacquire);
   } else {
-    ReleaseDeviceTextures();
-    if (SystemInfo.osCode >= kOsCodeWindowsVista || !IsHardwareMode()) {
+    screen.deviceLost();
+    if (SystemInfo.osCode >= kOsCodeWindowsVista || !screen.hardware()) {
       ChangeDisplaySettingsA(nullptr, 0);
       ShowWindow(WindowState.mainWindow, SW_MINIMIZE);
     }
-    if (GetFullScreenFlag() && GetDirectDrawObject() != nullptr) {
+    if (screen.exclusiveFullScreen()) {
       EnableDesktopComposition(1);
-      if (!CheckRestoreGraphCallback()) {
+      if (!screen.restorable()) {
         ErrorLogAdd(SJIS("復元関数が登録されていないため終了します\n"));
         PostCloseOnce();
         return -1;
@@ -214,10 +149,10 @@ int HandleActivation(WPARAM wParam, int) {
       PauseEverything(true);
     } else {
       if (!GetAlwaysRunFlag()) PauseEverything(true);
-      ReacquireInputDevices();
+      TellAreas(&AreaService::reacquire);
     }
   }
-  ApplyJoypadVibration();
+  TellAreas(&AreaService::activationServed);
   return 0;
 }
 
@@ -228,12 +163,7 @@ int UpdateClientRectOnMove(LPARAM lParam) {
   WindowState.clientRect.top = GET_Y_LPARAM(lParam);
   WindowState.clientRect.right = WindowState.clientRect.left + (client.right - client.left);
   WindowState.clientRect.bottom = WindowState.clientRect.top + (client.bottom - client.top);
-  if (GetDrawScreen() == kDrawScreenFront) {
-    // The mask is laid over the window's place on the screen.
-    int mask = GetMaskEnable();
-    SetMaskEnable(0);
-    SetMaskEnable(mask);
-  }
+  Screen().windowMoved();
   return 0;
 }
 
@@ -284,28 +214,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       HandleDisplayChange(wParam, lParam);
       break;
     case WM_NCHITTEST:
-      if (!WindowState.windowModeFlag && IsHardwareMode() && GET_Y_LPARAM(lParam) < kMenuStripHeight) {
+      if (!WindowState.windowModeFlag && Screen().hardware() && GET_Y_LPARAM(lParam) < kMenuStripHeight) {
         return HTMENU;
       }
       break;
-    case WM_KEYDOWN:
-      for (const ControlKey& key : kControlKeys) {
-        if (key.virtualKey == wParam) PushInputChar(key.code);
-      }
-      break;
-    case WM_CHAR:
-      if (wParam == kLineFeed) {
-        PushInputChar(kCarriageReturn);
-      } else if (wParam >= kFirstPrintable || IsKeptControlCharacter(wParam)) {
-        PushInputChar(static_cast<unsigned char>(wParam));
-      }
-      break;
-    case WM_IME_STARTCOMPOSITION:
-    case WM_IME_ENDCOMPOSITION:
-    case WM_IME_COMPOSITION:
-    case WM_IME_SETCONTEXT:
-    case WM_IME_NOTIFY:
-      return HandleImeMessage(window, message, wParam, lParam);
     case WM_SYSCOMMAND:
       // Neither the screen saver nor monitor power-off starts over the game.
       if ((wParam & 0xFFF0) == SC_MONITORPOWER || (wParam & 0xFFF0) == SC_SCREENSAVE) return 1;
@@ -314,13 +226,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       GetWindowRect(window, &WindowState.windowRect);
       if (!WindowState.windowModeFlag && lParam != 0) *reinterpret_cast<RECT*>(lParam) = WindowState.windowRect;
       break;
-    case MM_MCINOTIFY:
-      ProcessMciMusicNotify();
+    default: {
+      LRESULT result = 0;
+      if (AreasHandleMessage(window, message, wParam, lParam, &result)) return result;
       break;
-    case kWinSockMessage:
-      return HandleWinSockEvent(window, message, wParam, lParam);
-    default:
-      break;
+    }
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -91,6 +91,10 @@ int IsEditControlCode(unsigned char byte);
 
 // The main window's input method messages; the message's result.
 LRESULT HandleImeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The main window's key, character and input method messages: keys and
+// characters reach the ring and go on to the default procedure (false);
+// input method messages are answered here (true, with *result).
+bool HandleCharMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The window became active: when the input method is enabled and open, its
 // state is applied again at the next editing step.
 int RequestIMEStateReset();

@@ -1,6 +1,8 @@
 // The on-screen log console: a store of text lines and the font it would draw
 // them with. It starts once the display is ready and ends at the start of
 // shutdown.
+#include "runtime/font/log_console.h"
+
 #include <cstring>
 
 #include "runtime/core/log.h"
