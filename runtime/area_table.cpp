@@ -157,6 +157,11 @@ const AreaService kAreas[] = {
         .message = HandleCharMessage,
         .windowGone = [] { DeleteAllKeyInputStrings(); },
         .imeWanted = [] { return GetIMEEnable() != 0; },
+        .deviceReset =
+            [] {
+              TerminateInputSystem();
+              InitializeInputSystem();
+            },
     },
     {
         .name = "file",

@@ -64,6 +64,9 @@ struct AreaService {
   void (*windowClosed)() = nullptr;
   // Whether the input method stays on for the window.
   bool (*imeWanted)() = nullptr;
+  // The device was reset in the same screen mode (a lost device restored):
+  // what the area holds of the window's devices is made anew.
+  void (*deviceReset)() = nullptr;
 };
 
 // The screen as the main window sees it: its size and mode, the device

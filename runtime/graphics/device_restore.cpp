@@ -1,6 +1,7 @@
 #include "runtime/graphics/device_restore.h"
 
 #include "platform/kernel/threads.h"
+#include "runtime/core/area_services.h"
 #include "runtime/core/async_load.h"
 #include "runtime/core/log.h"
 #include "runtime/core/startup.h"
@@ -24,7 +25,6 @@
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/input/input_system.h"
 #include "runtime/model/model_buffers.h"
 #include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg_state.h"
@@ -216,8 +216,7 @@ int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, in
     if (refreshRate != -1) ScreenMode.refreshRate = refreshRate;
     SetMemImgDefaultFormat(GetScreenColorBitDepth() == 32 ? 1 : 0);
   } else {
-    TerminateInputSystem();
-    InitializeInputSystem();
+    TellAreas(&AreaService::deviceReset);
   }
   if (ending) return 0;
   StartGraphicsSystem();
