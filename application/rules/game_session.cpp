@@ -24,113 +24,16 @@ constexpr int kResultBannerStop = -750;
 // Frames a CPU room owner leaves each result screen up, where a human
 // owner would click.
 constexpr int kCpuResultFrames = 180;
-// Frames a machine of a network game still shows a shared step once every
-// other machine has reached it: the last to arrive must see it there too,
-// and a record or two may be lost on the way.
-constexpr int kBarrierFrames = 4;
-// A record that a reordering network brings late, and its repeat.
-constexpr int kLateRecords = 2;
-// Frames, each bringing its records, that a remote seat may go on showing
-// a phase which this machine stood in with it and has left, before this
-// machine sends it once more what it showed there (and again after as many
-// frames): a seat that stays there may never have seen this machine there.
-// Well past the barrier's hold, so that a seat that has seen it is gone by
-// then and no copy sent again reaches it in a later phase.
-constexpr int kEchoAfterFrames = 120;
-
 enum PointKind { kCornerPoint, kEdgePoint, kCellPoint };
-
-// Phases that every machine leaves only through the barrier, whoever's
-// turn it is. A seat still showing one of them cannot have gone on from
-// it without having seen every other machine there (or gone on); and it
-// comes back to it only after barriers that need this machine further on.
-bool OnlyBarrierLeaves(int phase) {
-  switch (phase) {
-    case kPhaseTurnEnd:
-    case kPhaseRollBarrier:
-    case kPhaseBackToAction:
-    case kPhaseBuyCardDone:
-    case kPhaseEndChosen:
-    case kPhaseStealDone:
-    case kPhaseEnergyGiftDone:
-    case kPhaseSamuraiDone:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Phases that every machine leaves only through the barrier too, but that
-// a loop of steps comes back to (the next unit of a discard, the next pick
-// of a card): a seat can go round the loop and stand there again with
-// this machine still at the loop's other step.
-bool BarrierOfALoop(int phase) {
-  switch (phase) {
-    case kPhaseDiscardNext:
-    case kPhasePlentyStep:
-    case kPhaseRoadBuildingStep:
-    case kPhaseCoverUpStep:
-    case kPhaseSamuraiNext:
-    case kPhaseChangeEnergyStep:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The phase every machine goes to from this one, whoever's turn it is and
-// whoever plays the seats, or -1 where that depends on the game.
-int OnlyWayOn(int phase) {
-  switch (phase) {
-    case kPhaseTurnEnd:
-    case kPhaseBackToAction:
-      return kPhaseAction;
-    case kPhaseRollBarrier:
-      return kPhaseRoll;
-    case kPhaseTokensLand:
-    case kPhaseBuyCardDone:
-    case kPhaseStealDone:
-    case kPhaseEnergyGiftDone:
-    case kPhaseSamuraiDone:
-      return kPhaseBackToAction;
-    case kPhaseEndChosen:
-      return kPhaseTurnEnd;
-    default:
-      return -1;
-  }
-}
 
 }  // namespace
 
 void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates, PlayerRecord* records,
                         StepTrail* trails, StepEcho* echoes) {
-  seatStates_ = seatStates;
   records_ = records;
-  trails_ = trails;
-  echoes_ = echoes;
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (trails_ != nullptr) trails_[seat].reset();
-    if (echoes_ != nullptr) echoes_[seat] = StepEcho{};
-  }
-  togetherPhase_.fill(-1);
+  sync_.Start(&game, seatStates, records, trails, echoes);
   discardTaken_ = -1;
   discardTakenBefore_ = -1;
-  togetherVisit_.fill(-1);
-  lastSeen_.fill(-1);
-  seenBefore_.fill(-1);
-  cameFrom_.fill(-1);
-  lateStep_.fill(-1);
-  togetherTurnOf_.fill(-1);
-  togetherDecider_.fill(-1);
-  movedSinceTogether_.reset();
-  visit_ = 0;
-  leftTogether_.fill(false);
-  echoWait_.fill(0);
-  heardThisFrame_.reset();
-  heardWithHoles_.reset();
-  lostSinceTogether_.reset();
-  for (auto& seats : echoSeats_) seats.reset();
-  for (StepSet& shown : shownSinceLeft_) shown.reset();
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
@@ -142,18 +45,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   bannerX = -2500;
   bannerY = 500;
   boardRevealed = false;
-  watchedPhase_ = -1;
-  visitFrames_ = 0;
-  barrierMetAt_ = -1;
-  for (StepSet& shown : shownSinceTogether_) shown.reset();
-  followedPhase_.fill(-1);
-  damagedStep_.fill(-1);
   Write(game.currentSeat, SeatCommand{});
-}
-
-bool GameSession::SeatIsMine(int seat) const {
-  const int state = StateOf(seat);
-  return state == kSeatLocalHuman || state == kSeatLocalCpu;
 }
 
 bool GameSession::SkillUsable() const {
@@ -171,69 +63,12 @@ void GameSession::ClearAllCommands() {
   }
 }
 
-int GameSession::RecordPhase(int seat) const {
-  const PlayerRecord& record = records_[seat];
-  return record.sceneId == kSceneGame ? record.syncStep : -1;
-}
-
-bool GameSession::Barrier(bool everyoneCame) {
-  bool network = false;
-  for (int seat = 0; seat < game.playerCount; ++seat) {
-    if (!Remote(seat)) continue;
-    network = true;
-    // Here, or gone on from here (it saw this machine here).
-    if (!everyoneCame && !Here(seat) && !RecordLeft(seat)) return false;
-  }
-  if (!network) return true;
-  // Every machine is here: this one still shows the step a few frames, so
-  // that the last to arrive sees it here too before it goes on.
-  if (barrierMetAt_ < 0) barrierMetAt_ = visitFrames_;
-  return visitFrames_ - barrierMetAt_ >= kBarrierFrames;
-}
-
-bool GameSession::Here(int seat) const { return RecordPhase(seat) == game.phase && !StillEarlierVisit(seat); }
-
-bool GameSession::RecordLeft(int seat) const {
-  const int shown = RecordPhase(seat);
-  if (shown < 0 || shown == game.phase) return false;
-  if (togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit()) return !MaybeLateRecord(seat, shown);
-  return shownSinceTogether_[seat].test(static_cast<size_t>(game.phase & 0xFF));
-}
-
-bool GameSession::RecordLeft() {
-  const int seat = game.currentSeat;
-  if (!RecordLeft(seat)) return false;
-  const int shown = RecordPhase(seat);
-  if (StepReachable(game.phase, shown)) {
-    damagedStep_[seat] = -1;
-    return true;
-  }
-  // A record of a step this machine has come on from is late, not damaged
-  // (a copy sent again can come in behind newer ones): it waits for the
-  // seat to show where it stands.
-  if (!StepReachable(shown, game.phase) && damagedStep_[seat] != shown) {
-    damagedStep_[seat] = shown;
-    ++game.refusedCommands;
-  }
-  return false;
-}
-
-bool GameSession::MaybeLateRecord(int seat, int step) const {
-  // A network that reorders can bring a record of the step the seat stood
-  // in before this one just behind its first record here (twice, when the
-  // datagram was repeated). After more records here, more of that step, or
-  // another step between, what it shows is where it is.
-  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] == Visit() && step == cameFrom_[seat] &&
-         !movedSinceTogether_.test(static_cast<size_t>(seat)) && recordsHere_[seat] <= 1 &&
-         recordsElsewhere_[seat] <= kLateRecords;
-}
-
 void GameSession::FollowRecord() {
   const int seat = game.currentSeat;
-  const int shown = RecordPhase(seat);
+  const int shown = sync_.RecordPhase(seat);
   if (shown < 0) return;
   game.phase = shown;
-  followedPhase_[seat] = shown;
+  sync_.Followed(seat, shown);
 }
 
 bool GameSession::CpuReady() {
@@ -265,16 +100,22 @@ void GameSession::Replay(int seat) {
 }
 
 void GameSession::AfterBarrier(int next) {
-  if (Barrier()) game.phase = next;
+  if (sync_.Barrier()) game.phase = next;
 }
 
-bool GameSession::FollowedRemote(int command) {
+bool GameSession::DecideHere(int command) {
   const int seat = game.currentSeat;
-  if (!Remote(seat)) return false;
-  if (!RecordLeft()) return true;
-  if (command < 0 || RecordCommand(seat).code == command) Replay(seat);
-  FollowRecord();
-  return true;
+  switch (sync_.Turn(seat)) {
+    case StepTurn::kDecide:
+      return true;
+    case StepTurn::kFollow:
+      if (command < 0 || RecordCommand(seat).code == command) Replay(seat);
+      FollowRecord();
+      return false;
+    case StepTurn::kWait:
+      break;
+  }
+  return false;
 }
 
 bool GameSession::PlacementPoint(HumanInput* human, int kind, int& x, int& y) {
@@ -327,7 +168,7 @@ void GameSession::Update(HumanInput* human) {
   PerFrame();
   game.UpdateTokens();
   RunPhase(human);
-  AskEchoes();
+  sync_.AskEchoes();
   ApplyAwards(game);
   diceManager.controlled = game.presetDice.size() >= 2;
 }
@@ -349,239 +190,8 @@ void GameSession::PerFrame() {
   }
 }
 
-void GameSession::WatchRecords() {
-  if (game.phase != watchedPhase_) {
-    watchedPhase_ = game.phase;
-    ++visit_;
-    visitFrames_ = 0;
-    barrierMetAt_ = -1;
-    framesHere_.fill(0);
-    framesElsewhere_.fill(0);
-  } else {
-    ++visitFrames_;
-  }
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    // Taken from its record in the last frame: it stands here, whatever it
-    // showed before.
-    if (followedPhase_[seat] == game.phase) StandTogether(seat);
-    const bool heard = trails_ != nullptr && trails_[seat].any();
-    // The steps of the trail from the one at which the two came to stand
-    // together: those before it were shown before that.
-    int since = 0;
-    if (heard) {
-      const StepTrail& trail = trails_[seat];
-      for (int i = 0; i < trail.size(); ++i) {
-        const int phase = togetherPhase_[seat];
-        const int visit = togetherVisit_[seat];
-        SeeStep(seat, trail[i]);
-        if (togetherPhase_[seat] != phase || togetherVisit_[seat] != visit) since = i;
-        CountRecords(seat, trail[i], trail.Records(i));
-      }
-    }
-    const int shown = RecordPhase(seat);
-    if (shown >= 0) SeeStep(seat, shown);
-    if (trails_ == nullptr && shown >= 0) CountRecords(seat, shown, 1);
-    CountFramesShown(seat, heard, since);
-    heardThisFrame_.set(static_cast<size_t>(seat), heard);
-    if (leftTogether_[seat]) {
-      if (heard) {
-        for (int i = 0; i < trails_[seat].size(); ++i) shownSinceLeft_[seat].set(trails_[seat][i]);
-      }
-      if (shown >= 0) shownSinceLeft_[seat].set(static_cast<size_t>(shown));
-    }
-    followedPhase_[seat] = -1;
-    if (trails_ != nullptr) trails_[seat].reset();
-  }
-  KeepEchoes();
-}
-
-void GameSession::CountFramesShown(int seat, bool heard, int since) {
-  bool here = false;
-  bool elsewhere = false;
-  if (trails_ == nullptr) {
-    here = RecordPhase(seat) == game.phase;
-    elsewhere = !here;
-  } else if (heard) {
-    const StepTrail& trail = trails_[seat];
-    for (int i = since; i < trail.size(); ++i) {
-      if (trail[i] == game.phase) {
-        here = true;
-      } else {
-        elsewhere = true;
-      }
-    }
-  }
-  if (here) ++framesHere_[seat];
-  if (elsewhere) ++framesElsewhere_[seat];
-}
-
-void GameSession::CountRecords(int seat, int step, int records) {
-  if (step == togetherPhase_[seat]) {
-    recordsHere_[seat] += records;
-  } else {
-    recordsElsewhere_[seat] += records;
-  }
-}
-
-void GameSession::SeeStep(int seat, int step) {
-  const int before = lastSeen_[seat];
-  lastSeen_[seat] = step;
-  if (before >= 0 && before != step) {
-    seenBefore_[seat] = before;
-    // A seat that left a phase with one way out went that way, whether or
-    // not a record of it came here (a machine that stood still while its
-    // socket was full hears nothing of a short visit).
-    for (int between = OnlyWayOn(before), n = 0; between >= 0 && between != step && n < kSeatCount;
-         between = OnlyWayOn(between), ++n) {
-      NoteStep(seat, between);
-    }
-  }
-  NoteStep(seat, step);
-}
-
-void GameSession::NoteStep(int seat, int step) {
-  // A record that may be a late one of the step before waits: followed by
-  // the step they stand in again, after no more records of it than a late
-  // datagram and its repeat, it was; followed by any other, it was not.
-  if (step != game.phase && MaybeLateRecord(seat, step)) {
-    lateStep_[seat] = step;
-    return;
-  }
-  const int late = lateStep_[seat];
-  lateStep_[seat] = -1;
-  const bool wasLate = step == togetherPhase_[seat] && recordsElsewhere_[seat] <= kLateRecords;
-  if (late >= 0 && step != late && !wasLate) NoteShownStep(seat, late);
-  NoteShownStep(seat, step);
-}
-
-void GameSession::NoteShownStep(int seat, int step) {
-  const auto index = static_cast<size_t>(seat);
-  const bool moved = movedSinceTogether_.test(index);
-  const int together = togetherPhase_[seat];
-  if (step == game.phase) {
-    if (together == game.phase && togetherVisit_[seat] == Visit()) {
-      // Back here after showing another step while this machine stayed:
-      // a later visit of this phase, ahead of this machine.
-      if (moved) shownSinceTogether_[seat].set(static_cast<size_t>(step));
-      return;
-    }
-    // Still the visit of this phase that the two stood in together before
-    // this machine went round to it again: the seat has not left it.
-    if (StillEarlierVisit(seat)) return;
-    StandTogether(seat);
-    return;
-  }
-  // Another step: a new one, or the one it stood in with this machine
-  // shown again after it had left it (a later visit of that phase).
-  if (step != together || moved) shownSinceTogether_[seat].set(static_cast<size_t>(step & 0xFF));
-  if (step != together) movedSinceTogether_.set(index);
-}
-
-void GameSession::StandTogether(int seat) {
-  shownSinceTogether_[seat].reset();
-  movedSinceTogether_.reset(static_cast<size_t>(seat));
-  togetherPhase_[seat] = game.phase;
-  togetherVisit_[seat] = Visit();
-  togetherTurnOf_[seat] = game.currentSeat;
-  cameFrom_[seat] = lastSeen_[seat] == game.phase ? seenBefore_[seat] : lastSeen_[seat];
-  // The seat whose decision the others wait for there: the discarder at a
-  // discard, else the seat whose turn it is.
-  const bool discard = game.phase == kPhaseDiscard || game.phase == kPhaseSamuraiDiscard;
-  togetherDecider_[seat] = discard ? game.targetPlayer : game.currentSeat;
-  leftTogether_[seat] = false;
-  framesHere_[seat] = 0;
-  framesElsewhere_[seat] = 0;
-  recordsHere_[seat] = 0;
-  recordsElsewhere_[seat] = 0;
-  heardWithHoles_.reset(static_cast<size_t>(seat));
-  lostSinceTogether_.reset(static_cast<size_t>(seat));
-}
-
-int GameSession::Visit() const { return game.phase == watchedPhase_ ? visit_ : visit_ + 1; }
-
-bool GameSession::StillEarlierVisit(int seat) const {
-  // Only when every record came in since: a machine whose socket dropped
-  // records may have missed the seat's whole visit of another phase, and
-  // takes the record as it stands.
-  const auto index = static_cast<size_t>(seat);
-  return togetherPhase_[seat] == game.phase && togetherVisit_[seat] != Visit() && !movedSinceTogether_.test(index) &&
-         !lostSinceTogether_.test(index);
-}
-
-void GameSession::KeepEchoes() {
-  if (echoes_ == nullptr) return;
-  // The step this machine's records showed when they were last sent (the
-  // phase at the end of the previous frame), and the seats played here.
-  int sent = -1;
-  std::bitset<kSeatCount> mine;
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (!SeatIsMine(seat)) continue;
-    mine.set(static_cast<size_t>(seat));
-    if (records_[seat].sceneId == kSceneGame) sent = records_[seat].syncStep;
-  }
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    const int together = togetherPhase_[seat];
-    if (!Remote(seat) || together < 0) continue;
-    if (!leftTogether_[seat] && game.phase != together) {
-      // This visit of the phase is over: what was sent in it stays.
-      leftTogether_[seat] = true;
-      shownSinceLeft_[seat].reset();
-    }
-    if (leftTogether_[seat] || sent != (together & 0xFF)) continue;
-    for (int s = 0; s < kSeatCount; ++s) {
-      if (mine.test(static_cast<size_t>(s))) echoes_[seat].records[s] = records_[s];
-    }
-    echoSeats_[seat] = mine;
-  }
-}
-
-void GameSession::NoteFullIntake() {
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    if (leftTogether_[seat] || game.phase != togetherPhase_[seat]) heardWithHoles_.set(static_cast<size_t>(seat));
-  }
-  lostSinceTogether_.set();
-}
-
-bool GameSession::WaitsThereForMe(int seat) const {
-  const int phase = togetherPhase_[seat];
-  if (OnlyBarrierLeaves(phase)) return true;
-  // Elsewhere it may have gone on and come back there by a barrier that
-  // this machine stands in too, unseen if records were lost here: only
-  // when all of them came in. Then at a barrier that a loop of steps
-  // comes back to, or following the seat that decides there (in this
-  // turn still), which this machine plays.
-  if (heardWithHoles_.test(static_cast<size_t>(seat))) return false;
-  if (BarrierOfALoop(phase)) return true;
-  const int decider = togetherDecider_[seat];
-  return togetherTurnOf_[seat] == game.currentSeat && decider != seat && SeatIsMine(decider);
-}
-
-void GameSession::AskEchoes() {
-  if (echoes_ == nullptr) return;
-  for (int seat = 0; seat < kSeatCount; ++seat) {
-    echoes_[seat].seats.reset();
-    const int together = togetherPhase_[seat];
-    StepSet onlyThere;
-    if (together >= 0) onlyThere.set(static_cast<size_t>(together & 0xFF));
-    // Still there, as far as this machine has heard since it left it: the
-    // seat may never have seen this machine there.
-    const bool behind = Remote(seat) && together >= 0 && game.phase != together && RecordPhase(seat) == together &&
-                        (shownSinceLeft_[seat] & ~onlyThere).none() && WaitsThereForMe(seat);
-    if (!behind) {
-      echoWait_[seat] = 0;
-      continue;
-    }
-    // Counted only in frames that brought its records: a machine that
-    // still runs and still stands there. A stalled one, which may yet
-    // catch up by what waits in its socket, is sent nothing more.
-    if (!heardThisFrame_.test(static_cast<size_t>(seat)) || ++echoWait_[seat] < kEchoAfterFrames) continue;
-    echoWait_[seat] = 0;
-    echoes_[seat].seats = echoSeats_[seat];
-  }
-}
-
 void GameSession::RunPhase(HumanInput* human) {
-  WatchRecords();
+  sync_.WatchRecords();
   switch (game.phase) {
     case kPhaseStart:
       Write(game.currentSeat, SeatCommand{});
@@ -802,11 +412,11 @@ void GameSession::Opening() {
 
 void GameSession::SetupPowerSpot(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     Replay(seat);
   } else {
-    if (!Barrier()) return;
     int x = 0;
     int y = 0;
     if (!PlacementPoint(human, kCornerPoint, x, y)) return;
@@ -817,7 +427,7 @@ void GameSession::SetupPowerSpot(HumanInput* human) {
   if (game.reverseOrder && placed.code == kCmdPowerSpot) {
     GiveStartEnergy(game, seat, game.board.HitCorner(placed.X(), placed.Y()));
   }
-  if (Remote(seat)) {
+  if (turn == StepTurn::kFollow) {
     FollowRecord();
   } else {
     game.phase = kPhaseSetupTokens;
@@ -827,12 +437,10 @@ void GameSession::SetupPowerSpot(HumanInput* human) {
 void GameSession::SetupTokens() {
   if (!game.TokensLanded()) return;
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    ClearEdgeCandidates(game);
-    if (RecordLeft()) FollowRecord();
-    return;
-  }
-  if (!Barrier()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (Remote(seat)) ClearEdgeCandidates(game);
+  if (turn == StepTurn::kFollow) FollowRecord();
+  if (turn != StepTurn::kDecide) return;
   if (game.reverseOrder) {
     FindInitialBypasses(game, seat);
   } else {
@@ -843,7 +451,7 @@ void GameSession::SetupTokens() {
 
 void GameSession::SetupBypass(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote() || !Barrier()) return;
+  if (!DecideHere()) return;
   int x = 0;
   int y = 0;
   if (!PlacementPoint(human, kEdgePoint, x, y)) return;
@@ -854,7 +462,7 @@ void GameSession::SetupBypass(HumanInput* human) {
 
 void GameSession::SetupNext() {
   const int seat = game.currentSeat;
-  if (Remote(seat) ? !RecordLeft() : !Barrier()) return;
+  if (sync_.Turn(seat) == StepTurn::kWait) return;
   ClearAllCommands();
   ClearCornerCandidates(game);
   ClearEdgeCandidates(game);
@@ -881,7 +489,7 @@ void GameSession::SetupNext() {
 // ---- The turn ----
 
 void GameSession::EndOfTurn() {
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   ClearAllCommands();
   PlayerStatus& ending = game.players[game.currentSeat];
   if (game.RuleOn(kRuleUseSkills) && ending.skillGauge != kSkillGaugeFull) {
@@ -934,7 +542,7 @@ void GameSession::Roll(HumanInput* human) {
     }
     return;
   }
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   if (Human(seat)) {
     if (human != nullptr && human->Proceed()) StopDice();
   } else if (Cpu(seat) && CpuReady()) {
@@ -969,10 +577,10 @@ void GameSession::SumShown(HumanInput* human) {
     // The roller writes that it has seen the sum as it goes on from it,
     // once a turn: taken by itself, also when its short visit of this
     // phase never came in.
-    if (RecordPhase(seat) >= 0 && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
+    if (sync_.RecordPhase(seat) >= 0 && RecordCommand(seat).code == kCmdSumSeen) game.phase = kPhaseYield;
     return;
   }
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   const bool go = Human(seat) ? (human != nullptr && human->Proceed()) : (Cpu(seat) && CpuReady());
   if (!go) return;
   Write(seat, SeatCommand::Make(kCmdSumSeen));
@@ -981,7 +589,7 @@ void GameSession::SumShown(HumanInput* human) {
 
 void GameSession::Yield() {
   const int seat = game.currentSeat;
-  if (Remote(seat) ? !RecordLeft() : !Barrier()) return;
+  if (sync_.Turn(seat) == StepTurn::kWait) return;
   const int sum = diceManager.sum;
   if (sum >= 0 && sum < kDiceSums) ++game.diceRecord[seat][sum];
   const int hit = MarkProtagonistHit(game, sum);
@@ -1000,7 +608,7 @@ void GameSession::Yield() {
 }
 
 void GameSession::BackToAction() {
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   // Every card and skill ends here, so none is in use any more. Kept until
   // a CPU's next action step only, a knight used by a human would still be
   // in use at the move after a later 7 (in the same turn, or turns later
@@ -1023,10 +631,11 @@ void GameSession::Action(HumanInput* human) {
     return;
   }
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     const SeatCommand command = RecordCommand(seat);
-    const int shown = RecordPhase(seat);
+    const int shown = sync_.RecordPhase(seat);
     if (command.code == kCmdEndTurn) {
       if (game.actionMode == 2) game.phase = kPhaseEndChosen;
     } else if (command.code == kCmdSkillUsed && SeatCommandInDomain(command)) {
@@ -1047,7 +656,6 @@ void GameSession::Action(HumanInput* human) {
     }
     return;
   }
-  if (!Barrier()) return;
   if (Human(seat)) {
     if (human == nullptr) return;
     const PlayerStatus& p = game.players[seat];
@@ -1154,17 +762,17 @@ void GameSession::Buy(HumanInput* human) {
   const int seat = game.currentSeat;
   if (Remote(seat)) {
     const SeatCommand command = RecordCommand(seat);
-    if (!RecordLeft()) return;
+    if (!sync_.RecordLeft()) return;
     if (command.code >= kCmdBuyBypass && command.code <= kCmdExchangeChosen) {
       const int phases[] = {kPhaseBuyBypass, kPhaseBuyPowerSpot, kPhaseBuyHighPowerSpot, kPhaseBuyCard,
                             kPhaseExchange};
       game.phase = phases[command.code - kCmdBuyBypass];
-    } else if (RecordPhase(seat) == kPhaseAction) {
+    } else if (sync_.RecordPhase(seat) == kPhaseAction) {
       game.phase = kPhaseAction;
     }
     return;
   }
-  if (!Human(seat) || human == nullptr || !Barrier()) return;
+  if (!Human(seat) || human == nullptr || !sync_.Barrier()) return;
   PlayerStatus& p = game.players[seat];
   std::array<bool, kBuyChoiceCount> enabled = BuyButtonsEnabled(p, game.deck.empty());
   // Nothing to buy where nothing can be placed: the placement would wait for
@@ -1185,7 +793,7 @@ void GameSession::Buy(HumanInput* human) {
 
 void GameSession::Exchange(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote() || !Barrier()) return;
+  if (!DecideHere()) return;
   PlayerStatus& p = game.players[seat];
   int paid = -1;
   if (Human(seat)) {
@@ -1209,8 +817,9 @@ void GameSession::Exchange(HumanInput* human) {
 void GameSession::BuyPlacement(HumanInput* human, int phase) {
   const int seat = game.currentSeat;
   PlayerStatus& p = game.players[seat];
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     const Energies& cost = phase == kPhaseBuyBypass      ? kCostBypass
                            : phase == kPhaseBuyPowerSpot ? kCostPowerSpot
                                                          : kCostHighPowerSpot;
@@ -1219,7 +828,6 @@ void GameSession::BuyPlacement(HumanInput* human, int phase) {
     FollowRecord();
     return;
   }
-  if (!Barrier()) return;
   const int kind = phase == kPhaseBuyBypass ? kEdgePoint : kCornerPoint;
   const int code = phase == kPhaseBuyBypass ? kCmdBypass : phase == kPhaseBuyPowerSpot ? kCmdPowerSpot : kCmdHighPowerSpot;
   int x = 0;
@@ -1233,15 +841,15 @@ void GameSession::BuyPlacement(HumanInput* human, int phase) {
 
 void GameSession::BuyCard() {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     PlayerStatus& p = game.players[seat];
     if (p.CanPay(kCostSpellCard)) p.Pay(kCostSpellCard);
     DealCard(game, seat);
     FollowRecord();
     return;
   }
-  if (!Barrier()) return;
   DealCard(game, seat);
   game.phase = kPhaseBuyCardDone;
 }
@@ -1253,7 +861,7 @@ void GameSession::CardChoice(HumanInput* human) {
   PlayerStatus& p = game.players[seat];
   if (Remote(seat)) {
     const SeatCommand command = RecordCommand(seat);
-    if (command.code == kCmdCardUsed && RecordLeft()) {
+    if (command.code == kCmdCardUsed && sync_.RecordLeft()) {
       if (!SeatCommandInDomain(command)) {
         ++game.refusedCommands;
         return;
@@ -1262,12 +870,12 @@ void GameSession::CardChoice(HumanInput* human) {
       UseChosenCard(game, seat, command.args[0]);
       spellCardEffect.Open(command.args[0], command.args[1]);
       FollowRecord();
-    } else if (RecordLeft() && RecordPhase(seat) == kPhaseAction) {
+    } else if (sync_.RecordLeft() && sync_.RecordPhase(seat) == kPhaseAction) {
       game.phase = kPhaseAction;
     }
     return;
   }
-  if (human == nullptr || !Barrier()) return;
+  if (human == nullptr || !sync_.Barrier()) return;
   const int kind = human->HandChoice(p.HandKinds());
   if (kind == -2) {
     game.phase = kPhaseAction;
@@ -1287,17 +895,18 @@ void GameSession::CardCutIn(HumanInput* human) {
   spellCardEffect.Update();
   const int seat = game.currentSeat;
   if (!Human(seat)) {
-    if (Remote(seat) && RecordLeft()) FollowRecord();
+    if (Remote(seat) && sync_.RecordLeft()) FollowRecord();
     if (Cpu(seat)) game.phase = kPhaseCardEffect;
     return;
   }
-  if (Barrier() && spellCardEffect.finished && human != nullptr && human->Proceed()) game.phase = kPhaseCardEffect;
+  if (sync_.Barrier() && spellCardEffect.finished && human != nullptr && human->Proceed()) game.phase = kPhaseCardEffect;
 }
 
 void GameSession::CardEffect() {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     UseCard(game, game.cardInUse);
     FollowRecord();
     // The samurai's search for the next discarder has no barrier, so the
@@ -1309,7 +918,6 @@ void GameSession::CardEffect() {
     }
     return;
   }
-  if (!Barrier()) return;
   spellCardEffect.Init();
   game.phase = UseCard(game, game.cardInUse);
   if (SeatIsMine(seat) && game.phase == kPhaseMoveProtagonist) FindProtagonistCells(game);
@@ -1318,11 +926,9 @@ void GameSession::CardEffect() {
 void GameSession::SkillCutIn() {
   skillEffect.Update();
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (RecordLeft() && RecordCommand(seat).code == kCmdSkillDone) FollowRecord();
-    return;
-  }
-  if (!Barrier() || !skillEffect.finished) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kFollow && RecordCommand(seat).code == kCmdSkillDone) FollowRecord();
+  if (turn != StepTurn::kDecide || !skillEffect.finished) return;
   Write(seat, SeatCommand::Make(kCmdSkillDone));
   game.phase = kPhaseSkillEffect;
 }
@@ -1359,7 +965,7 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     // than the unit this machine took last, shows the next unit, also when
     // its short visit of this step never came in (it holds the last unit's
     // command there, and cannot go on from that step without this machine).
-    const bool nextUnit = RecordPhase(seat) == nextPhase && command.args[0] != discardTaken_;
+    const bool nextUnit = sync_.RecordPhase(seat) == nextPhase && command.args[0] != discardTaken_;
     // A record of the unit this machine took last, shown at the step after
     // it, that came in just behind the discarder's first record of this
     // step (a network that reorders) looks like the next unit of that
@@ -1367,8 +973,8 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     // step in two frames since the two stood here, or the step after it in
     // two: a late copy is one record, and the next ones show this step.
     const bool lateCopy =
-        command.args[0] == discardTaken_ && framesHere_[seat] < 2 && framesElsewhere_[seat] < 2;
-    if ((RecordLeft(seat) && !lateCopy) || nextUnit) {
+        command.args[0] == discardTaken_ && sync_.FramesHere(seat) < 2 && sync_.FramesElsewhere(seat) < 2;
+    if ((sync_.RecordLeft(seat) && !lateCopy) || nextUnit) {
       ApplySeatCommand(game, seat, command, true);
       discardTakenBefore_ = discardTaken_;
       discardTaken_ = command.args[0];
@@ -1376,7 +982,7 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     }
     return;
   }
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   PlayerStatus& p = game.players[seat];
   int item = -1;
   if (Human(seat)) {
@@ -1394,15 +1000,9 @@ bool GameSession::SomeoneWentOnFromHere(int discardPhase) const {
   // A machine that stood here with this one and has gone on passed this
   // barrier. Seen here in two frames first: a record that came in behind
   // its first one here (a network that reorders) shows the step before.
-  for (int other = 0; other < game.playerCount; ++other) {
-    const int step = RecordPhase(other);
-    if (Remote(other) && step >= 0 && step != game.phase && togetherPhase_[other] == game.phase &&
-        togetherVisit_[other] == Visit() && framesHere_[other] >= 2) {
-      return true;
-    }
-  }
+  if (sync_.SomeoneStoodHereAndWentOn()) return true;
   const int seat = game.targetPlayer;
-  const int shown = RecordPhase(seat);
+  const int shown = sync_.RecordPhase(seat);
   if (!Remote(seat) || shown < 0 || shown == game.phase) return false;
   const SeatCommand command = RecordCommand(seat);
   // Its discard is over: it says so only once it has gone on from here.
@@ -1418,7 +1018,7 @@ bool GameSession::SomeoneWentOnFromHere(int discardPhase) const {
 // once down to that, its machine says so and the next discarder of the seven
 // or of the samurai's skill is sought.
 void GameSession::DiscardNext(int discardPhase) {
-  if (!Barrier(SomeoneWentOnFromHere(discardPhase))) return;
+  if (!sync_.Barrier(SomeoneWentOnFromHere(discardPhase))) return;
   const int seat = game.targetPlayer;
   if (game.players[seat].DiscardTotal() > discardKeep) {
     game.phase = discardPhase;
@@ -1435,7 +1035,7 @@ void GameSession::DiscardNext(int discardPhase) {
 
 void GameSession::MoveProtagonistStep(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote() || !Barrier()) return;
+  if (!DecideHere()) return;
   FindProtagonistCells(game);
   int x = 0;
   int y = 0;
@@ -1452,14 +1052,14 @@ void GameSession::MoveDone() {
 
 void GameSession::ChooseVictim(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     if (RecordCommand(seat).code == kCmdTheft) Replay(seat);
     stealVictim = RecordCommand(seat).args[0];
     FollowRecord();
     return;
   }
-  if (!Barrier()) return;
   if (NobodyElseHoldsEnergy(game)) {
     Write(seat, SeatCommand::Make(kCmdTheft, {kNobody, kNoneByte}));
     game.phase = kPhaseStealDone;
@@ -1489,7 +1089,7 @@ void GameSession::ChooseVictim(HumanInput* human) {
 
 void GameSession::ChooseStolen(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote() || !Barrier()) return;
+  if (!DecideHere()) return;
   if (human == nullptr || !IsSeat(stealVictim)) return;
   std::array<bool, kElementCount> enabled{};
   for (int e = 0; e < kElementCount; ++e) enabled[e] = game.players[stealVictim].energy[e] > 0;
@@ -1503,14 +1103,14 @@ void GameSession::ChooseStolen(HumanInput* human) {
 
 void GameSession::FortunePaper() {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     Replay(seat);
     // The yield of the fortune is this machine's own step, whatever phase
     // the record has reached since.
     game.phase = kPhaseFortuneYield;
   } else {
-    if (!Barrier()) return;
     const int fortune = DrawFortune();
     Decide(seat, SeatCommand::Make(kCmdFortune, {fortune}));
     game.phase = kPhaseFortuneYield;
@@ -1546,7 +1146,7 @@ void GameSession::Trade(HumanInput* human) {
       game.phase = kPhaseBackToAction;
       return;
     }
-    if (!RecordLeft()) return;
+    if (!sync_.RecordLeft()) return;
     const SeatCommand command = RecordCommand(seat);
     if (command.code == kCmdTradeButton && SeatCommandInDomain(command) && game.phase == kPhaseTrade) {
       const int state = MirrorTradeButton(tradeView, command.args[0]);
@@ -1565,7 +1165,7 @@ void GameSession::Trade(HumanInput* human) {
   }
   // This machine's human trades.
   if (game.phase == kPhaseTradeStep) {
-    if (Barrier()) {
+    if (sync_.Barrier()) {
       Write(seat, SeatCommand{});
       game.phase = kPhaseTrade;
     }
@@ -1575,7 +1175,7 @@ void GameSession::Trade(HumanInput* human) {
     AfterBarrier(kPhaseBackToAction);
     return;
   }
-  if (!Barrier() || human == nullptr) return;
+  if (!sync_.Barrier() || human == nullptr) return;
   std::array<bool, kSeatCount> wishing{};
   for (int s = 0; s < game.playerCount; ++s) wishing[s] = s != seat && RecordCommand(s).code == kCmdTradeWish;
   const int button = human->TradeStep(tradeOffer, wishing);
@@ -1602,7 +1202,7 @@ void GameSession::Trade(HumanInput* human) {
 
 void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(pickCommand) || !Barrier()) return;
+  if (!DecideHere(pickCommand)) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1616,7 +1216,7 @@ void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase)
 }
 
 void GameSession::CountedStep(int again, int stepCommand, bool commandAtEnd) {
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   const int seat = game.currentSeat;
   --game.targetPlayer;
   const bool more = game.targetPlayer > 0;
@@ -1634,7 +1234,7 @@ void GameSession::CountedStep(int again, int stepCommand, bool commandAtEnd) {
 
 void GameSession::RoadBuilding(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(kCmdRoadBuildingBypass) || !Barrier()) return;
+  if (!DecideHere(kCmdRoadBuildingBypass)) return;
   if (FindBypasses(game, seat) == 0 || !Human(seat)) {
     // No edge left to build on: the card ends instead of waiting forever.
     Write(seat, SeatCommand::Make(kCmdRoadBuildingStep));
@@ -1653,8 +1253,7 @@ void GameSession::Monopoly(HumanInput* human) { ElementPick(human, kCmdMonopoly,
 
 void GameSession::SimpleLocalEffect(int command) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(command)) return;
-  if (!Barrier()) return;
+  if (!DecideHere(command)) return;
   SeatCommand decided = SeatCommand::Make(command);
   if (command == kCmdMiracle) decided = SeatCommand::Make(command, {GetRandom(kDieFaces - 1) + 1});
   Decide(seat, decided);
@@ -1663,7 +1262,7 @@ void GameSession::SimpleLocalEffect(int command) {
 
 void GameSession::CoverUp(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(kCmdCoverUp) || !Barrier()) return;
+  if (!DecideHere(kCmdCoverUp)) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1677,14 +1276,14 @@ void GameSession::CoverUp(HumanInput* human) {
 
 void GameSession::PresetDiceStep() {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (!RecordLeft()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kWait) return;
+  if (turn == StepTurn::kFollow) {
     TrimPresetDice(game.presetDice, game.playerCountCopy);
     Replay(seat);
     FollowRecord();
     return;
   }
-  if (!Barrier()) return;
   TrimPresetDice(game.presetDice, game.playerCountCopy);
   const std::vector<int> faces = PresetByCount(game);
   SeatCommand command = SeatCommand::Make(kCmdPresetDice);
@@ -1695,7 +1294,7 @@ void GameSession::PresetDiceStep() {
 
 void GameSession::EnergyGiftStep() {
   const int seat = game.currentSeat;
-  if (FollowedRemote() || !Barrier()) return;
+  if (!DecideHere()) return;
   Decide(seat, SeatCommand::Make(kCmdEnergyGift, {GetRandom(kElementCount - 1)}));
   game.phase = kPhaseEnergyGiftDone;
 }
@@ -1711,11 +1310,9 @@ void GameSession::Samurai() {
 
 void GameSession::ChangeElement(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (Remote(seat)) {
-    if (RecordLeft()) FollowRecord();
-    return;
-  }
-  if (!Barrier()) return;
+  const StepTurn turn = sync_.Turn(seat);
+  if (turn == StepTurn::kFollow) FollowRecord();
+  if (turn != StepTurn::kDecide) return;
   if (human == nullptr || !Human(seat)) {
     game.phase = kPhaseBackToAction;
     return;
@@ -1731,7 +1328,7 @@ void GameSession::ChangeElement(HumanInput* human) {
 
 void GameSession::BoardTarget(HumanInput* human, int command) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(command) || !Barrier()) return;
+  if (!DecideHere(command)) return;
   bool any = false;
   if (command == kCmdPanelElement) {
     for (const BoardCell& c : game.board.cells) any = any || (c.elementCandidate && c.active);
@@ -1767,8 +1364,7 @@ void GameSession::BoardTarget(HumanInput* human, int command) {
 
 void GameSession::ChangeEnergy(HumanInput* human) {
   const int seat = game.currentSeat;
-  if (FollowedRemote(kCmdChangeEnergyPick)) return;
-  if (!Barrier()) return;
+  if (!DecideHere(kCmdChangeEnergyPick)) return;
   if (game.targetPlayer <= 0 || !Human(seat) || human == nullptr) {
     Write(seat, SeatCommand::Make(kCmdChangeEnergyDone));
     game.targetPlayer = 1;  // the step below ends the card
@@ -1804,10 +1400,10 @@ void GameSession::Result() {
 void GameSession::ResultScreens(HumanInput* human) {
   const int owner = roomOwner;
   if (Remote(owner)) {
-    if (RecordPhase(owner) > game.phase && RecordPhase(owner) <= kPhaseResultFade) game.phase = RecordPhase(owner);
+    if (sync_.RecordPhase(owner) > game.phase && sync_.RecordPhase(owner) <= kPhaseResultFade) game.phase = sync_.RecordPhase(owner);
     return;
   }
-  if (!Barrier()) return;
+  if (!sync_.Barrier()) return;
   bool go = false;
   if (Human(owner)) {
     go = human != nullptr && human->Proceed();

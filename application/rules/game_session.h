@@ -21,6 +21,7 @@
 #include "application/rules/game_state.h"
 #include "application/rules/human_input.h"
 #include "application/rules/seat_commands.h"
+#include "application/rules/seat_sync.h"
 #include "application/rules/seven.h"
 #include "application/rules/trade.h"
 
@@ -48,10 +49,10 @@ class GameSession {
   // The exchange's last intake took all it may take in a frame and more
   // was waiting: the socket may have dropped records, so what this machine
   // heard of the seats since it left a phase with them may have holes.
-  void NoteFullIntake();
+  void NoteFullIntake() { sync_.NoteFullIntake(); }
 
-  bool SeatIsMine(int seat) const;
-  int StateOf(int seat) const { return IsSeat(seat) ? seatStates_[seat] : kSeatNotSet; }
+  bool SeatIsMine(int seat) const { return sync_.SeatIsMine(seat); }
+  int StateOf(int seat) const { return sync_.StateOf(seat); }
   bool SkillUsable() const;
 
   GameState game;
@@ -95,71 +96,16 @@ class GameSession {
 
  private:
   uint8_t* Record(int seat) { return reinterpret_cast<uint8_t*>(&records_[seat]); }
-  // The phase a seat's record shows, or -1 while it names another scene (a
-  // machine still in the setting scene, or gone on after the result).
-  int RecordPhase(int seat) const;
   SeatCommand RecordCommand(int seat) const {
     return ReadSeatCommand(reinterpret_cast<const uint8_t*>(&records_[seat]));
   }
   void Write(int seat, const SeatCommand& command);
   void ClearAllCommands();
 
-  // Every remote seat shows this phase, or has shown it while this
-  // machine stood in it and gone on; and, in a network game, this machine
-  // has shown the phase a few frames since, for the last to arrive to see.
-  // With `everyoneCame` this machine knows every machine has been here
-  // (records of some never came in) and only shows the phase a while.
-  bool Barrier(bool everyoneCame = false);
   bool CpuReady();
-  bool Remote(int seat) const { return IsRemoteSeat(StateOf(seat)); }
+  bool Remote(int seat) const { return sync_.Remote(seat); }
   bool Human(int seat) const { return StateOf(seat) == kSeatLocalHuman; }
   bool Cpu(int seat) const { return StateOf(seat) == kSeatLocalCpu; }
-  // For a remote seat: its record shows this visit of this machine's
-  // phase. A phase can come round twice between two barriers (the roll
-  // goes 8, 9, 8, 9): a record still showing the visit the two stood in
-  // together before this machine went round is not here.
-  bool Here(int seat) const;
-  // For a remote seat: true once its record has gone on from this visit
-  // of this machine's phase: it shows another phase now, and it stood here
-  // with this machine, or has shown this phase since the two last stood in
-  // one together and it left that one (this machine may have reached the
-  // phase after the seat left it). A record that lags behind, showing a
-  // phase this machine has passed without it, is never taken for one that
-  // went on, nor for a decision.
-  bool RecordLeft(int seat) const;
-  // The same for the seat whose turn it is, whose record this machine
-  // follows: only to a step the game can reach from this machine's phase
-  // (phase_steps.h). A record of a step this machine came on from is late
-  // and waits; one showing any other step is damaged: it is counted once
-  // among the refused commands and never followed.
-  bool RecordLeft();
-  // `step`, shown by a seat that stands here with this machine, is the one
-  // it stood in before, so far only as one late record may show it.
-  bool MaybeLateRecord(int seat, int step) const;
-  // Notes, once a frame, which phases the seats' records showed, in the
-  // order they came, and which stand in this visit of this machine's phase.
-  void WatchRecords();
-  void SeeStep(int seat, int step);
-  void NoteStep(int seat, int step);
-  void NoteShownStep(int seat, int step);
-  void CountFramesShown(int seat, bool heard, int since);
-  void CountRecords(int seat, int step, int records);
-  void StandTogether(int seat);
-  // The serial number of this machine's visit of its phase (a new one
-  // whenever the phase changes, also within the frame).
-  int Visit() const;
-  // The seat's record shows the visit of this phase that it and this
-  // machine stood in together before this machine left and came back.
-  bool StillEarlierVisit(int seat) const;
-  // Keeps what this machine's records showed in the phase it last stood in
-  // with each remote seat, and asks for them to be sent again while that
-  // seat's record still shows that phase and this machine has gone on.
-  void KeepEchoes();
-  void AskEchoes();
-  // Whether a seat that stays in the phase this machine last stood in with
-  // it can be waiting there for this machine: at a phase that everyone
-  // leaves only through the barrier, or following this machine's seat.
-  bool WaitsThereForMe(int seat) const;
   // Takes the phase the current seat's record shows.
   void FollowRecord();
 
@@ -168,10 +114,13 @@ class GameSession {
   bool Decide(int seat, const SeatCommand& command);
   // Replays the current seat's command with force.
   void Replay(int seat);
-  // For a remote current seat: once its record has left the phase, replays
-  // its command (only a command of that code when one is given) and takes
-  // the record's phase. True whenever the current seat is remote.
-  bool FollowedRemote(int command = -1);
+  // The question of a step that the seat whose turn it is decides: true
+  // when this machine decides it now (the seat is played here and every
+  // machine stands in the step). A decision made on the seat's own machine
+  // is followed here once its record has left the step: its command is
+  // replayed (only a command of that code when one is given) and its phase
+  // taken.
+  bool DecideHere(int command = -1);
 
   void PerFrame();
   void RunPhase(HumanInput* human);
@@ -242,58 +191,11 @@ class GameSession {
   // A position on the board clicked by a human or chosen by the CPU.
   bool PlacementPoint(HumanInput* human, int kind, int& x, int& y);
 
-  int* seatStates_ = nullptr;
+  // What this machine knows of the other seats from their records.
+  SeatSync sync_;
   PlayerRecord* records_ = nullptr;
-  StepTrail* trails_ = nullptr;
   int resultWait_ = 0;
-  // The visits of phases: a new one begins whenever the phase changes.
-  using StepSet = std::bitset<256>;
-  int watchedPhase_ = -1;
-  int visit_ = 0;
-  int visitFrames_ = 0;
-  int barrierMetAt_ = -1;  // the frame of the visit the barrier was first met
-  // Per seat: the phases its record showed since it and this machine last
-  // stood in one phase together, once it had left that phase (the phase
-  // shown again after that counts: a later visit); whether it has shown
-  // another phase since; the phase taken from its record this frame (-1
-  // none).
-  std::array<StepSet, kSeatCount> shownSinceTogether_{};
-  std::bitset<kSeatCount> movedSinceTogether_;
-  std::array<int, kSeatCount> followedPhase_{};
-  // Per remote seat: the phase it and this machine last stood in together
-  // (-1 none), whether this machine has left that visit of it since, the
-  // seats played here whose records of it are kept in echoes_, and the
-  // phases the seat's record showed since this machine left.
-  StepEcho* echoes_ = nullptr;
-  std::array<int, kSeatCount> togetherPhase_{};
-  std::array<int, kSeatCount> togetherVisit_{};   // this machine's visit of it
-  std::array<int, kSeatCount> lastSeen_{};        // the step its records showed last
-  std::array<int, kSeatCount> seenBefore_{};      // and the one they showed before that
-  std::array<int, kSeatCount> cameFrom_{};        // the step it came from when they stood together
-  std::array<int, kSeatCount> lateStep_{};        // a step shown since that may be a late record (-1 none)
-  std::array<int, kSeatCount> togetherTurnOf_{};  // whose turn it was then
-  std::array<int, kSeatCount> togetherDecider_{};  // whose decision it waited for
-  std::array<bool, kSeatCount> leftTogether_{};
-  std::array<std::bitset<kSeatCount>, kSeatCount> echoSeats_{};
-  std::array<StepSet, kSeatCount> shownSinceLeft_{};
-  // Per remote seat: frames that brought its records while it stood
-  // behind (see AskEchoes); and whether this frame brought any.
-  std::array<int, kSeatCount> echoWait_{};
-  // Per seat: the frames, since it and this machine stood together in this
-  // visit of this machine's phase, whose records showed it here, and those
-  // whose records showed another step.
-  std::array<int, kSeatCount> framesHere_{};
-  std::array<int, kSeatCount> framesElsewhere_{};
-  // Per seat: the records, since it and this machine stood together, that
-  // showed that step, and those that showed another.
-  std::array<int, kSeatCount> recordsHere_{};
-  std::array<int, kSeatCount> recordsElsewhere_{};
-  std::bitset<kSeatCount> heardThisFrame_;
-  std::bitset<kSeatCount> heardWithHoles_;  // since it left the phase
-  std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
   bool resultStarted_ = false;
-  // Per seat: the phase of its last damaged record (-1 none), counted once.
-  std::array<int, kSeatCount> damagedStep_{};
   // The element of the last unit taken from a remote discarder's record in
   // this seat's discard (-1 none yet).
   int discardTaken_ = -1;
