@@ -7,18 +7,23 @@
 #include "application/framework/game_text.h"
 #include "application/framework/scene.h"
 #include "application/framework/message_table.h"
-#include "application/netplay/record_intake.h"
+#include "application/netplay/record_exchange.h"
 
-PlayerRecord SeatRecords[kSeatCount];
-StepTrail SeatStepTrails[kSeatCount];
-StepEcho SeatEchoes[kSeatCount];
-bool RecordIntakeFull = false;
-PlayerRecord RecvRecord;
-int SeatState[kSeatCount];
-IPV4ADDRESS PeerAddresses[kSeatCount];
-int UdpPort = kDefaultUdpPort;
+namespace {
+constinit UdpRecordTransport GameSocket;
+}  // namespace
+
+constinit RecordExchange NetExchange{&GameSocket};
+PlayerRecord (&SeatRecords)[kSeatCount] = NetExchange.records;
+StepTrail (&SeatStepTrails)[kSeatCount] = NetExchange.trails;
+StepEcho (&SeatEchoes)[kSeatCount] = NetExchange.echoes;
+bool& RecordIntakeFull = NetExchange.intakeFull;
+int (&SeatState)[kSeatCount] = NetExchange.seatStates;
+IPV4ADDRESS (&PeerAddresses)[kSeatCount] = NetExchange.peers;
+int& UdpPort = NetExchange.port;
+int& MySeat = NetExchange.mySeat;
+int& RecordsRefused = NetExchange.refused;
 int UdpHandle = -1;
-int MySeat = 0;
 int RoomOwner = 0;
 uint8_t NetworkActive = 0;
 int RoomGamesPlayed = 0;
@@ -127,19 +132,10 @@ bool StepTrail::Has(int step) const {
 
 void ResetNetworkGlobals() {
   UdpHandle = -1;
-  std::memset(&RecvRecord, 0, sizeof(RecvRecord));
-  std::memset(SeatRecords, 0, sizeof(SeatRecords));
-  for (StepTrail& trail : SeatStepTrails) trail.reset();
-  for (StepEcho& echo : SeatEchoes) echo = StepEcho{};
-  RecordIntakeFull = false;
-  std::memset(PeerAddresses, 0, sizeof(PeerAddresses));
-  UdpPort = kDefaultUdpPort;
-  MySeat = 0;
+  NetExchange.Reset();
   RoomOwner = 0;
   NetworkActive = 0;
   RoomGamesPlayed = 0;
-  RecordsRefused = 0;
-  for (int& state : SeatState) state = kSeatNotSet;
 }
 
 void LeaveNetworkPlay() {
@@ -151,28 +147,7 @@ void LeaveNetworkPlay() {
 
 void NetSendRecords(CScene* scene) {
   if (!NetworkActive) return;
-  for (int p = 0; p < kSeatCount; ++p) {
-    if (IsNoAddress(PeerAddresses[p]) || !IsRemoteSeat(SeatState[p])) continue;
-    // Records of a step left, which seat p may not have seen: first, so
-    // that the current ones arrive after them. Only records of this
-    // scene, of seats still played here.
-    const StepEcho& echo = SeatEchoes[p];
-    for (int s = 0; s < kSeatCount && echo.seats.any(); ++s) {
-      if (!echo.seats.test(static_cast<size_t>(s)) || !IsLocalSeat(SeatState[s])) continue;
-      const PlayerRecord& record = echo.records[s];
-      if (record.seat != s || record.sceneId != scene->sceneId || record.kind != kRecordKind) continue;
-      NetWorkSendUDP(UdpHandle, PeerAddresses[p], UdpPort, &record, kPlayerRecordSize);
-    }
-    for (int s = 0; s < kSeatCount; ++s) {
-      if (!IsLocalSeat(SeatState[s])) continue;
-      PlayerRecord& record = SeatRecords[s];
-      record.seat = static_cast<uint8_t>(s);
-      record.sceneId = static_cast<uint8_t>(scene->sceneId);
-      record.syncStep = static_cast<uint8_t>(scene->state & 0xFF);
-      record.kind = kRecordKind;
-      NetWorkSendUDP(UdpHandle, PeerAddresses[p], UdpPort, &record, kPlayerRecordSize);
-    }
-  }
+  NetExchange.Send(scene->sceneId, scene->state);
 }
 
 void NetReceiveRecords(CScene* scene) {
@@ -184,12 +159,10 @@ void NetReceiveRecords(CScene* scene) {
     // A CPU seat played here is never silent.
     if (s != MySeat && SeatState[s] == kSeatLocalCpu) counters[s] = 0;
   }
-  RecordIntakeFull = TakeIncomingRecords([&](int seat, const IPV4ADDRESS& from) {
+  NetExchange.Receive(scene->sceneId, [&](int seat, const IPV4ADDRESS& from) {
     FollowTakeOver(scene, seat, from);
     counters[seat] = 0;
     counters[MySeat] = 0;
-    const PlayerRecord& record = SeatRecords[seat];
-    if (record.sceneId == scene->sceneId) SeatStepTrails[seat].Add(record.syncStep);
   });
   // My own counter measures how long nothing at all has come in.
   for (int s = 0; s < kSeatCount; ++s) {

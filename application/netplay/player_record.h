@@ -6,12 +6,13 @@
 // the sync step carried in byte 2; decisions travel as a command code with
 // argument bytes (their meaning belongs to the scenes that write them).
 //
-// Owns: the records, the seat states, the peers' addresses, the game's UDP
-// socket handle and port, the silence counters' rules (CPU take-over of a
-// silent seat, hand-over of a silent room owner) and the communication-error
-// window. Every datagram is checked where it enters (record_intake.h) before
-// any byte of it is used. Calls below it: the runtime's UDP sockets, mouse
-// position and default-font text.
+// Owns: the game's UDP socket handle, the program's record exchange
+// (record_exchange.h: the records, the seat states, the peers' addresses and
+// the port, here under their names of network play), the silence counters'
+// rules (CPU take-over of a silent seat, hand-over of a silent room owner)
+// and the communication-error window. Every datagram is checked where it
+// enters (record_intake.h) before any byte of it is used. Calls below it:
+// the runtime's UDP sockets, mouse position and default-font text.
 #pragma once
 
 #include <bitset>
@@ -61,7 +62,8 @@ constexpr int kSeatRemoteCpu = 4;
 inline bool IsLocalSeat(int state) { return state == kSeatLocalHuman || state == kSeatLocalCpu; }
 inline bool IsRemoteSeat(int state) { return state == kSeatRemoteHuman || state == kSeatRemoteCpu; }
 
-extern PlayerRecord SeatRecords[kSeatCount];
+// The parts of the program's record exchange (NetExchange), by their names.
+extern PlayerRecord (&SeatRecords)[kSeatCount];
 // The sync steps each seat's records showed since the scene last looked,
 // of records naming the scene that took them in, in the order they came
 // (a record showing the step of the one before it counts one more record
@@ -90,7 +92,7 @@ class StepTrail {
   uint8_t records_[kCapacity] = {};
   int count_ = 0;
 };
-extern StepTrail SeatStepTrails[kSeatCount];
+extern StepTrail (&SeatStepTrails)[kSeatCount];
 // Records sent once more. A machine that stood in a step together with a
 // remote seat and has gone on may find that seat's record still showing
 // the step: every record it sent there may have been lost on the way (a
@@ -102,19 +104,20 @@ extern StepTrail SeatStepTrails[kSeatCount];
 // late, as a repeated datagram would bring them.
 struct StepEcho {
   std::bitset<kSeatCount> seats;  // the seats whose records go again
-  PlayerRecord records[kSeatCount];
+  PlayerRecord records[kSeatCount] = {};
 };
-extern StepEcho SeatEchoes[kSeatCount];
+extern StepEcho (&SeatEchoes)[kSeatCount];
 // The last intake left datagrams waiting (it takes at most so many a
 // frame): a machine that has not taken its records for a while, whose
 // socket may have dropped some.
-extern bool RecordIntakeFull;
-extern PlayerRecord RecvRecord;
-extern int SeatState[kSeatCount];
-extern IPV4ADDRESS PeerAddresses[kSeatCount];  // all zero: no machine
-extern int UdpPort;
+extern bool& RecordIntakeFull;
+extern int (&SeatState)[kSeatCount];
+extern IPV4ADDRESS (&PeerAddresses)[kSeatCount];  // all zero: no machine
+extern int& UdpPort;
 extern int UdpHandle;  // -1: no socket
-extern int MySeat;
+extern int& MySeat;
+// Datagrams refused since the start (or the last reset).
+extern int& RecordsRefused;
 // The room owner's seat. A scene keeps it in its subState, as it keeps my
 // seat in mySeat, and the scenes of a room take it over when they are
 // made: a hand-over outlives the scene in which it happened.
@@ -131,7 +134,8 @@ void ResetNetworkGlobals();
 // as the first did. Every mode select does it when it is made.
 void LeaveNetworkPlay();
 
-// The per-frame exchange, called by the frame loop after the scene's Draw.
+// The per-frame exchange of the program's records over the game's socket,
+// called by the frame loop after the scene's Draw.
 void NetSendRecords(CScene* scene);
 void NetReceiveRecords(CScene* scene);
 

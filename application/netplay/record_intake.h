@@ -6,11 +6,6 @@
 // flood cannot hold the frame up.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
-#include "runtime/runtime.h"
-
 constexpr int kMaxRecordsPerFrame = 64;
 // Larger than a record, so that a longer datagram shows its length.
 constexpr int kRecordReceiveBuffer = 64;
@@ -26,14 +21,5 @@ enum class RecordVerdict {
   kWrongKind,
 };
 
-// Checks a received datagram against the network globals.
-RecordVerdict CheckIncomingRecord(const uint8_t* data, int size, IPV4ADDRESS from, int fromPort);
-
-// Datagrams refused since the start (or the last reset).
-extern int RecordsRefused;
-
-// Takes the waiting datagrams (at most kMaxRecordsPerFrame) into the seat
-// records; calls accepted(seat, from) for each record taken, with the
-// address it came from. True when it left datagrams waiting: the socket
-// may have had to drop some meanwhile.
-bool TakeIncomingRecords(const std::function<void(int seat, const IPV4ADDRESS& from)>& accepted);
+// The exchange's intake (RecordExchange::Check and Receive in
+// record_intake.cpp) applies these.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "application/netplay/record_intake.h"
+#include "application/framework/scene.h"
 #include "runtime/runtime.h"
 #include "tests/application/game/cpu_game.h"
 
@@ -23,19 +24,49 @@ constexpr long kTakeOverTicks = 721;
 
 }  // namespace
 
+IPV4ADDRESS MachineAddress(int m) { return IPV4ADDRESS{{127, 0, 0, static_cast<uint8_t>(m + 1)}}; }
+
+int SimulatedLink::Send(const IPV4ADDRESS& to, int /*port*/, const void* data, int size) {
+  if (size != kPlayerRecordSize) return -1;
+  for (int m = 0; m < static_cast<int>(game->machines.size()); ++m) {
+    if (!SameAddress(to, MachineAddress(m))) continue;
+    PlayerRecord record;
+    std::memcpy(&record, data, sizeof(record));
+    game->SendTo(now, machine, m, record);
+    return size;
+  }
+  return -1;
+}
+
+int SimulatedLink::Receive(IPV4ADDRESS* from, int* fromPort, void* buffer, int size) {
+  if (socket.empty()) return -1;
+  const Datagram datagram = socket.front();
+  socket.pop_front();
+  *from = MachineAddress(datagram.from);
+  *fromPort = kDefaultUdpPort;
+  const int length = std::min(size, kPlayerRecordSize);
+  std::memcpy(buffer, &datagram.record, static_cast<size_t>(length));
+  return length;
+}
+
 LockstepGame::LockstepGame(const std::vector<int>& seatOwners, uint32_t seed, Network n, int machineCount)
     : net(seed), network(n), owners(seatOwners) {
-  machines.resize(static_cast<size_t>(machineCount));
   SeedRandom(seed);
   const GameRulesSetup setup = DefaultCpuGameSetup();
   for (int m = 0; m < machineCount; ++m) {
-    Machine& machine = machines[static_cast<size_t>(m)];
+    Machine& machine = machines.emplace_back();
+    machine.link.game = this;
+    machine.link.machine = m;
+    RecordExchange& exchange = machine.exchange;
     int mySeat = -1;
     for (int s = 0; s < kSeatCount; ++s) {
-      machine.states[s] = seatOwners[static_cast<size_t>(s)] == m ? kSeatLocalCpu : kSeatRemoteCpu;
-      if (seatOwners[static_cast<size_t>(s)] == m && mySeat < 0) mySeat = s;
+      const int owner = seatOwners[static_cast<size_t>(s)];
+      exchange.seatStates[s] = owner == m ? kSeatLocalCpu : kSeatRemoteCpu;
+      exchange.peers[s] = MachineAddress(owner);
+      if (owner == m && mySeat < 0) mySeat = s;
     }
-    machine.session.Start(setup, mySeat, machine.states, machine.records, machine.trails, machine.echoes);
+    exchange.mySeat = mySeat;
+    machine.session.Start(setup, mySeat, exchange.seatStates, exchange.records, exchange.trails, exchange.echoes);
   }
 }
 
@@ -69,11 +100,7 @@ void LockstepGame::Put(long now, int from, int to, int copies, const PlayerRecor
   // A link keeps the order of what it carries; its delay varies.
   long& last = lastArrival[from][to];
   last = std::max({last, now + 1 + Roll(network.maxDelay + 1), lateUntil[from][to]});
-  for (int c = 0; c < copies; ++c) flight.push_back({last, to, record});
-}
-
-void LockstepGame::Send(long now, int from, const PlayerRecord& record) {
-  for (int to = 0; to < static_cast<int>(machines.size()); ++to) SendTo(now, from, to, record);
+  for (int c = 0; c < copies; ++c) flight.push_back({last, from, to, record});
 }
 
 void LockstepGame::Frame(long now, int m) {
@@ -93,28 +120,20 @@ void LockstepGame::Frame(long now, int m) {
     stalls.push_back({m, now + 1, lag.ticks});
     if (lag.beforeIntake) machine.intakeDue = true;
   }
-  // As the exchange does: the records asked to go again first.
-  for (int p = 0; p < kSeatCount; ++p) {
-    if (!IsRemoteSeat(machine.states[p])) continue;
-    for (int s = 0; s < kSeatCount; ++s) {
-      if (machine.echoes[p].seats.test(static_cast<size_t>(s)) && IsLocalSeat(machine.states[s])) {
-        SendTo(now, m, owners[static_cast<size_t>(p)], machine.echoes[p].records[s]);
-        if (Tracing(now)) {
-          std::printf("%ld m%d echoes step %d of seat %d to seat %d\n", now, m, machine.echoes[p].records[s].syncStep,
+  RecordExchange& exchange = machine.exchange;
+  if (Tracing(now)) {
+    for (int p = 0; p < kSeatCount; ++p) {
+      if (!IsRemoteSeat(exchange.seatStates[p])) continue;
+      for (int s = 0; s < kSeatCount; ++s) {
+        if (exchange.echoes[p].seats.test(static_cast<size_t>(s)) && IsLocalSeat(exchange.seatStates[s])) {
+          std::printf("%ld m%d echoes step %d of seat %d to seat %d\n", now, m, exchange.echoes[p].records[s].syncStep,
                       s, p);
         }
       }
     }
   }
-  for (int s = 0; s < kSeatCount; ++s) {
-    if (!IsLocalSeat(machine.states[s])) continue;
-    PlayerRecord& record = machine.records[s];
-    record.seat = static_cast<uint8_t>(s);
-    record.sceneId = 4;
-    record.syncStep = static_cast<uint8_t>(machine.session.game.phase);
-    record.kind = kRecordKind;
-    Send(now, m, record);
-  }
+  machine.link.now = now;
+  exchange.Send(kSceneGame, machine.session.game.phase);
   if (!machine.intakeDue) Intake(machine);
   const GameState& game = machine.session.game;
   if (Tracing(now) && (game.phase != machine.tracedPhase || game.currentSeat != machine.tracedSeat)) {
@@ -122,7 +141,7 @@ void LockstepGame::Frame(long now, int m) {
     machine.tracedSeat = game.currentSeat;
     std::printf("%ld m%d phase %d seat %d target %d records", now, m, game.phase, game.currentSeat,
                 game.targetPlayer);
-    for (const PlayerRecord& record : machine.records) {
+    for (const PlayerRecord& record : machine.exchange.records) {
       std::printf(" %d/%d.%d", record.syncStep, record.command, record.args[0]);
     }
     if (IsSeat(game.targetPlayer)) std::printf(" total %d", game.players[game.targetPlayer].DiscardTotal());
@@ -137,25 +156,19 @@ void LockstepGame::Frame(long now, int m) {
   }
 }
 
-// The exchange takes at most kMaxRecordsPerFrame datagrams a frame.
 void LockstepGame::Intake(Machine& machine) {
   machine.intakeDue = false;
-  if (machine.socket.size() > static_cast<size_t>(kMaxRecordsPerFrame)) machine.session.NoteFullIntake();
-  for (int taken = 0; taken < kMaxRecordsPerFrame && !machine.socket.empty(); ++taken) {
-    const PlayerRecord record = machine.socket.front();
-    machine.socket.pop_front();
-    const int seat = record.seat;
-    if (IsRemoteSeat(machine.states[seat])) {
-      const PlayerRecord& had = machine.records[seat];
-      if (std::getenv("LOCKSTEP_INTAKE") != nullptr && tracedTick >= std::atol(std::getenv("LOCKSTEP_INTAKE")) &&
-          (had.syncStep != record.syncStep || had.command != record.command || had.args[0] != record.args[0])) {
-        std::printf("%ld    m%d takes seat %d: %d/%d.%d\n", tracedTick, machine.session.game.mySeat, seat,
-                    record.syncStep, record.command, record.args[0]);
-      }
-      machine.records[seat] = record;
-      machine.trails[seat].Add(record.syncStep);
+  const bool full = machine.exchange.Receive(kSceneGame, [&machine](int seat, const IPV4ADDRESS&) {
+    const PlayerRecord& record = machine.exchange.records[seat];
+    PlayerRecord& had = machine.tracedRecords[seat];
+    if (std::getenv("LOCKSTEP_INTAKE") != nullptr && tracedTick >= std::atol(std::getenv("LOCKSTEP_INTAKE")) &&
+        (had.syncStep != record.syncStep || had.command != record.command || had.args[0] != record.args[0])) {
+      std::printf("%ld    m%d takes seat %d: %d/%d.%d\n", tracedTick, machine.session.game.mySeat, seat,
+                  record.syncStep, record.command, record.args[0]);
     }
-  }
+    had = record;
+  });
+  if (full) machine.session.NoteFullIntake();
 }
 
 // Datagrams due by `now` reach their machine's socket, or are dropped when
@@ -166,8 +179,8 @@ void LockstepGame::Deliver(long now) {
       ++it;
       continue;
     }
-    std::deque<PlayerRecord>& socket = machines[static_cast<size_t>(it->to)].socket;
-    if (network.socketHolds == 0 || socket.size() < network.socketHolds) socket.push_back(it->record);
+    std::deque<SimulatedLink::Datagram>& socket = machines[static_cast<size_t>(it->to)].link.socket;
+    if (network.socketHolds == 0 || socket.size() < network.socketHolds) socket.push_back({it->from, it->record});
     it = flight.erase(it);
   }
 }
@@ -194,7 +207,7 @@ void LockstepGame::TakeOver() {
   for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
     if (m == silent) continue;
     Machine& machine = machines[static_cast<size_t>(m)];
-    machine.states[silent] = m == owner ? kSeatLocalCpu : kSeatRemoteCpu;
+    machine.exchange.seatStates[silent] = m == owner ? kSeatLocalCpu : kSeatRemoteCpu;
     machine.session.roomOwner = owner;
   }
 }

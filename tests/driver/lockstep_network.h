@@ -1,8 +1,9 @@
 // Machines of one network game in lockstep over a simulated network: each
 // machine runs its own game session, plays its own seats with the CPU and
-// follows the others through their records, which travel with a delay of
-// their own, in order, and may be lost or repeated on the way; the machines
-// run at uneven speeds. Used by the lockstep tests and by lockstep_search,
+// follows the others through their records, which its record exchange sends
+// and takes in as in the game; they travel with a delay of their own, in
+// order, and may be lost or repeated on the way; the machines run at uneven
+// speeds. Used by the lockstep tests and by lockstep_search,
 // which plays many seeds of each kind of network.
 // LOCKSTEP_TRACE=T prints every machine's phase changes (and the records it
 // sends again) from tick T on; LOCKSTEP_INTAKE=T the records each machine
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "application/netplay/record_exchange.h"
 #include "application/rules/game_session.h"
 
 struct Network {
@@ -52,16 +54,38 @@ struct SendLag {
   bool beforeIntake = false;
 };
 
+struct LockstepGame;
+
+// A machine's side of the simulated network: what it sends goes to the
+// network of the game, what reached it waits in its socket.
+class SimulatedLink : public RecordTransport {
+ public:
+  struct Datagram {
+    int from;
+    PlayerRecord record;
+  };
+
+  int Send(const IPV4ADDRESS& to, int port, const void* data, int size) override;
+  bool Waiting() override { return !socket.empty(); }
+  int Receive(IPV4ADDRESS* from, int* fromPort, void* buffer, int size) override;
+
+  LockstepGame* game = nullptr;
+  int machine = 0;
+  long now = 0;
+  std::deque<Datagram> socket;  // arrived, not yet taken
+};
+
+// The simulated address of machine m.
+IPV4ADDRESS MachineAddress(int m);
+
 struct Machine {
-  std::deque<PlayerRecord> socket;  // arrived, not yet taken
-  int states[kSeatCount] = {};
-  PlayerRecord records[kSeatCount] = {};
-  StepTrail trails[kSeatCount];
-  StepEcho echoes[kSeatCount];
+  SimulatedLink link;
+  RecordExchange exchange{&link};
   GameSession session;
   int lastTurn = 1;
   int tracedPhase = -1;
   int tracedSeat = -1;
+  PlayerRecord tracedRecords[kSeatCount] = {};
   std::map<int, uint64_t> turnHashes;
   bool intakeDue = false;  // held up before the intake of its last frame
 };
@@ -70,6 +94,7 @@ struct Machine {
 struct LockstepGame {
   struct InFlight {
     long arrival;
+    int from;
     int to;
     PlayerRecord record;
   };
@@ -79,7 +104,7 @@ struct LockstepGame {
     PlayerRecord record;
   };
 
-  std::vector<Machine> machines;
+  std::deque<Machine> machines;
   std::deque<InFlight> flight;
   std::mt19937 net;
   Network network;
@@ -98,6 +123,8 @@ struct LockstepGame {
   // The CPU seats decide every `frames` frames (the network game tests'
   // option) instead of every 30.
   void QuickCpu(int frames);
+  // Sends one datagram over the network from machine `from` to `to`.
+  void SendTo(long now, int from, int to, const PlayerRecord& record);
   // Runs until every machine shows the result; each machine takes a frame
   // in a tick with its own chance, so that the machines drift apart.
   // Returns the ticks played.
@@ -106,9 +133,7 @@ struct LockstepGame {
 
  private:
   int Roll(int n);
-  void SendTo(long now, int from, int to, const PlayerRecord& record);
   void Put(long now, int from, int to, int copies, const PlayerRecord& record);
-  void Send(long now, int from, const PlayerRecord& record);
   // One frame of machine m: the rules, then the exchange of the frame loop.
   void Frame(long now, int m);
   static void Intake(Machine& machine);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "application/netplay/player_record.h"
+#include "application/netplay/record_exchange.h"
 #include "runtime/runtime.h"
 #include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
@@ -64,10 +65,10 @@ TEST(RecordIntake, TakesOnlyWholeRecordsFromPeersForSeatsPlayedElsewhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CheckIncomingRecord(c.data.data(), static_cast<int>(c.data.size()), c.from, c.port), c.verdict);
+    EXPECT_EQ(NetExchange.Check(c.data.data(), static_cast<int>(c.data.size()), c.from, c.port), c.verdict);
   }
   SeatState[1] = kSeatNotSet;
-  EXPECT_EQ(CheckIncomingRecord(Record(1).data(), kPlayerRecordSize, kPeer, kDefaultUdpPort),
+  EXPECT_EQ(NetExchange.Check(Record(1).data(), kPlayerRecordSize, kPeer, kDefaultUdpPort),
             RecordVerdict::kSeatNotRemote);
 }
 
