@@ -69,6 +69,13 @@ class GameDriver {
     MoveMouse(x, y);
     MouseButton(1, true);
   }
+  // A whole click: pressed in the next frame (which runs), let go in the
+  // frame after it (which does not run yet).
+  void ClickAndRelease(int x, int y) {
+    Click(x, y);
+    Step(1);
+    MouseButton(1, false);
+  }
   // Runs two frames: the key held in the first, let go in the second.
   void TapKey(int keyCode);
 

@@ -50,12 +50,7 @@ class SettingSceneTest : public GameTest {
   }
 
   // The click shows in the frame run; the button is let go after it.
-  void ClickAt(int x, int y) {
-    driver_.Click(x, y);
-    driver_.Step(1);
-    driver_.MouseButton(1, false);
-  }
-  void Click(const CObject& o) { ClickAt(o.x, o.y); }
+  void Click(const CObject& o) { driver_.ClickAndRelease(o.x, o.y); }
   // A click on the main page and the frames until the next can be taken: the
   // barrier frame, then one with the button up.
   void ClickAndSettle(const CObject& o) {
@@ -164,7 +159,7 @@ TEST_F(SettingSceneTest, SinglePlaySetsTheRulesTheBoardAndTheCardsAndBuildsTheDe
   driver_.MoveMouse(880, 150);
   driver_.Step(2);
   ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("setting_card_choice.png")));
-  ClickAt(880, 150);  // kind 6
+  driver_.ClickAndRelease(880, 150);  // kind 6
   EXPECT_EQ(scene->state, S::kMainChanged);
   EXPECT_EQ(scene->cardSlots[5].cardKind, kCardMiracle);
   EXPECT_EQ(SeatRecords[0].command, S::kCommandCardKind);

@@ -23,12 +23,6 @@ class SinglePlayerRoadTest : public GameTest {
     ResetGameSetupToStandard();
   }
 
-  void ClickAt(int x, int y) {
-    driver_.Click(x, y);
-    driver_.Step(1);
-    driver_.MouseButton(1, false);
-  }
-
   // Runs frames until the current scene is of the type (at most `frames`).
   template <typename Scene>
   Scene* StepUntilScene(int frames) {
@@ -45,11 +39,11 @@ TEST_F(SinglePlayerRoadTest, FromTheTitleThroughAGameAndBackToTheModeSelect) {
   ResetNetworkGlobals();
   driver_.Switch(kSceneTitle);
   driver_.Step(20);
-  ClickAt(500, 300);
+  driver_.ClickAndRelease(500, 300);
   auto* modes = StepUntilScene<CScene_ModeSelect>(40);
   ASSERT_NE(modes, nullptr);
   StepUntilShown();
-  ClickAt(modes->modeButtons[0].x, modes->modeButtons[0].y);
+  driver_.ClickAndRelease(modes->modeButtons[0].x, modes->modeButtons[0].y);
 
   auto* characters = StepUntilScene<CScene_CharacterSelect>(40);
   ASSERT_NE(characters, nullptr);
@@ -57,22 +51,23 @@ TEST_F(SinglePlayerRoadTest, FromTheTitleThroughAGameAndBackToTheModeSelect) {
   EXPECT_EQ(SeatState[0], kSeatLocalHuman);
   // My character, then one for each CPU seat.
   for (int c : {5, 2, 6, 1}) {
-    ClickAt(characters->characterButtons[c - 1].x, characters->characterButtons[c - 1].y);
+    driver_.ClickAndRelease(characters->characterButtons[c - 1].x, characters->characterButtons[c - 1].y);
     driver_.Step(1);
   }
   ASSERT_TRUE(characters->nextButton.enabled);
-  ClickAt(characters->nextButton.x, characters->nextButton.y);
+  driver_.ClickAndRelease(characters->nextButton.x, characters->nextButton.y);
 
   auto* setting = StepUntilScene<CScene_Setting>(40);
   ASSERT_NE(setting, nullptr);
   StepUntilShown();
   EXPECT_EQ(GameSetup.seatCharacters[0], 5);
   EXPECT_EQ(GameSetup.seatCharacters[3], 1);
-  ClickAt(setting->ruleButtons[CScene_Setting::kRuleNext].x, setting->ruleButtons[CScene_Setting::kRuleNext].y);
+  driver_.ClickAndRelease(setting->ruleButtons[CScene_Setting::kRuleNext].x,
+                          setting->ruleButtons[CScene_Setting::kRuleNext].y);
   driver_.Step(2);
   ASSERT_EQ(setting->state, CScene_Setting::kMain);
   const CButton& start = setting->countButtons[CScene_Setting::kGameStart];
-  ClickAt(start.x, start.y);
+  driver_.ClickAndRelease(start.x, start.y);
 
   auto* game = StepUntilScene<CScene_DiceTest>(200);
   ASSERT_NE(game, nullptr);
@@ -91,7 +86,7 @@ TEST_F(SinglePlayerRoadTest, FromTheTitleThroughAGameAndBackToTheModeSelect) {
   ASSERT_NE(characters, nullptr);
   StepUntilShown();
   EXPECT_EQ(characters->state, CScene_CharacterSelect::kChosen);
-  ClickAt(characters->backButton.x, characters->backButton.y);
+  driver_.ClickAndRelease(characters->backButton.x, characters->backButton.y);
   modes = StepUntilScene<CScene_ModeSelect>(40);
   ASSERT_NE(modes, nullptr);
   EXPECT_EQ(GameSetup.seatCharacters[0], 0);

@@ -37,14 +37,9 @@ class CharacterSelectTest : public GameTest {
     return scene;
   }
 
-  void ClickAt(int x, int y) {
-    driver_.Click(x, y);
-    driver_.Step(1);
-    driver_.MouseButton(1, false);
-  }
   void ClickCharacter(CScene_CharacterSelect* scene, int character) {
     const CButton& b = scene->characterButtons[character - 1];
-    ClickAt(b.x, b.y);
+    driver_.ClickAndRelease(b.x, b.y);
     driver_.Step(1);
   }
 
@@ -103,7 +98,7 @@ TEST_F(CharacterSelectTest, SinglePlayChoosesForEverySeatReleasesTheLastAndGoesO
   ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_done.png")));
 
   // Release frees the highest seat with a character, not necessarily mine.
-  ClickAt(scene->releaseButton.x, scene->releaseButton.y);
+  driver_.ClickAndRelease(scene->releaseButton.x, scene->releaseButton.y);
   driver_.Step(1);
   EXPECT_EQ(Characters(), (std::vector<int>{3, 1, 6, 0}));
   EXPECT_EQ(scene->currentSeat, 3);
@@ -112,10 +107,10 @@ TEST_F(CharacterSelectTest, SinglePlayChoosesForEverySeatReleasesTheLastAndGoesO
   ClickCharacter(scene, 5);
   EXPECT_EQ(Characters(), (std::vector<int>{3, 1, 6, 5}));
 
-  ClickAt(scene->nextButton.x, scene->nextButton.y);
+  driver_.ClickAndRelease(scene->nextButton.x, scene->nextButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
   // Once leaving, the release button no longer stops the fade halfway.
-  ClickAt(scene->releaseButton.x, scene->releaseButton.y);
+  driver_.ClickAndRelease(scene->releaseButton.x, scene->releaseButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
   EXPECT_EQ(GameSetup.seatCharacters[3], 5);
   EXPECT_EQ(scene->nextScene, kSceneSetting);
@@ -133,7 +128,7 @@ TEST_F(CharacterSelectTest, ComingBackOpensChosenWithMyCharacterAndTheBackButton
   EXPECT_TRUE(scene->nextButton.enabled);
   EXPECT_EQ(std::u16string(scene->messageWindow.message), Message(26));
 
-  ClickAt(scene->backButton.x, scene->backButton.y);
+  driver_.ClickAndRelease(scene->backButton.x, scene->backButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
   EXPECT_EQ(scene->nextScene, kSceneModeSelect);
   driver_.StepUntil([&] { return driver_.scene() != scene; }, 40);
@@ -212,8 +207,8 @@ TEST_F(CharacterSelectTest, ARemotePlayersMachineChoosesForItsSeatAndFollowsTheO
   EXPECT_EQ(Characters(), (std::vector<int>{2, 4, 3, 6}));
 
   // Neither the back nor the next button is drawn or handled here.
-  ClickAt(scene->backButton.x, scene->backButton.y);
-  ClickAt(scene->nextButton.x, scene->nextButton.y);
+  driver_.ClickAndRelease(scene->backButton.x, scene->backButton.y);
+  driver_.ClickAndRelease(scene->nextButton.x, scene->nextButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kChosen);
 
   // The owner leaves: this machine fades out and goes on once the owner's
@@ -245,7 +240,7 @@ TEST_F(CharacterSelectTest, AfterAHandOverTheNewOwnerGoesOn) {
   EXPECT_EQ(SeatRecords[1].command, CScene_CharacterSelect::kCommandChoice);
   EXPECT_EQ(SeatRecords[1].args[3], 4);
   ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_after_hand_over.png")));
-  ClickAt(scene->nextButton.x, scene->nextButton.y);
+  driver_.ClickAndRelease(scene->nextButton.x, scene->nextButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeaving);
 }
 
@@ -261,7 +256,7 @@ TEST_F(CharacterSelectTest, AfterAGameOfTheRoomAnyMachineMayLeaveIt) {
   NetworkActive = 1;
   RoomGamesPlayed = 1;
   ASSERT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("character_select_leaving_a_room.png")));
-  ClickAt(scene->backButton.x, scene->backButton.y);
+  driver_.ClickAndRelease(scene->backButton.x, scene->backButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeavingRoom);
   EXPECT_EQ(scene->nextScene, kSceneModeSelect);
   PlayerRecord& owner = SeatRecords[1];
@@ -285,7 +280,7 @@ TEST_F(CharacterSelectTest, AfterTheCommunicationErrorTheBackButtonLeavesAtOnce)
   SeatRecords[0].syncStep = CScene_CharacterSelect::kLeaving;
   driver_.Step(2);
   EXPECT_EQ(scene->state, 0);
-  ClickAt(scene->backButton.x, scene->backButton.y);
+  driver_.ClickAndRelease(scene->backButton.x, scene->backButton.y);
   EXPECT_EQ(scene->state, CScene_CharacterSelect::kLeavingRoom);
   EXPECT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
   EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);

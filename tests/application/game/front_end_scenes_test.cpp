@@ -72,12 +72,6 @@ CScene_ModeSelect* OpenModeSelect(GameDriver& driver) {
 }
 
 // A click in the next frame, let go before the one after.
-void ClickAt(GameDriver& driver, int x, int y) {
-  driver.Click(x, y);
-  driver.Step(1);
-  driver.MouseButton(1, false);
-}
-
 TEST_F(GameTest, ModeSelectResetsTheSetUpAndTheNetworkStateAndDrawsItsMenu) {
   GameSetup.boardKinds[8] = 3;
   GameSetup.ruleSwitches[0] = 0;
@@ -125,7 +119,7 @@ TEST_F(GameTest, ModeSelectResetsTheSetUpAndTheNetworkStateAndDrawsItsMenu) {
 TEST_F(GameTest, ModeSelectClicksDuringTheFadeAreIgnoredAndEachModeLeadsOn) {
   CScene_ModeSelect* scene = OpenModeSelect(driver_);
   ASSERT_NE(scene, nullptr);
-  ClickAt(driver_, 944, 342);
+  driver_.ClickAndRelease(944, 342);
   EXPECT_EQ(scene->state, 1);
   driver_.Step(17);
 
@@ -139,7 +133,7 @@ TEST_F(GameTest, ModeSelectClicksDuringTheFadeAreIgnoredAndEachModeLeadsOn) {
     SCOPED_TRACE(c.button);
     scene = OpenModeSelect(driver_);
     driver_.Step(17);
-    ClickAt(driver_, scene->modeButtons[c.button].x + 100, scene->modeButtons[c.button].y + 15);
+    driver_.ClickAndRelease(scene->modeButtons[c.button].x + 100, scene->modeButtons[c.button].y + 15);
     EXPECT_EQ(scene->state, 2 + c.button);
     driver_.Step(1);
     EXPECT_EQ(scene->nextScene, c.next);
@@ -155,7 +149,7 @@ TEST_F(GameTest, ModeSelectClicksDuringTheFadeAreIgnoredAndEachModeLeadsOn) {
   // The last button ends the program once the screen has faded.
   scene = OpenModeSelect(driver_);
   driver_.Step(17);
-  ClickAt(driver_, 854, 537);
+  driver_.ClickAndRelease(854, 537);
   EXPECT_EQ(driver_.Step(40), 19);
   EXPECT_TRUE(driver_.ended());
 }
@@ -164,13 +158,13 @@ TEST_F(GameTest, ModeSelectTheMusicButtonWorksDuringTheFadeAndShowsTheMusicState
   CScene_ModeSelect* scene = OpenModeSelect(driver_);
   ASSERT_NE(scene, nullptr);
   BgmVolume = BgmVolumeMirror = kBgmVolumeOn;
-  ClickAt(driver_, 984, 580);
+  driver_.ClickAndRelease(984, 580);
   EXPECT_EQ(BgmVolume, kBgmVolumeOff);
   EXPECT_EQ(BgmVolumeMirror, kBgmVolumeOff);
   EXPECT_EQ(std::u16string(scene->soundButton.label), u"---");
   EXPECT_EQ(scene->soundButton.imageNormal, 301);
   driver_.Step(1);
-  ClickAt(driver_, 984, 580);
+  driver_.ClickAndRelease(984, 580);
   EXPECT_EQ(BgmVolume, kBgmVolumeOn);
   EXPECT_EQ(std::u16string(scene->soundButton.label), u"BGM");
   EXPECT_EQ(scene->soundButton.imageNormal, 300);

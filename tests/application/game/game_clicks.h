@@ -97,9 +97,7 @@ bool PlayGameByClicks(GameDriver& driver, CScene_DiceTest* scene, Done done, int
     const bool discarding = game.phase == kPhaseDiscard;
     const int seat = game.phase >= kPhaseResult ? 0 : (discarding ? game.targetPlayer : game.currentSeat);
     if (SeatState[seat] == kSeatLocalHuman && PointFor(*scene, x, y)) {
-      driver.Click(x, y);
-      driver.Step(1);
-      driver.MouseButton(1, false);
+      driver.ClickAndRelease(x, y);
     }
     driver.Step(1);
   }

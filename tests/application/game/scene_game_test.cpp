@@ -94,9 +94,7 @@ TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreenUntilItsBackButtonLeaves
   EXPECT_EQ(scene->session.game.phase, phase);
   EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_communication_error.png")));
   EXPECT_EQ(scene->session.game.phase, phase);
-  driver_.Click(scene->backButton.x, scene->backButton.y);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(scene->backButton.x, scene->backButton.y);
   EXPECT_GT(driver_.StepUntil([&] { return driver_.scene() != scene; }, 40), 0);
   EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
   EXPECT_EQ(NetworkActive, 0);
@@ -118,9 +116,7 @@ TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
   me.GainCard(kCardVictory);
   me.GainCard(kCardPlenty);
   driver_.Step(1);
-  driver_.Click(54, 430);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(54, 430);
   driver_.Step(1);
   ASSERT_EQ(game.phase, kPhaseCardChoice);
   // Gained beyond the right edge, the cards slide to their places.
@@ -129,9 +125,7 @@ TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
   EXPECT_EQ(me.hand.front().x, kHandX);
   driver_.MoveMouse(kHandX, kHandY);
   EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_hand.png")));
-  driver_.Click(kHandX, kHandY);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(kHandX, kHandY);
   ASSERT_EQ(game.phase, kPhaseCardCutIn);
   EXPECT_EQ(me.HandKinds(), std::vector<int>{kCardPlenty});
   EXPECT_FALSE(me.hand.front().enabled);
@@ -141,9 +135,7 @@ TEST_F(GameSceneTest, TheHandSlidesInAndACardShowsItsCutIn) {
   EXPECT_EQ(scene->session.spellCardEffect.cardKind, kCardVictory);
   // A click takes the card picture away and the card takes effect.
   const int points = me.victoryPoints;
-  driver_.Click(512, 300);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(512, 300);
   ASSERT_TRUE(PlayByClicks(scene, [&] { return game.phase == kPhaseAction; }, 200)) << "phase " << game.phase;
   EXPECT_EQ(me.victoryPoints, points + 1);
   // Roll, then watch the gems of the yield fly.

@@ -76,9 +76,7 @@ TEST_F(GameTest, AfterANetworkGameTheModeSelectStartsAOnePlayerGameAsTheFirst) {
   EXPECT_EQ(MySeat, 0);
   EXPECT_EQ(NetworkActive, 0);
   driver_.Step(17);
-  driver_.Click(menu->modeButtons[0].x, menu->modeButtons[0].y);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(menu->modeButtons[0].x, menu->modeButtons[0].y);
   ASSERT_GT(driver_.StepUntil([&] { return driver_.scene()->sceneId == kSceneCharacterSelect; }, 40), 0);
   auto* select = dynamic_cast<CScene_CharacterSelect*>(driver_.scene());
   ASSERT_NE(select, nullptr);

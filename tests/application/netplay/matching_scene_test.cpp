@@ -63,10 +63,8 @@ class MatchingSceneTest : public GameTest {
   }
 
   // The click's frame, and one with the button let go.
-  void ClickAt(int x, int y) {
-    driver_.Click(x, y);
-    driver_.Step(1);
-    driver_.MouseButton(1, false);
+  void ClickThenStep(int x, int y) {
+    driver_.ClickAndRelease(x, y);
     driver_.Step(1);
   }
 
@@ -129,12 +127,12 @@ TEST_F(MatchingSceneTest, TheServerStepsItsPortWithinBoundsOpensTheRoomAndSeatsE
   EXPECT_EQ(UdpPort, 50000);
   driver_.MouseButton(1, false);
   UdpPort = 101;
-  ClickAt(964, 90);
-  ClickAt(964, 90);
+  ClickThenStep(964, 90);
+  ClickThenStep(964, 90);
   EXPECT_EQ(UdpPort, 100);
   UdpPort = port_;
 
-  ClickAt(512, 570);
+  ClickThenStep(512, 570);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kServerAccepting);
   ASSERT_GE(UdpHandle, 0);
   EXPECT_EQ(scene->joinType[0], kJoinTypePlayer);
@@ -184,7 +182,7 @@ TEST_F(MatchingSceneTest, TheServerStepsItsPortWithinBoundsOpensTheRoomAndSeatsE
 
   // Closing the reception starts the exchange: seat 0 is played here,
   // seat 1 elsewhere, the empty seats stay unset.
-  ClickAt(964, 580);
+  ClickThenStep(964, 580);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kServerClosed);
   driver_.Step(1);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kServerWaiting);
@@ -216,7 +214,7 @@ TEST_F(MatchingSceneTest, AFullRoomReadsNoMoreRequests) {
   CScene_Matching_UDP* scene = Open(kMatchingRoleServer, "Host", "0.0.0.0");
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->nextFreeSeat, 3);
-  ClickAt(512, 570);
+  ClickThenStep(512, 570);
   ASSERT_GE(UdpHandle, 0);
   SendToSelf(Request(7, "Watcher").data(), kJoinRequestSize);
   driver_.Step(1);
@@ -238,16 +236,16 @@ TEST_F(MatchingSceneTest, AClientPingsJoinsTakesTheServersRoomAndLeavesWithIt) {
   EXPECT_TRUE(SameAddress(PeerAddresses[0], kLoopback));
   // An address byte stepped up from 255 becomes 0, and back.
   PeerAddresses[0].octet[3] = 255;
-  ClickAt(662, 100);
+  ClickThenStep(662, 100);
   EXPECT_EQ(PeerAddresses[0].octet[3], 0);
-  ClickAt(662, 200);
+  ClickThenStep(662, 200);
   EXPECT_EQ(PeerAddresses[0].octet[3], 255);
   PeerAddresses[0] = kLoopback;
   driver_.Step(16);
   Screenshot("matching_client_choose.png");
 
   // Join as a player: the ping comes back from the "server" (this socket).
-  ClickAt(800, 150);
+  ClickThenStep(800, 150);
   EXPECT_EQ(scene->joinChoice, 0);
   ASSERT_GE(UdpHandle, 0);
   driver_.Step(1);
@@ -314,7 +312,7 @@ TEST_F(MatchingSceneTest, AClientPingsJoinsTakesTheServersRoomAndLeavesWithIt) {
 TEST_F(MatchingSceneTest, ASpectatorsOwnSeatIsPlayedByItsCpu) {
   CScene_Matching_UDP* scene = Open(kMatchingRoleClient, "Watch", "127.0.0.1");
   ASSERT_NE(scene, nullptr);
-  ClickAt(900, 150);
+  ClickThenStep(900, 150);
   EXPECT_EQ(scene->joinChoice, 1);
   driver_.Step(1);
   SendStartingRoom({kLoopback, kJoinTypeSpectator, {'W'}});
@@ -328,17 +326,17 @@ TEST_F(MatchingSceneTest, ASpectatorsOwnSeatIsPlayedByItsCpu) {
 TEST_F(MatchingSceneTest, CancelAndBackCloseTheSocketAndTheErrorLeavesByBack) {
   CScene_Matching_UDP* scene = Open(kMatchingRoleClient, "Guest", "192.0.2.44");
   ASSERT_NE(scene, nullptr);
-  ClickAt(800, 150);
+  ClickThenStep(800, 150);
   driver_.Step(5);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kClientPinging);
-  ClickAt(700, 550);
+  ClickThenStep(700, 550);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kClientChooseServer);
   EXPECT_EQ(UdpHandle, -1);
 
   // A room that falls silent after the start: the error after 600 frames,
   // then back leads to the mode select.
   PeerAddresses[0] = kLoopback;
-  ClickAt(800, 150);
+  ClickThenStep(800, 150);
   driver_.Step(1);
   ASSERT_EQ(scene->state, CScene_Matching_UDP::kClientJoining);
   SendStartingRoom({kElsewhere, kJoinTypePlayer, {'G'}});
@@ -348,7 +346,7 @@ TEST_F(MatchingSceneTest, CancelAndBackCloseTheSocketAndTheErrorLeavesByBack) {
   EXPECT_EQ(NetworkActive, 0);
   driver_.Step(20);
   Screenshot("matching_communication_error.png");
-  ClickAt(60, 573);
+  ClickThenStep(60, 573);
   EXPECT_EQ(scene->state, CScene_Matching_UDP::kLeaving);
   EXPECT_GT(driver_.StepUntil([&] { return Left(); }, 40), 0);
   EXPECT_EQ(driver_.scene()->sceneId, kSceneModeSelect);
