@@ -1,19 +1,19 @@
 #include "application/framework/game_settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_directory.h"
+
 namespace {
 
 TEST(GameSettings, TheArchiveKeyComesFromTheEnvironmentThenTheSettingsFileThenTheBuild) {
   const std::filesystem::path before = std::filesystem::current_path();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("morvane_settings_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const ScratchDirectory scratch;
+  const std::filesystem::path dir = scratch.path();
   std::filesystem::current_path(dir);
   unsetenv(kArchiveKeyVariable);
 
@@ -31,7 +31,6 @@ TEST(GameSettings, TheArchiveKeyComesFromTheEnvironmentThenTheSettingsFileThenTh
   EXPECT_EQ(ArchiveKeySetting(), builtIn);
 
   std::filesystem::current_path(before);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

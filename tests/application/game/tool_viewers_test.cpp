@@ -5,17 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "application/framework/game_globals.h"
 #include "application/scenes/scene_debug_menu.h"
 #include "application/scenes/scene_tool_anime.h"
 #include "application/scenes/scene_tool_effect.h"
-#include "application/framework/game_globals.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -48,25 +48,8 @@ CScene* OpenFromDebugMenu(GameDriver& driver, int entry) {
   return driver.scene();
 }
 
-// A directory of its own for a prepared list, removed with the test.
-class TempDirectory {
- public:
-  TempDirectory() {
-    char pattern[] = "/tmp/morvane_viewer_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made != nullptr ? std::string(made) + "/" : "";
-  }
-  ~TempDirectory() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-  void Write(const std::string& name, const std::string& text) const {
-    std::ofstream(path_ + name, std::ios::binary) << text;
-  }
-
- private:
-  std::string path_;
-};
+// A prepared list's directory as the viewers take it: with a closing "/".
+std::string Folder(const ScratchDirectory& directory) { return directory.path().string() + "/"; }
 
 std::string DefinitionFile(const std::string& picture, const std::string& body) {
   std::string text = "label\n" + picture + "\nw\n128\nn\n4\nh\n128\nd\n1\n";
@@ -176,21 +159,22 @@ TEST_F(GameTest, TheEffectViewerPlaysAShippedEffectInTheMiddle) {
 }
 
 TEST_F(GameTest, AViewerListsAtMostTwentyNamesAndMarksTheOnesItCannotOpen) {
-  TempDirectory dir;
-  ASSERT_FALSE(dir.path().empty());
+  ScratchDirectory scratch;
+  ASSERT_TRUE(std::filesystem::is_directory(scratch.path()));
+  const std::string dir = Folder(scratch);
   const std::string good = DefinitionFile("system\\thief_tavi.png", "[\n0:3\n1:3\n");
-  dir.Write("a.txt", good);
+  scratch.Write("a.txt", good);
   std::string list = "a.txt\nmissing.txt\n\n" + std::string(300, 'n') + "\n";
   for (int i = 4; i < 24; ++i) list += "a.txt\n";
   list += "last";  // the 25th name, beyond the list
-  dir.Write("FileList.txt", list);
-  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir.path());
+  scratch.Write("FileList.txt", list);
+  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir);
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->fileCount, kToolFileCount);
   const int expectedValid[] = {1, 0, 0, 0, 1};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(viewer->valid[i], expectedValid[i]) << i;
-  EXPECT_EQ(viewer->filePaths[0], dir.path() + "a.txt");
-  EXPECT_EQ(viewer->filePaths[1], dir.path() + "missing.txt");
+  EXPECT_EQ(viewer->filePaths[0], dir + "a.txt");
+  EXPECT_EQ(viewer->filePaths[1], dir + "missing.txt");
 
   // Up on the first file selects the last; Down there the first.
   driver_.TapKey(kKeyUp);
@@ -208,21 +192,22 @@ TEST_F(GameTest, AViewerListsAtMostTwentyNamesAndMarksTheOnesItCannotOpen) {
   EXPECT_GT(CountIn(screen, 0, 64, 400, 80, 0x800000u), 0);
 
   // A last name without a line break keeps all its characters.
-  dir.Write("FileList.txt", "a.txt\nlast.txt");
-  dir.Write("last.txt", good);
+  scratch.Write("FileList.txt", "a.txt\nlast.txt");
+  scratch.Write("last.txt", good);
   viewer->Init();
   EXPECT_EQ(viewer->fileCount, 2);
-  EXPECT_EQ(viewer->filePaths[1], dir.path() + "last.txt");
+  EXPECT_EQ(viewer->filePaths[1], dir + "last.txt");
   EXPECT_EQ(viewer->valid[1], 1);
 }
 
 TEST_F(GameTest, TheViewPageHoldsItsSequenceNumberAndTogglesThePause) {
-  TempDirectory dir;
+  ScratchDirectory scratch;
+  const std::string dir = Folder(scratch);
   std::string body;
   for (int s = 1; s <= 10; ++s) body += "[\n" + std::to_string(s % 4) + ":5\n";
-  dir.Write("a.txt", DefinitionFile("system\\thief_tavi.png", body));
-  dir.Write("FileList.txt", "a.txt\n");
-  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir.path());
+  scratch.Write("a.txt", DefinitionFile("system\\thief_tavi.png", body));
+  scratch.Write("FileList.txt", "a.txt\n");
+  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir);
   ASSERT_NE(viewer, nullptr);
   driver_.TapKey(kKeyReturn);
   ASSERT_EQ(viewer->state, kToolViewPage);
@@ -251,7 +236,7 @@ TEST_F(GameTest, TheViewPageHoldsItsSequenceNumberAndTogglesThePause) {
   EXPECT_EQ(viewer->anime.tick, 0);
 
   // F5 reads the file again and starts over at sequence 1.
-  dir.Write("a.txt", DefinitionFile("system\\thief_tavi.png", "[\n3:5\n"));
+  scratch.Write("a.txt", DefinitionFile("system\\thief_tavi.png", "[\n3:5\n"));
   driver_.TapKey(kKeyF5);
   EXPECT_EQ(viewer->sequenceNumber, 1);
   EXPECT_EQ(viewer->anime.sequence, 1);
@@ -260,10 +245,11 @@ TEST_F(GameTest, TheViewPageHoldsItsSequenceNumberAndTogglesThePause) {
 }
 
 TEST_F(GameTest, ARefusedFileShowsWhyOnTheViewPage) {
-  TempDirectory dir;
-  dir.Write("bad.txt", DefinitionFile("system\\thief_tavi.png", "[\n0:3\n\n1:3\n"));
-  dir.Write("FileList.txt", "bad.txt\n");
-  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir.path());
+  ScratchDirectory scratch;
+  const std::string dir = Folder(scratch);
+  scratch.Write("bad.txt", DefinitionFile("system\\thief_tavi.png", "[\n0:3\n\n1:3\n"));
+  scratch.Write("FileList.txt", "bad.txt\n");
+  auto* viewer = ViewerOver<CScene_ToolAnime>(driver_, kSceneToolAnime, dir);
   ASSERT_NE(viewer, nullptr);
   driver_.TapKey(kKeyReturn);
   ASSERT_EQ(viewer->state, kToolViewPage);
@@ -278,12 +264,12 @@ TEST_F(GameTest, ARefusedFileShowsWhyOnTheViewPage) {
 }
 
 TEST_F(GameTest, WithNoListBothViewersSayItAndStillLeaveAndReload) {
-  TempDirectory dir;  // no FileList.txt
+  ScratchDirectory scratch;  // no FileList.txt
+  const std::string dir = Folder(scratch);
   for (int sceneId : {kSceneToolAnime, kSceneToolEffect}) {
     SCOPED_TRACE(sceneId);
-    CScene_ToolAnime* viewer = sceneId == kSceneToolAnime
-                                   ? ViewerOver<CScene_ToolAnime>(driver_, sceneId, dir.path())
-                                   : ViewerOver<CScene_ToolEffect>(driver_, sceneId, dir.path());
+    CScene_ToolAnime* viewer = sceneId == kSceneToolAnime ? ViewerOver<CScene_ToolAnime>(driver_, sceneId, dir)
+                                                          : ViewerOver<CScene_ToolEffect>(driver_, sceneId, dir);
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->fileCount, 0);
     PlainDrawState();
@@ -302,7 +288,7 @@ TEST_F(GameTest, WithNoListBothViewersSayItAndStillLeaveAndReload) {
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(driver_.sceneGeneration(), generation + 1);
     EXPECT_EQ(reloaded->sceneId, sceneId);
-    std::snprintf(reloaded->directory, sizeof reloaded->directory, "%s", dir.path().c_str());
+    std::snprintf(reloaded->directory, sizeof reloaded->directory, "%s", dir.c_str());
     reloaded->Init();
     driver_.TapKey(kKeyBack);
     EXPECT_NE(dynamic_cast<CScene_DebugMenu*>(driver_.scene()), nullptr);

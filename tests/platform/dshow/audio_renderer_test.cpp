@@ -21,6 +21,7 @@
 #include "tests/support/heard_sound.h"
 #include "tests/support/manual_reference_clock.h"
 #include "tests/support/movie_encode.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ class AudioRendererTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     PlatformAudioSetManualClock(true);
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("audio_renderer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  std::to_string(reinterpret_cast<uintptr_t>(this)));
-    std::filesystem::create_directories(directory_);
   }
   void TearDown() override {
     for (IUnknown* i : {static_cast<IUnknown*>(audio_), static_cast<IUnknown*>(seeking_),
@@ -48,7 +45,6 @@ class AudioRendererTest : public ::testing::Test {
     PlatformAudioSetOpenFailure(false);
     PlatformAudioSetManualClock(false);
     CoUninitialize();
-    std::filesystem::remove_all(directory_);
   }
 
   // A file of `seconds100` hundredths of sound (and no pictures) rendered
@@ -57,7 +53,7 @@ class AudioRendererTest : public ::testing::Test {
     MovieSpec spec;
     spec.frames = 0;
     spec.audioSeconds100 = seconds100;
-    const std::filesystem::path file = directory_ / "sound.mkv";
+    const std::filesystem::path file = directory_.path() / "sound.mkv";
     EXPECT_EQ("", EncodeFfmpegMovie(spec, "matroska", file.string()));
     std::string dos = "Z:" + file.string();
     for (char& c : dos) c = c == '/' ? '\\' : c;
@@ -116,7 +112,7 @@ class AudioRendererTest : public ::testing::Test {
     return exact;
   }
 
-  std::filesystem::path directory_;
+  ScratchDirectory directory_;
   ManualReferenceClock clock_;
   IGraphBuilder* graph_ = nullptr;
   IMediaControl* control_ = nullptr;

@@ -1,5 +1,5 @@
-// A private directory tree under /tmp for the file tests, removed afterwards.
-// The test's current directory is restored too.
+// A private directory tree for the file tests, removed afterwards. The
+// test's current directory is restored too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/kernel/path_namespace.h"
+#include "tests/support/scratch_directory.h"
 
 class TempTree : public ::testing::Test {
  protected:
@@ -18,27 +19,16 @@ class TempTree : public ::testing::Test {
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     savedCwd_ = cwd;
-    char pattern[] = "/tmp/morvane-kernel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(savedCwd_.c_str()), 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(savedCwd_.c_str()), 0); }
 
   // Makes a file (and its directories) below the root; path uses "/".
-  void MakeFile(const std::string& relative, const std::string& content = "") {
-    std::filesystem::path p = std::filesystem::path(root_) / relative;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << content;
-  }
+  void MakeFile(const std::string& relative, const std::string& content = "") { directory_.Write(relative, content); }
   void MakeDirectory(const std::string& relative) {
     std::filesystem::create_directories(std::filesystem::path(root_) / relative);
   }
   std::string Linux(const std::string& relative) const { return root_ + "/" + relative; }
-  // The root as the runtime writes it: "Z:\tmp\morvane-kernel-..."
+  // The root as the runtime writes it: "Z:\tmp\morvane_..."
   std::string Dos(const std::string& relativeWithBackslashes = "") const {
     std::string dos = PlatformDosPathFromLinux(root_);
     return relativeWithBackslashes.empty() ? dos : dos + "\\" + relativeWithBackslashes;
@@ -46,6 +36,7 @@ class TempTree : public ::testing::Test {
   const std::string& root() const { return root_; }
 
  private:
-  std::string root_;
+  ScratchDirectory directory_;
+  const std::string root_ = directory_.path().string();
   std::string savedCwd_;
 };

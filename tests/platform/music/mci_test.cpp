@@ -14,6 +14,7 @@
 #include "platform/music/midi_synth.h"
 #include "platform/user/messages.h"
 #include "tests/platform/music/midi_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -37,14 +38,11 @@ class MciTest : public ::testing::Test {
     ASSERT_NE(RegisterClassA(&windowClass), 0);
     window_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window_, nullptr);
-    directory_ = std::filesystem::temp_directory_path() / ("mci_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
   }
   void TearDown() override {
     mciSendCommandA(MCI_ALL_DEVICE_ID, MCI_CLOSE, 0, 0);
     DestroyWindow(window_);
     UnregisterClassA(kClassName, nullptr);
-    std::filesystem::remove_all(directory_);
     EXPECT_FALSE(PlatformAudioIsOpen());
     PlatformAudioSetManualClock(false);
     PlatformMusicSetSoundFont(nullptr);
@@ -52,7 +50,9 @@ class MciTest : public ::testing::Test {
 
   // Writes a file and returns its path as the runtime names it.
   std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path path = directory_ / name;
+    // No folder is made on the way: a path through a missing one stays
+    // missing.
+    std::filesystem::path path = directory_.path() / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return PlatformDosPathFromLinux(path.string());
@@ -92,7 +92,7 @@ class MciTest : public ::testing::Test {
   }
 
   HWND window_ = nullptr;
-  std::filesystem::path directory_;
+  ScratchDirectory directory_;
 };
 
 TEST_F(MciTest, RefusesWhatIsNotMidi) {

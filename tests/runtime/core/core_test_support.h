@@ -1,5 +1,5 @@
-// Helpers of the runtime core tests: a scratch directory that the log can be
-// pointed at, and reading back what the runtime wrote there.
+// Helpers of the runtime core tests: the log started in a scratch directory,
+// and reading back what the runtime wrote there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,46 +14,7 @@
 
 #include "runtime/core/log.h"
 #include "runtime/core/platform_functions.h"
-
-// Named after the running test and the process that started the test run,
-// so that the child of a death test, which runs the test again from its
-// start, writes where the parent reads.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    setenv("MORVANE_CORE_TEST_PARENT", std::to_string(getpid()).c_str(), 0);
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("morvane-core-") + getenv("MORVANE_CORE_TEST_PARENT") + "-" +
-                       test->test_suite_name() + "." + test->name();
-    path_ = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // The same directory as the runtime names it: drive Z: with backslashes.
-  std::string DosPath() const {
-    std::string dos = "Z:" + path_.string();
-    for (char& c : dos) {
-      if (c == '/') c = '\\';
-    }
-    return dos;
-  }
-  std::filesystem::path LogPath() const { return path_ / "Log.txt"; }
-  bool HasLog() const { return std::filesystem::exists(LogPath()); }
-  std::string ReadLog() const {
-    std::ifstream in(LogPath(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
- private:
-  std::filesystem::path path_;
-};
+#include "tests/support/scratch_directory.h"
 
 // Starts the log in a scratch directory without starting the runtime: the
 // timer library is loaded, the log is switched on and recreated empty.

@@ -30,10 +30,10 @@ std::vector<archiver::Member> SystemMembers() {
   };
 }
 
-class ArchiveLayerTest : public file_test::ScratchDirectory {
+class ArchiveLayerTest : public file_test::ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    ScratchDirectory::SetUp();
+    ScratchDirectoryTest::SetUp();
     SetFileAccessFunctions(nullptr);
     SetUseArchiveFlag(1);
     SetArchiveExtension("dat");
@@ -43,7 +43,7 @@ class ArchiveLayerTest : public file_test::ScratchDirectory {
     CloseUnusedArchives();
     SetArchiveKey(nullptr);
     SetArchiveExtension(nullptr);
-    ScratchDirectory::TearDown();
+    ScratchDirectoryTest::TearDown();
   }
 
   std::vector<uint8_t> ReadPath(const char* path, size_t piece = 1 << 20, int async = 0) {

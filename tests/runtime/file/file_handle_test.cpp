@@ -14,7 +14,7 @@
 
 namespace {
 
-class FileHandleTest : public file_test::ScratchDirectory {};
+class FileHandleTest : public file_test::ScratchDirectoryTest {};
 
 TEST_F(FileHandleTest, OpenReadSeekAndRefusals) {
   SetFileAccessFunctions(nullptr);

@@ -23,7 +23,7 @@ struct Mode {
 
 const Mode kModes[] = {{"direct", 0, 0}, {"threaded", 0, 1}, {"cached", 1, 0}, {"cached async", 1, 1}};
 
-class PlainFileTest : public file_test::ScratchDirectory {};
+class PlainFileTest : public file_test::ScratchDirectoryTest {};
 
 // Reads size bytes at the current position, waiting for an asynchronous
 // read to land.

@@ -16,6 +16,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
 #include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/scratch_directory.h"
 
 class FontRuntimeTest : public ::testing::Test {
  protected:
@@ -24,15 +25,8 @@ class FontRuntimeTest : public ::testing::Test {
     // test programs' windows on the same display must not make it so.
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     listening_ = true;
-    char pattern[] = "/tmp/morvane-font-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    directory_ = pattern;
-    std::string dos = "Z:" + directory_.string();
-    for (char& c : dos) {
-      if (c == '/') c = '\\';
-    }
     SetOutputLogFileFlag(1);
-    SetLogDirectory(dos.c_str());
+    SetLogDirectory(directory_.DosPath().c_str());
     ChangeWindowMode(1);
     SetGraphMode(640, 480, colorBits, 60);
     SetUseHardwareFlag(hardware ? 1 : 0);
@@ -44,22 +38,15 @@ class FontRuntimeTest : public ::testing::Test {
     LibraryEnd();
     SetUseHardwareFlag(1);
     if (listening_) PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
-    if (!directory_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(directory_, ignored);
-    }
   }
 
-  std::string Log() const {
-    std::ifstream in(directory_ / "Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Log() const { return directory_.ReadLog(); }
 
-  const std::filesystem::path& Directory() const { return directory_; }
+  const std::filesystem::path& Directory() const { return directory_.path(); }
 
   static FONTHANDLEDATA* Font(int handle) { return GetFontRecord(handle); }
 
  private:
-  std::filesystem::path directory_;
+  ScratchDirectory directory_;
   bool listening_ = false;
 };

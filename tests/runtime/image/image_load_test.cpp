@@ -24,10 +24,10 @@ Bytes RedGreenPng() {
   return EncodePng(spec);
 }
 
-class ImageLoadTest : public file_test::ScratchDirectory {
+class ImageLoadTest : public file_test::ScratchDirectoryTest {
  protected:
   void SetUp() override {
-    ScratchDirectory::SetUp();
+    ScratchDirectoryTest::SetUp();
     SetFileAccessFunctions(nullptr);
     SetUseArchiveFlag(1);
     SetArchiveExtension("dat");
@@ -38,7 +38,7 @@ class ImageLoadTest : public file_test::ScratchDirectory {
     CloseUnusedArchives();
     SetArchiveKey(nullptr);
     SetArchiveExtension(nullptr);
-    ScratchDirectory::TearDown();
+    ScratchDirectoryTest::TearDown();
     EXPECT_EQ(MemLiveBlockCount(), blocks_) << "runtime memory left behind";
   }
   int64_t blocks_ = 0;

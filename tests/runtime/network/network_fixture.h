@@ -24,34 +24,7 @@
 #include "runtime/core/platform_functions.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/network/network_system.h"
-
-// A scratch directory from mkdtemp, removed with everything in it.
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-net-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  // The directory as the runtime names it: drive Z: with backslashes.
-  std::string DosPath() const {
-    std::string dos = "Z:" + path_.string();
-    for (char& c : dos) {
-      if (c == '/') c = '\\';
-    }
-    return dos;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+#include "tests/support/scratch_directory.h"
 
 // Long enough for any loaded machine; what is due arrives within
 // milliseconds.
@@ -117,13 +90,10 @@ class NetworkTest : public ::testing::Test {
     FreePlatformFunctions();
     PlatformResetSocketFaults();
   }
-  std::string Log() const {
-    std::ifstream in(directory_.path() / "Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Log() const { return directory_.ReadLog(); }
   bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
 
-  TempDirectory directory_;
+  ScratchDirectory directory_;
 };
 
 // The whole runtime, windowed and running while inactive: socket events

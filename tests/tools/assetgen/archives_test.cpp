@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/scratch_directory.h"
 #include "tests/tools/assetgen/asset_archives.h"
 
 namespace {
@@ -57,9 +58,8 @@ TEST(AssetArchives, ArchivesAreScrambledAndCompressed) {
 TEST(AssetArchives, TheGeneratorIsDeterministic) {
   // A folder of its own, so that runs from several build trees at once do
   // not write over each other.
-  std::string pattern = (fs::path(::testing::TempDir()) / "assetgen_again_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const ScratchDirectory scratch;
+  const fs::path root = scratch.path();
   const std::string command = std::string("\"") + MORVANE_ASSETGEN + "\" --stage \"" + (root / "stage").string() +
                               "\" --out \"" + (root / "out").string() + "\" --key-file \"" +
                               MORVANE_ARCHIVE_KEY_FILE + "\" > /dev/null";
@@ -70,7 +70,6 @@ TEST(AssetArchives, TheGeneratorIsDeterministic) {
     ASSERT_FALSE(again.empty()) << file;
     EXPECT_TRUE(again == ReadFile(std::string(MORVANE_ASSET_DIR) + "/" + file)) << file << " differs";
   }
-  fs::remove_all(root);
 }
 
 }  // namespace
