@@ -16,6 +16,20 @@ void SwallowSharedDisplayNews(const SDL_Event& event, void*) {
   if (IsSharedDisplayNews(event)) PlatformClaimCurrentSdlEvent();
 }
 
+void SwallowFocusEvents(const SDL_Event& event, void*) {
+  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
+  switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+      PlatformClaimCurrentSdlEvent();
+      break;
+    default:
+      break;
+  }
+}
+
 int KeepTestsOwnEvents(void*, SDL_Event* event) { return IsSharedDisplayNews(*event) ? 0 : 1; }
 
 namespace {

@@ -18,6 +18,12 @@ bool IsSharedDisplayNews(const SDL_Event& event);
 // The window service listener that every test program runs.
 void SwallowSharedDisplayNews(const SDL_Event& event, void* context);
 
-// An SDL2 event filter with the same rule, for tests whose input devices see
-// every event the window service takes, claimed or not.
+// A window service listener for the tests of a started runtime, which keeps
+// away the window's minimising and restoring too: the runtime's window is
+// active or not only as a test makes it.
+void SwallowFocusEvents(const SDL_Event& event, void* context);
+
+// An SDL2 event filter with the rule of SwallowSharedDisplayNews, for tests
+// whose input devices see every event the window service takes, claimed or
+// not.
 int KeepTestsOwnEvents(void* context, SDL_Event* event);

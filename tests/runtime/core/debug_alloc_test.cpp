@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/core/text_encoding.h"
-#include "tests/runtime/core/core_test_support.h"
+#include "tests/support/runtime_log.h"
 
 namespace {
 

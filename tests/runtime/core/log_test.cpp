@@ -9,7 +9,9 @@
 
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
-#include "tests/runtime/core/core_test_support.h"
+#include "runtime/core/core_api.h"
+#include "runtime/core/platform_functions.h"
+#include "tests/support/runtime_log.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "runtime/core/char_set.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/text_encoding.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 

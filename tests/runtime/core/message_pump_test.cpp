@@ -11,7 +11,7 @@
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 

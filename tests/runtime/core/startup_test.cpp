@@ -10,16 +10,16 @@
 #include "platform/user/window.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/main_window.h"
+#include "runtime/core/platform_functions.h"
 #include "runtime/core/runtime_lock.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
 #include "runtime/graphics/screen_mode.h"
-#include "tests/runtime/core/core_test_support.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public RuntimeLogTest {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -28,11 +28,9 @@ class StartupTest : public ::testing::Test {
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     PlatformResetHiddenModules();
     PlatformSetCreateWindowFailure(false);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
     SetMainScreenSize(0, 0);
     SetAutoEmulation320x240Flag(0);
-    ChangeWindowMode(1);
+    PrepareWindowedRuntime(directory_);
   }
   void TearDown() override {
     LibraryEnd();
@@ -40,10 +38,6 @@ class StartupTest : public ::testing::Test {
     PlatformSetCreateWindowFailure(false);
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
-  std::string Log() const { return directory_.ReadLog(); }
-  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
-
-  ScratchDirectory directory_;
 };
 
 TEST_F(StartupTest, EndWithoutStartIsHarmless) {

@@ -6,8 +6,9 @@
 #include <ctime>
 #include <string>
 
+#include "runtime/core/platform_functions.h"
 #include "runtime/core/text_encoding.h"
-#include "tests/runtime/core/core_test_support.h"
+#include "tests/support/runtime_log.h"
 
 namespace {
 

@@ -15,19 +15,16 @@
 #include "runtime/font/font_handle.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
-#include "tests/runtime/core/runtime_fixture.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/runtime_fixture.h"
 
-class FontRuntimeTest : public ::testing::Test {
+class FontRuntimeTest : public RuntimeLogTest {
  protected:
   void StartRuntime(bool hardware, int colorBits = 16) {
     // Font creation and drawing wait while the window is inactive: other
     // test programs' windows on the same display must not make it so.
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     listening_ = true;
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
+    PrepareWindowedRuntime(directory_);
     SetGraphMode(640, 480, colorBits, 60);
     SetUseHardwareFlag(hardware ? 1 : 0);
     ASSERT_EQ(0, LibraryInit());
@@ -40,13 +37,10 @@ class FontRuntimeTest : public ::testing::Test {
     if (listening_) PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
 
-  std::string Log() const { return directory_.ReadLog(); }
-
   const std::filesystem::path& Directory() const { return directory_.path(); }
 
   static FONTHANDLEDATA* Font(int handle) { return GetFontRecord(handle); }
 
  private:
-  ScratchDirectory directory_;
   bool listening_ = false;
 };

@@ -18,8 +18,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
-#include "tests/runtime/core/core_test_support.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/picture_encode.h"
 
 constexpr int kScreenW = 64;
@@ -71,26 +70,16 @@ inline std::vector<uint32_t> ReadGraphArea(int graph, int width, int height) {
 
 inline std::vector<uint32_t> ReadScreenArea(int width, int height) { return ReadGraphArea(-1, width, height); }
 
-class DrawFixture : public ::testing::Test {
+class DrawFixture : public RuntimeLogTest {
  protected:
   void SetUp() override {
     // Drawing waits while the window is inactive: other test programs'
     // windows on the same display must not make it so.
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
-    ASSERT_EQ(0, SetGraphMode(kScreenW, kScreenH, 32, 60));
-    ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
-    ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
-    SetBackgroundColor(100, 150, 200);
-    SetTransColor(255, 0, 255);
-    ClearDrawScreen(nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartDrawingRuntime(directory_, kScreenW, kScreenH));
   }
   void TearDown() override {
-    LibraryEnd();
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
+    EndDrawingRuntime();
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
 
@@ -198,8 +187,4 @@ class DrawFixture : public ::testing::Test {
       }
     }
   }
-
-  bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
-
-  ScratchDirectory directory_;
 };

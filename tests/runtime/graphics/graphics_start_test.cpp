@@ -23,7 +23,7 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/softrender/memimg.h"
-#include "tests/runtime/core/core_test_support.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -31,23 +31,15 @@ namespace {
 // with both vertex-processing kinds).
 constexpr int kFailEveryAttempt = 16;
 
-class GraphicsStart : public ::testing::Test {
+class GraphicsStart : public RuntimeLogTest {
  protected:
   void SetUp() override {
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
+    PrepareWindowedRuntime(directory_);
     ASSERT_EQ(0, SetGraphMode(1024, 600, 16, 60));
     blocksBefore_ = MemLiveBlockCount();
   }
-  void TearDown() override {
-    LibraryEnd();
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
-  }
-  bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
+  void TearDown() override { EndDrawingRuntime(); }
 
-  ScratchDirectory directory_;
   int64_t blocksBefore_ = 0;
 };
 

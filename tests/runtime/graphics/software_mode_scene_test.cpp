@@ -55,13 +55,11 @@ std::vector<uint8_t> KeyedPng() {
   return EncodePng(spec);
 }
 
-class SoftwareModeScene : public ::testing::Test {
+class SoftwareModeScene : public RuntimeLogTest {
  protected:
   void SetUp() override { PlatformAddSdlEventListener(SwallowFocusEvents, nullptr); }
   void TearDown() override {
-    LibraryEnd();
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
+    EndDrawingRuntime();
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
 
@@ -70,16 +68,8 @@ class SoftwareModeScene : public ::testing::Test {
   std::vector<uint32_t> DrawScene(bool software) {
     std::vector<uint32_t> out;
     if (software) PlatformD3d9FailDeviceCreations(kFailEveryAttempt);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
-    EXPECT_EQ(0, SetGraphMode(kW, kH, 32, 60));
-    EXPECT_EQ(0, LibraryInit()) << directory_.ReadLog();
+    StartDrawingRuntime(directory_, kW, kH);
     EXPECT_EQ(software ? 0 : 1, IsHardwareMode());
-    SetDrawScreen(kDrawScreenBack);
-    SetBackgroundColor(100, 150, 200);
-    SetTransColor(255, 0, 255);
-    ClearDrawScreen(nullptr);
     const std::vector<uint8_t> spritePng = SpritePng();
     const std::vector<uint8_t> keyedPng = KeyedPng();
     const int sprite = CreateGraphFromMem(spritePng.data(), static_cast<int>(spritePng.size()), nullptr, 0);
@@ -143,8 +133,6 @@ class SoftwareModeScene : public ::testing::Test {
     }
     return most;
   }
-
-  ScratchDirectory directory_;
 };
 
 TEST_F(SoftwareModeScene, SoftwareScreenLooksLikeTheDevice) {

@@ -21,7 +21,7 @@
 #include "runtime/core/message_pump.h"
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace input_test {
 

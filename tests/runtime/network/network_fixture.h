@@ -24,7 +24,8 @@
 #include "runtime/core/platform_functions.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/network/network_system.h"
-#include "tests/support/scratch_directory.h"
+#include "tests/support/runtime_log.h"
+#include "tests/support/test_runtime.h"
 
 // Long enough for any loaded machine; what is due arrives within
 // milliseconds.
@@ -73,27 +74,20 @@ inline int BoundPort(int handle) {
 // Networking without the rest of the runtime: the platform functions and
 // the log only. The socket window then has no parent and the test's thread
 // serves it, as the main thread would.
-class NetworkTest : public ::testing::Test {
+class NetworkTest : public RuntimeLogTest {
  protected:
   void SetUp() override {
     PlatformResetSocketFaults();
     // A runtime that an earlier test ended leaves its window-closed flag,
     // which would keep networking from starting.
     WindowState.closePostedFlag = 0;
-    LoadPlatformFunctions();
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    StartLog();
+    StartLogIn(directory_);
   }
   void TearDown() override {
     TerminateNetWork();
     FreePlatformFunctions();
     PlatformResetSocketFaults();
   }
-  std::string Log() const { return directory_.ReadLog(); }
-  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
-
-  ScratchDirectory directory_;
 };
 
 // The whole runtime, windowed and running while inactive: socket events
@@ -102,11 +96,9 @@ class RuntimeNetworkTest : public NetworkTest {
  protected:
   void SetUp() override {
     PlatformResetSocketFaults();
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
     SetMainScreenSize(0, 0);
     SetAlwaysRunFlag(1);
-    ChangeWindowMode(1);
+    PrepareWindowedRuntime(directory_);
     blocksBeforeStart_ = MemLiveBlockCount();
     ASSERT_EQ(LibraryInit(), 0);
   }

@@ -22,8 +22,7 @@
 #include "runtime/image/image_api.h"
 #include "runtime/shader/shader_pack.h"
 #include "runtime/shader/shader_state.h"
-#include "tests/runtime/core/core_test_support.h"
-#include "tests/runtime/core/runtime_fixture.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/picture_encode.h"
 
 constexpr int kShaderScreenW = 256;
@@ -67,34 +66,22 @@ inline bool SaveScreenshot(const std::string& name, const std::vector<uint32_t>&
   return !png.empty() && out.good();
 }
 
-class ShaderRuntimeFixture : public ::testing::Test {
+class ShaderRuntimeFixture : public RuntimeLogTest {
  protected:
   void SetUp() override {
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
-    ChangeWindowMode(1);
     BeforeStart();
-    ASSERT_EQ(0, SetGraphMode(kShaderScreenW, kShaderScreenH, 32, 60));
-    ASSERT_EQ(0, LibraryInit()) << directory_.ReadLog();
-    ASSERT_EQ(0, SetDrawScreen(kDrawScreenBack));
-    SetBackgroundColor(100, 150, 200);
-    SetTransColor(255, 0, 255);
-    ClearDrawScreen(nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartDrawingRuntime(directory_, kShaderScreenW, kShaderScreenH));
   }
   void TearDown() override {
-    LibraryEnd();
+    EndDrawingRuntime();
     SetShaderPackForTest(nullptr);
     SetFilterSoftwareRoadForTest(0);
     DrawSettings.create.maxTextureSize = 0;
-    PlatformD3d9ResetFaults();
-    SetGraphMode(640, 480, 16, 60);
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
   // Runs before the runtime starts.
   virtual void BeforeStart() {}
-
-  bool Logged(const char* text) const { return directory_.ReadLog().find(text) != std::string::npos; }
 
   // A graphic's (or with -1 the back buffer's) pixels as 0xAARRGGBB; a
   // graphic of several textures is read texture by texture. Empty when a
@@ -131,6 +118,4 @@ class ShaderRuntimeFixture : public ::testing::Test {
     const std::vector<uint8_t> png = PictureAsPng(picture, alpha);
     return CreateGraphFromMem(png.data(), static_cast<int>(png.size()), nullptr, 0);
   }
-
-  ScratchDirectory directory_;
 };

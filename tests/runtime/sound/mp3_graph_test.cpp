@@ -9,8 +9,8 @@
 #include "runtime/core/platform_functions.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/mem_reader_filter.h"
-#include "tests/runtime/core/core_test_support.h"
 #include "tests/runtime/sound/convert_fixture.h"
+#include "tests/support/runtime_log.h"
 #include "tests/support/mp3_encode.h"
 
 namespace sound_test {

@@ -22,7 +22,8 @@
 #include "runtime/sound/sound_api.h"
 #include "runtime/sound/sound_device.h"
 #include "runtime/sound/sound_handle.h"
-#include "tests/runtime/core/core_test_support.h"
+#include "tests/support/runtime_log.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/sound_data.h"
 
 namespace sound_test {

@@ -1,33 +1,17 @@
-// Helpers of the runtime core tests: the log started in a scratch directory,
-// and reading back what the runtime wrote there.
-#pragma once
+#include "tests/support/runtime_log.h"
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
+#include "runtime/core/core_api.h"
 #include "runtime/core/log.h"
 #include "runtime/core/platform_functions.h"
-#include "tests/support/scratch_directory.h"
 
-// Starts the log in a scratch directory without starting the runtime: the
-// timer library is loaded, the log is switched on and recreated empty.
-inline void StartLogIn(const ScratchDirectory& directory) {
+void StartLogIn(const ScratchDirectory& directory) {
   LoadPlatformFunctions();
   SetOutputLogFileFlag(1);
   SetLogDirectory(directory.DosPath().c_str());
   StartLog();
 }
 
-// The log with every time stamp ("123:" at the start of a line) turned into
-// "T:", and the stamps themselves in order.
-inline std::string MaskStamps(const std::string& log, std::vector<int>* stamps = nullptr) {
+std::string MaskStamps(const std::string& log, std::vector<int>* stamps) {
   std::string masked;
   size_t i = 0;
   while (i < log.size()) {
@@ -45,8 +29,7 @@ inline std::string MaskStamps(const std::string& log, std::vector<int>* stamps =
   return masked;
 }
 
-// The log lines without their time stamps ("123:" is dropped), split at CR LF.
-inline std::vector<std::string> LogLinesWithoutStamps(const std::string& log) {
+std::vector<std::string> LogLinesWithoutStamps(const std::string& log) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < log.size()) {

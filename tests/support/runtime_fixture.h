@@ -3,12 +3,10 @@
 //
 // Test programs run side by side on one display, and their windows take the
 // focus from each other; the display's focus news is kept from the window
-// service here, so that a window is active or not only as a test makes it;
-// a focus event that a test pushes itself carries kTestFocusEventMark in its
-// second data word and goes through.
+// service here (SwallowFocusEvents), so that a window is active or not only
+// as a test makes it.
 #pragma once
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,34 +17,20 @@
 #include "runtime/core/main_window.h"
 #include "runtime/core/startup.h"
 #include "runtime/graphics/screen_mode.h"
-#include "tests/runtime/core/core_test_support.h"
 #include "tests/support/display_focus.h"
+#include "tests/support/runtime_log.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/test_runtime.h"
 
-inline void SwallowFocusEvents(const SDL_Event& event, void*) {
-  if (event.type != SDL_WINDOWEVENT || event.window.data2 == kTestFocusEventMark) return;
-  switch (event.window.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-    case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-      PlatformClaimCurrentSdlEvent();
-      break;
-    default:
-      break;
-  }
-}
-
-class RuntimeTest : public ::testing::Test {
+class RuntimeTest : public RuntimeLogTest {
  protected:
   void SetUp() override {
     PlatformAddSdlEventListener(SwallowFocusEvents, nullptr);
     PlatformSetCreateWindowFailure(false);
-    SetOutputLogFileFlag(1);
-    SetLogDirectory(directory_.DosPath().c_str());
     SetMainScreenSize(0, 0);
     SetAutoEmulation320x240Flag(0);
     SetAlwaysRunFlag(0);
-    ChangeWindowMode(1);
+    PrepareWindowedRuntime(directory_);
     // Each test chooses its own caption and so its own class name.
     WindowState.className[0] = '\0';
     WindowState.caption[0] = '\0';
@@ -56,8 +40,6 @@ class RuntimeTest : public ::testing::Test {
     SetAlwaysRunFlag(0);
     PlatformRemoveSdlEventListener(SwallowFocusEvents, nullptr);
   }
-  std::string Log() const { return directory_.ReadLog(); }
-  bool Logged(const char* text) const { return Log().find(text) != std::string::npos; }
   // Dispatches whatever the window service queued during start-up.
   static void DrainQueue() {
     MSG message;
@@ -66,6 +48,4 @@ class RuntimeTest : public ::testing::Test {
       DispatchMessageA(&message);
     }
   }
-
-  ScratchDirectory directory_;
 };
