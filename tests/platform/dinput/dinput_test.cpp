@@ -14,6 +14,7 @@
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/window.h"
 #include "tests/support/display_focus.h"
+#include "tests/support/virtual_joypad.h"
 
 namespace {
 
@@ -298,27 +299,10 @@ TEST_F(DirectInputTest, MisuseIsRefused) {
 }
 
 // Joypads: the attached ones, as an SDL2 virtual joystick stands in for one.
-struct Rumble {
-  Uint16 strong = 0;
-  Uint16 weak = 0;
-  int calls = 0;
-};
-
-int RecordRumble(void* user, Uint16 strong, Uint16 weak) {
-  auto* r = static_cast<Rumble*>(user);
-  r->strong = strong;
-  r->weak = weak;
-  ++r->calls;
-  return 0;
-}
-
 BOOL CALLBACK CollectDevice(LPCDIDEVICEINSTANCEA instance, LPVOID context) {
   static_cast<std::vector<DIDEVICEINSTANCEA>*>(context)->push_back(*instance);
   return DIENUM_CONTINUE;
 }
-
-// The joypad tests count on no real pad being attached, as on CI.
-bool RealPadsAttached() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0; }
 
 TEST_F(DirectInputTest, WithoutJoypadsEnumerationFindsOnlyMouseAndKeyboard) {
   if (RealPadsAttached()) GTEST_SKIP() << "a joypad is attached";
@@ -333,21 +317,9 @@ TEST_F(DirectInputTest, WithoutJoypadsEnumerationFindsOnlyMouseAndKeyboard) {
 
 TEST_F(DirectInputTest, JoypadAxesButtonsHatAndRumble) {
   if (RealPadsAttached()) GTEST_SKIP() << "a joypad is attached";
-  Rumble rumble;
-  SDL_VirtualJoystickDesc desc = {};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = 6;
-  desc.nbuttons = 12;
-  desc.nhats = 1;
-  desc.name = "Test Pad";
-  desc.userdata = &rumble;
-  desc.Rumble = RecordRumble;
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
-  int index = SDL_JoystickAttachVirtualEx(&desc);
-  ASSERT_GE(index, 0) << SDL_GetError();
-  SDL_Joystick* virtualPad = SDL_JoystickOpen(index);
-  ASSERT_NE(virtualPad, nullptr);
+  VirtualJoypad virtualPad;
+  ASSERT_TRUE(virtualPad.Attach()) << SDL_GetError();
+  const PadRumble& rumble = virtualPad.rumble();
 
   std::vector<DIDEVICEINSTANCEA> pads;
   ASSERT_EQ(input_->EnumDevices(DI8DEVCLASS_GAMECTRL, CollectDevice, &pads, DIEDFL_ATTACHEDONLY), DI_OK);
@@ -383,16 +355,16 @@ TEST_F(DirectInputTest, JoypadAxesButtonsHatAndRumble) {
       {0, 0, 0, 0}, {32767, -32768, 1000, -1000}, {8000, 16384, 0, 500}, {-32768, 32767, -1000, 1000},
   };
   for (const Reading& r : readings) {
-    SDL_JoystickSetVirtualAxis(virtualPad, 0, r.x);
-    SDL_JoystickSetVirtualAxis(virtualPad, 1, r.y);
+    SDL_JoystickSetVirtualAxis(virtualPad.joystick(), 0, r.x);
+    SDL_JoystickSetVirtualAxis(virtualPad.joystick(), 1, r.y);
     ASSERT_EQ(pad->Poll(), DI_OK);
     DIJOYSTATE state;
     ASSERT_EQ(pad->GetDeviceState(sizeof(state), &state), DI_OK);
     EXPECT_EQ(state.lX, r.expectX) << r.x;
     EXPECT_EQ(state.lY, r.expectY) << r.y;
   }
-  SDL_JoystickSetVirtualButton(virtualPad, 3, SDL_PRESSED);
-  SDL_JoystickSetVirtualHat(virtualPad, 0, SDL_HAT_RIGHT);
+  SDL_JoystickSetVirtualButton(virtualPad.joystick(), 3, SDL_PRESSED);
+  SDL_JoystickSetVirtualHat(virtualPad.joystick(), 0, SDL_HAT_RIGHT);
   ASSERT_EQ(pad->Poll(), DI_OK);
   DIJOYSTATE state;
   ASSERT_EQ(pad->GetDeviceState(sizeof(state), &state), DI_OK);
@@ -451,8 +423,7 @@ TEST_F(DirectInputTest, JoypadAxesButtonsHatAndRumble) {
   // A pad that goes away is lost to its device.
   IDirectInputDevice8A* gone = MakeDevice(pads[0].guidInstance, &c_dfDIJoystick, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
   ASSERT_EQ(gone->Acquire(), DI_OK);
-  SDL_JoystickClose(virtualPad);
-  SDL_JoystickDetachVirtual(index);
+  virtualPad.Detach();
   EXPECT_EQ(gone->Poll(), DIERR_INPUTLOST);
   gone->Release();
 }
@@ -469,17 +440,14 @@ TEST(MultimediaJoystick, CountsAndReadsTheAttachedPads) {
   EXPECT_EQ(joyGetDevCapsA(16, &caps, sizeof(caps)), JOYERR_PARMS);
   EXPECT_EQ(joyGetDevCapsA(0, &caps, 8), MMSYSERR_INVALPARAM);
 
-  SDL_VirtualJoystickDesc desc = {};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = 4;
-  desc.nbuttons = 6;
-  desc.nhats = 1;
-  desc.name = "Stick";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
-  int index = SDL_JoystickAttachVirtualEx(&desc);
-  ASSERT_GE(index, 0);
-  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  VirtualJoypad pad;
+  VirtualJoypad::Shape shape;
+  shape.axes = 4;
+  shape.buttons = 6;
+  shape.name = "Stick";
+  shape.rumble = false;
+  ASSERT_TRUE(pad.Attach(shape)) << SDL_GetError();
+  SDL_Joystick* stick = pad.joystick();
 
   ASSERT_EQ(joyGetDevCapsA(0, &caps, sizeof(caps)), JOYERR_NOERROR);
   EXPECT_STREQ(caps.szPname, "Stick");
@@ -503,8 +471,7 @@ TEST(MultimediaJoystick, CountsAndReadsTheAttachedPads) {
   EXPECT_EQ(info.dwButtonNumber, 2u);
   EXPECT_EQ(info.dwPOV, JOY_POVBACKWARD);
 
-  SDL_JoystickClose(stick);
-  SDL_JoystickDetachVirtual(index);
+  pad.Detach();
   EXPECT_EQ(joyGetPosEx(0, &info), JOYERR_UNPLUGGED);
 }
 

@@ -8,23 +8,9 @@
 #include "runtime/core/timer.h"
 #include "runtime/runtime.h"
 #include "tests/runtime/input/input_fixture.h"
+#include "tests/support/virtual_joypad.h"
 
 namespace {
-
-struct Rumble {
-  std::atomic<int> strong{0};
-  std::atomic<int> weak{0};
-};
-
-int RecordRumble(void* user, Uint16 strong, Uint16 weak) {
-  auto* r = static_cast<Rumble*>(user);
-  r->strong = strong;
-  r->weak = weak;
-  return 0;
-}
-
-// The pad tests count on no real pad being attached, as on CI.
-bool RealPadsAttached() { return SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0 && SDL_NumJoysticks() > 0; }
 
 // One SDL2 virtual game controller with rumble, attached before the runtime
 // starts so that start-up finds it.
@@ -36,39 +22,24 @@ class JoypadTest : public InputTest {
     // display's keyboard focus, which test programs side by side take from
     // each other; the runtime's own idea of the foreground is what counts.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    SDL_VirtualJoystickDesc desc = {};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = 6;
-    desc.nbuttons = 12;
-    desc.nhats = 1;
-    desc.name = "Test Pad";
-    desc.userdata = &rumble_;
-    desc.Rumble = RecordRumble;
-    index_ = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index_, 0) << SDL_GetError();
-    pad_ = SDL_JoystickOpen(index_);
-    ASSERT_NE(pad_, nullptr);
+    ASSERT_TRUE(pad_.Attach()) << SDL_GetError();
   }
   void TearDown() override {
     InputTest::TearDown();
-    if (pad_ != nullptr) SDL_JoystickClose(pad_);
-    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    pad_.Detach();
     SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
   }
 
   // Pumps until the motors read as asked, for at most two seconds.
   bool WaitForRumble(int strong, int weak) {
     for (int i = 0; i < 200; ++i) {
-      if (rumble_.strong == strong && rumble_.weak == weak) return true;
+      if (pad_.rumble().strong == strong && pad_.rumble().weak == weak) return true;
       Pump();
     }
     return false;
   }
 
-  Rumble rumble_;
-  int index_ = -1;
-  SDL_Joystick* pad_ = nullptr;
+  VirtualJoypad pad_;
 };
 
 TEST_F(JoypadTest, AxesButtonsHatAndAssignedKeys) {
@@ -93,31 +64,31 @@ TEST_F(JoypadTest, AxesButtonsHatAndAssignedKeys) {
       {8000, -16384, kPadUp, 0, -231},
   };
   for (const Case& c : cases) {
-    SDL_JoystickSetVirtualAxis(pad_, 0, c.x);
-    SDL_JoystickSetVirtualAxis(pad_, 1, c.y);
+    SDL_JoystickSetVirtualAxis(pad_.joystick(), 0, c.x);
+    SDL_JoystickSetVirtualAxis(pad_.joystick(), 1, c.y);
     EXPECT_EQ(GetJoypadState(1), c.bits) << c.x << "," << c.y;
     int x = -1, y = -1;
     ASSERT_EQ(GetJoypadStick(1, 0, &x, &y), 0);
     EXPECT_EQ(x, c.stickX);
     EXPECT_EQ(y, c.stickY);
   }
-  SDL_JoystickSetVirtualAxis(pad_, 0, 0);
-  SDL_JoystickSetVirtualAxis(pad_, 1, 0);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 0, 0);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 1, 0);
   // The right stick is the third and fourth axes.
-  SDL_JoystickSetVirtualAxis(pad_, 2, 32767);
-  SDL_JoystickSetVirtualAxis(pad_, 3, -32768);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 2, 32767);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 3, -32768);
   int x = 0, y = 0;
   ASSERT_EQ(GetJoypadStick(1, 1, &x, &y), 0);
   EXPECT_EQ(x, 1000);
   EXPECT_EQ(y, -1000);
 
-  SDL_JoystickSetVirtualButton(pad_, 0, SDL_PRESSED);
-  SDL_JoystickSetVirtualButton(pad_, 3, SDL_PRESSED);
-  SDL_JoystickSetVirtualHat(pad_, 0, SDL_HAT_RIGHTUP);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 0, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 3, SDL_PRESSED);
+  SDL_JoystickSetVirtualHat(pad_.joystick(), 0, SDL_HAT_RIGHTUP);
   EXPECT_EQ(GetJoypadState(1), kPadRight | kPadUp | (1 << kPadButtonShift) | (1 << (kPadButtonShift + 3)));
-  SDL_JoystickSetVirtualButton(pad_, 0, SDL_RELEASED);
-  SDL_JoystickSetVirtualButton(pad_, 3, SDL_RELEASED);
-  SDL_JoystickSetVirtualHat(pad_, 0, SDL_HAT_CENTERED);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 0, SDL_RELEASED);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 3, SDL_RELEASED);
+  SDL_JoystickSetVirtualHat(pad_.joystick(), 0, SDL_HAT_CENTERED);
   EXPECT_EQ(GetJoypadState(1), 0);
 
   // Pad 1 with the keyboard: the arrows (or numeric pad) and Z X C ... as
@@ -138,9 +109,9 @@ TEST_F(JoypadTest, AxesButtonsHatAndAssignedKeys) {
 TEST_F(JoypadTest, VibrationPowerTimeAndStop) {
   // Above half power the sine joins the constant force.
   ASSERT_EQ(StartJoypadVibration(1, 10000, -1), 0);
-  EXPECT_TRUE(WaitForRumble(0xFFFF, 0xFFFF)) << rumble_.strong << " " << rumble_.weak;
+  EXPECT_TRUE(WaitForRumble(0xFFFF, 0xFFFF)) << pad_.rumble().strong << " " << pad_.rumble().weak;
   ASSERT_EQ(StartJoypadVibration(1, 4000, -1), 0);
-  EXPECT_TRUE(WaitForRumble(0xFFFF, 0)) << rumble_.strong << " " << rumble_.weak;
+  EXPECT_TRUE(WaitForRumble(0xFFFF, 0)) << pad_.rumble().strong << " " << pad_.rumble().weak;
   // The keyboard bit of the code is ignored.
   ASSERT_EQ(StopJoypadVibration(1 | kInputKeyboardBit), 0);
   EXPECT_TRUE(WaitForRumble(0, 0));
@@ -179,9 +150,9 @@ TEST_F(JoypadTest, VibrationFollowsActivation) {
   EXPECT_TRUE(WaitForRumble(0xFFFF, 0));
   StopJoypadVibration(1);
   // The pad, held exclusively again, reads again.
-  SDL_JoystickSetVirtualButton(pad_, 0, SDL_PRESSED);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 0, SDL_PRESSED);
   EXPECT_EQ(GetJoypadState(1), 1 << kPadButtonShift);
-  SDL_JoystickSetVirtualButton(pad_, 0, SDL_RELEASED);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 0, SDL_RELEASED);
   EXPECT_EQ(GetJoypadState(1), 0);
 }
 
@@ -220,14 +191,14 @@ TEST_F(WinmmJoypadTest, CountedAndReadThroughTheMultimediaCalls) {
   char product[MAX_PATH];
   ASSERT_EQ(GetJoypadNames(1, nullptr, product), 0);
   EXPECT_STREQ(product, "Test Pad");
-  SDL_JoystickSetVirtualAxis(pad_, 0, -32768);
-  SDL_JoystickSetVirtualButton(pad_, 1, SDL_PRESSED);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 0, -32768);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 1, SDL_PRESSED);
   EXPECT_EQ(GetJoypadState(1), kPadLeft | (1 << (kPadButtonShift + 1)));
-  SDL_JoystickSetVirtualAxis(pad_, 0, 0);
-  SDL_JoystickSetVirtualButton(pad_, 1, SDL_RELEASED);
+  SDL_JoystickSetVirtualAxis(pad_.joystick(), 0, 0);
+  SDL_JoystickSetVirtualButton(pad_.joystick(), 1, SDL_RELEASED);
   EXPECT_EQ(GetJoypadState(1), 0);
   EXPECT_EQ(StartJoypadVibration(1, 10000, -1), 0);  // no vibration here
-  EXPECT_EQ(rumble_.strong, 0);
+  EXPECT_EQ(pad_.rumble().strong, 0);
 }
 
 }  // namespace
