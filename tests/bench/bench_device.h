@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/display/window_link.h"
+#include "tests/support/present_parameters.h"
 
 struct BenchDevice {
   HWND handle = nullptr;
@@ -33,15 +34,7 @@ inline BenchDevice OpenBenchDevice(HWND handle, const char* title, int width, in
   if (bench.window == nullptr) return bench;
   PlatformSetTestDrawingWindow(handle, bench.window);
   bench.d3d = Direct3DCreate9(D3D_SDK_VERSION);
-  D3DPRESENT_PARAMETERS p{};
-  p.BackBufferWidth = width;
-  p.BackBufferHeight = height;
-  p.BackBufferFormat = format;
-  p.BackBufferCount = 1;
-  p.SwapEffect = D3DSWAPEFFECT_COPY;
-  p.hDeviceWindow = handle;
-  p.Windowed = TRUE;
-  p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  D3DPRESENT_PARAMETERS p = WindowedPresentParameters(handle, format, width, height);
   if (bench.d3d == nullptr ||
       bench.d3d->CreateDevice(0, D3DDEVTYPE_HAL, handle, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &bench.device) !=
           D3D_OK) {

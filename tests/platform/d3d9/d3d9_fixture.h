@@ -10,6 +10,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "platform/display/window_link.h"
+#include "tests/support/present_parameters.h"
 
 inline const HWND kTestWindow = reinterpret_cast<HWND>(0xD3D9);
 
@@ -30,17 +31,7 @@ class D3d9Fixture : public ::testing::Test {
   }
 
   D3DPRESENT_PARAMETERS Params(D3DFORMAT format, UINT width, UINT height) {
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = width;
-    p.BackBufferHeight = height;
-    p.BackBufferFormat = format;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = kTestWindow;
-    p.Windowed = TRUE;
-    p.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    p.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    return p;
+    return WindowedPresentParameters(kTestWindow, format, width, height, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER);
   }
 
   // A window of the given client size and a device on it.
