@@ -126,4 +126,50 @@ inline Bytes Dds(const DdsHeader& h, const Bytes& data) {
   return b;
 }
 
+// The header with a chain of `levels` mip levels: the level count's flag
+// and the caps of a mip-mapped texture.
+inline DdsHeader WithMipLevels(DdsHeader h, uint32_t levels) {
+  h.flags |= 0x20000;
+  h.caps = 0x401008;
+  h.mipCount = levels;
+  return h;
+}
+
+// 16-bit pixels of 5-6-5 bits, in rows `pitch` bytes apart.
+inline DdsHeader Rgb565Header(uint32_t width, uint32_t height, uint32_t pitch) {
+  DdsHeader h;
+  h.pixelFlags = 0x40;
+  h.rgbBits = 16;
+  h.masks[0] = 0xF800;
+  h.masks[1] = 0x07E0;
+  h.masks[2] = 0x001F;
+  h.flags |= 0x8;
+  h.width = width;
+  h.height = height;
+  h.pitch = pitch;
+  return h;
+}
+
+// Colour-mapped pixels of 8 bits (type 1, or 9 run-length packed) over a
+// map of `length` entries of `entryBits` bits from entry `first`.
+inline TgaHeader ColourMappedHeader(uint8_t type, uint16_t first, uint16_t length, uint8_t entryBits) {
+  TgaHeader h;
+  h.type = type;
+  h.firstEntry = first;
+  h.mapLength = length;
+  h.entryBits = entryBits;
+  h.depth = 8;
+  return h;
+}
+
+// A 3 x 2 run-length picture (type 10) with the footer: a packet of four
+// pixels (7, 8, 9), then a raw packet of two, (1, 2, 3) and (4, 5, 6).
+inline Bytes TgaRunLengthPicture() {
+  TgaHeader h;
+  h.type = 10;
+  h.width = 3;
+  h.height = 2;
+  return Tga(h, {0x83, 7, 8, 9, 0x01, 1, 2, 3, 4, 5, 6}, true);
+}
+
 }  // namespace fixtures

@@ -93,17 +93,16 @@ TEST(TgaLoader, TrueColourOrientation) {
 
 TEST(TgaLoader, RunLengthPacketsAndColourMaps) {
   // 0x83 and one pixel: four equal pixels; then a raw packet of two.
-  TgaHeader h;
-  h.type = 10;
-  h.width = 3;
-  h.height = 2;
   Loaded rle;
-  RunLoader(LoadTgaImage, Tga(h, {0x83, 7, 8, 9, 0x01, 1, 2, 3, 4, 5, 6}, true), &rle);
+  RunLoader(LoadTgaImage, TgaRunLengthPicture(), &rle);
   ASSERT_EQ(rle.result, 0);
   EXPECT_EQ(Bytes(rle.Row(0), rle.Row(0) + 9), (Bytes{7, 8, 9, 7, 8, 9, 7, 8, 9}));
   EXPECT_EQ(Bytes(rle.Row(1), rle.Row(1) + 9), (Bytes{7, 8, 9, 1, 2, 3, 4, 5, 6}));
 
   // A run longer than the picture is cut at its last pixel.
+  TgaHeader h;
+  h.type = 10;
+  h.width = 3;
   h.height = 1;
   Loaded longRun;
   RunLoader(LoadTgaImage, Tga(h, {0xFF, 1, 2, 3}), &longRun);
@@ -111,11 +110,7 @@ TEST(TgaLoader, RunLengthPacketsAndColourMaps) {
   EXPECT_EQ(longRun.Row(0)[8], 3);
 
   // Type 9 with a 24-bit map: index 5 becomes entry 5's bytes.
-  TgaHeader mapped;
-  mapped.type = 9;
-  mapped.mapLength = 6;
-  mapped.entryBits = 24;
-  mapped.depth = 8;
+  TgaHeader mapped = ColourMappedHeader(9, 0, 6, 24);
   mapped.width = 2;
   Bytes map;
   for (int i = 0; i < 6; ++i) PutBytes(map, {static_cast<uint8_t>(i), static_cast<uint8_t>(10 * i), 0xAB});
@@ -129,12 +124,7 @@ TEST(TgaLoader, RunLengthPacketsAndColourMaps) {
 
   // Type 1 with a map that starts at entry 250 and runs past the 256 the map
   // holds: the entries that fit are kept, indices outside stay black.
-  TgaHeader plainMap;
-  plainMap.type = 1;
-  plainMap.firstEntry = 250;
-  plainMap.mapLength = 10;
-  plainMap.entryBits = 16;
-  plainMap.depth = 8;
+  TgaHeader plainMap = ColourMappedHeader(1, 250, 10, 16);
   plainMap.width = 3;
   Bytes entries;
   for (int i = 0; i < 10; ++i) Put16(entries, 0x1000 + i);
@@ -194,9 +184,7 @@ TEST(DdsLoader, BlockFormatsAndMipLevels) {
   DdsHeader h;
   h.fourCc = Code("DXT1");
   h.width = h.height = 256;
-  h.flags |= 0x20000;
-  h.caps = 0x401008;
-  h.mipCount = 9;
+  h = WithMipLevels(h, 9);
   const int total = 32768 + 8192 + 2048 + 512 + 128 + 32 + 8 + 8 + 8;
   Bytes data(total, 0x11);
   data[total - 1] = 0x99;
@@ -248,18 +236,7 @@ TEST(DdsLoader, MaskFormats) {
   EXPECT_EQ(GetPixelBaseImageARGB8(&a.image, 1, 0), 0x08070605u);
 
   // RGB masks with a row pitch from the header, and two mip levels.
-  DdsHeader rgb;
-  rgb.pixelFlags = 0x40;
-  rgb.rgbBits = 16;
-  rgb.masks[0] = 0xF800;
-  rgb.masks[1] = 0x07E0;
-  rgb.masks[2] = 0x001F;
-  rgb.flags |= 0x8 | 0x20000;
-  rgb.caps = 0x401008;
-  rgb.mipCount = 2;
-  rgb.width = 2;
-  rgb.height = 2;
-  rgb.pitch = 6;
+  const DdsHeader rgb = WithMipLevels(Rgb565Header(2, 2, 6), 2);
   // Level sizes 12 and 12 / 4.
   Bytes data = {0x00, 0xF8, 0x1F, 0x00, 0xEE, 0xEE, 0xE0, 0x07, 0, 0, 0xEE, 0xEE, 0x34, 0x12, 0x56};
   Loaded r;
@@ -292,10 +269,7 @@ TEST(DdsLoader, MalformedInput) {
   shortPitch.masks[0] = 0xFF0000;
   shortPitch.flags |= 0x8;
   shortPitch.pitch = 8;
-  DdsHeader manyLevels = dxt;
-  manyLevels.flags |= 0x20000;
-  manyLevels.caps = 0x401008;
-  manyLevels.mipCount = 0xFFFFFFFF;
+  const DdsHeader manyLevels = WithMipLevels(dxt, 0xFFFFFFFF);
   DdsHeader zeroWidth = dxt;
   zeroWidth.width = 0;
   DdsHeader huge = dxt;
@@ -347,10 +321,7 @@ TEST(DdsLoader, RowsReadInBandsAreTheWholePicture) {
   padded.pitch = 9;
   padded.width = 2;
   padded.height = 3;
-  DdsHeader oneLevel = argb;  // a mip count of 1 is one level
-  oneLevel.flags |= 0x20000;
-  oneLevel.caps = 0x401008;
-  oneLevel.mipCount = 1;
+  const DdsHeader oneLevel = WithMipLevels(argb, 1);  // a mip count of 1 is one level
   for (const DdsHeader& h : {argb, padded, oneLevel}) {
     const size_t size = static_cast<size_t>(h.pitch != 0 ? h.pitch : h.width * 4) * h.height;
     Bytes data(size);
@@ -368,10 +339,7 @@ TEST(DdsLoader, RowsReadInBandsAreTheWholePicture) {
 
   DdsHeader dxt;
   dxt.fourCc = Code("DXT1");
-  DdsHeader chain = argb;
-  chain.flags |= 0x20000;
-  chain.caps = 0x401008;
-  chain.mipCount = 2;
+  const DdsHeader chain = WithMipLevels(argb, 2);
   struct Case {
     const char* name;
     Bytes bytes;

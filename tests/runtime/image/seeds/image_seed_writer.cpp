@@ -62,17 +62,8 @@ void TgaSeeds() {
   h16.depth = 16;
   h16.width = 2;
   Write("tga", "type2_16", Tga(h16, {0x1F, 0x80, 0xE0, 0x03}));
-  TgaHeader rle;
-  rle.type = 10;
-  rle.width = 3;
-  rle.height = 2;
-  Write("tga", "type10", Tga(rle, {0x83, 7, 8, 9, 0x01, 1, 2, 3, 4, 5, 6}, true));
-  TgaHeader mapped;
-  mapped.type = 1;
-  mapped.firstEntry = 2;
-  mapped.mapLength = 4;
-  mapped.entryBits = 24;
-  mapped.depth = 8;
+  Write("tga", "type10", TgaRunLengthPicture());
+  TgaHeader mapped = ColourMappedHeader(1, 2, 4, 24);
   mapped.width = 2;
   mapped.height = 2;
   Bytes body = Ramp(12, 21);
@@ -89,9 +80,7 @@ void DdsSeeds() {
   DdsHeader dxt1;
   dxt1.fourCc = Code("DXT1");
   dxt1.width = dxt1.height = 8;
-  dxt1.flags |= 0x20000;
-  dxt1.caps = 0x401008;
-  dxt1.mipCount = 4;
+  dxt1 = WithMipLevels(dxt1, 4);
   Write("dds", "dxt1_mips", Dds(dxt1, Ramp(32 + 8 + 8 + 8, 41)));
   for (const char* name : {"DXT2", "DXT3", "DXT4", "DXT5"}) {
     DdsHeader h;
@@ -103,19 +92,7 @@ void DdsSeeds() {
   argb.width = 2;
   argb.height = 2;
   Write("dds", "format21", Dds(argb, Ramp(16, 19)));
-  DdsHeader rgb;
-  rgb.pixelFlags = 0x40;
-  rgb.rgbBits = 16;
-  rgb.masks[0] = 0xF800;
-  rgb.masks[1] = 0x07E0;
-  rgb.masks[2] = 0x001F;
-  rgb.flags |= 0x8 | 0x20000;
-  rgb.caps = 0x401008;
-  rgb.mipCount = 2;
-  rgb.width = 2;
-  rgb.height = 2;
-  rgb.pitch = 6;
-  Write("dds", "rgb565_pitch_mips", Dds(rgb, Ramp(15, 9)));
+  Write("dds", "rgb565_pitch_mips", Dds(WithMipLevels(Rgb565Header(2, 2, 6), 2), Ramp(15, 9)));
 }
 
 void BgraSeeds() {
