@@ -11,7 +11,7 @@
 #include "application/scenes/scene_setting.h"
 #include "application/rules/spell_card_deck.h"
 #include "application/netplay/player_record.h"
-#include "tests/application/game/game_clicks.h"
+#include "tests/driver/game_clicks.h"
 #include "tests/driver/game_test.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/device_layer.h"
 #include "tests/application/game/cpu_game.h"
-#include "tests/application/game/game_clicks.h"
+#include "tests/driver/game_clicks.h"
 #include "tests/driver/game_test.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/dsound/audio_output.h"
 #include "platform/music/midi_file.h"
 #include "platform/music/midi_synth.h"
-#include "tests/platform/music/midi_fixture.h"
+#include "tests/support/midi_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/kernel/path_namespace.h"
 #include "platform/music/midi_synth.h"
 #include "platform/user/messages.h"
-#include "tests/platform/music/midi_fixture.h"
+#include "tests/support/midi_fixture.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "runtime/file/file_access.h"
 #include "runtime/file/plain_file.h"
-#include "tests/runtime/file/file_fixture.h"
+#include "tests/support/file_fixture.h"
 
 namespace {
 

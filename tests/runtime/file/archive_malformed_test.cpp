@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/file/archive_state.h"
-#include "tests/runtime/file/archive_fixture.h"
+#include "tests/support/archive_fixture.h"
 #include "tools/archiver/archive_scramble.h"
 
 namespace {

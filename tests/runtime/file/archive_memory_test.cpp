@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/file/archive_state.h"
-#include "tests/runtime/file/archive_fixture.h"
+#include "tests/support/archive_fixture.h"
 
 namespace {
 

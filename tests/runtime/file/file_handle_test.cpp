@@ -10,7 +10,7 @@
 #include "runtime/core/platform_functions.h"
 #include "runtime/core/thread.h"
 #include "runtime/file/file_access.h"
-#include "tests/runtime/file/file_fixture.h"
+#include "tests/support/file_fixture.h"
 
 namespace {
 

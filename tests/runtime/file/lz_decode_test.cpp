@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/file/lz_decode.h"
-#include "tests/runtime/file/archive_fixture.h"
+#include "tests/support/archive_fixture.h"
 #include "tools/archiver/lz_encode.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/file/file_fixture.h"
+#include "tests/support/file_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/lights.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The drawing calls on the software screen, when no device can be made.
 #include "runtime/graphics/draw_area.h"
 #include "runtime/softrender/memimg.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/image/image_api.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 #include "tools/archiver/archive_writer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/image/image_api.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 namespace {
 

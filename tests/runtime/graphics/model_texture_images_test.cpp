@@ -8,7 +8,7 @@
 
 #include "runtime/graphics/device_restore.h"
 #include "runtime/image/image_api.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/font/font_api.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 namespace {
 

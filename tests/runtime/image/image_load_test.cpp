@@ -6,9 +6,9 @@
 #include "runtime/core/debug_alloc.h"
 #include "runtime/file/archive_layer.h"
 #include "runtime/image/image_loader.h"
-#include "tests/runtime/file/file_fixture.h"
 #include "tests/runtime/image/loader_test_util.h"
 #include "tests/runtime/image/picture_fixtures.h"
+#include "tests/support/file_fixture.h"
 #include "tests/support/picture_encode.h"
 
 namespace {

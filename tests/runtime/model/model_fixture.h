@@ -27,7 +27,7 @@
 #include "runtime/model/model_buffers.h"
 #include "runtime/model/model_records.h"
 #include "runtime/model/model_system.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 struct PartSpec {
   uint16_t type;

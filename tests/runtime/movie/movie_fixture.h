@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/graphics/graph_handle.h"
-#include "tests/runtime/graphics/draw_fixture.h"
+#include "tests/support/draw_fixture.h"
 
 class MovieFixture : public DrawFixture {
  protected:

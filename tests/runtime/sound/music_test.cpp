@@ -4,8 +4,8 @@
 
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/music.h"
-#include "tests/platform/music/midi_fixture.h"
 #include "tests/runtime/sound/sound_fixture.h"
+#include "tests/support/midi_fixture.h"
 #include "tests/support/mp3_encode.h"
 
 namespace sound_test {

@@ -11,7 +11,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "runtime/file/file_api.h"
-#include "tests/runtime/file/archive_fixture.h"
+#include "tests/support/archive_fixture.h"
 #include "tests/support/scratch_directory.h"
 
 namespace file_test {

@@ -18,8 +18,8 @@
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
-#include "tests/support/runtime_fixture.h"
 #include "tests/support/picture_encode.h"
+#include "tests/support/runtime_fixture.h"
 
 constexpr int kScreenW = 64;
 constexpr int kScreenH = 48;

@@ -1,4 +1,4 @@
-// Archive fixtures for the file tests, made with the archive writer.
+// Archives made with the archive writer, for the tests that read them.
 #pragma once
 
 #include <cstdint>
