@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "application/framework/game_globals.h"
 #include "tests/driver/game_driver.h"
+#include "tests/support/screen_pixels.h"
 
 // One game runs for all the tests of a program (its start is the slow
 // part); each test begins on a fresh debug menu with no input held.
@@ -35,6 +37,12 @@ class GameTest : public ::testing::Test {
   static inline std::string startError_;
   GameDriver& driver_ = *shared_;
 };
+
+// A pixel of a screen the driver read back (StepAndReadScreen): the game's
+// whole screen, row by row.
+inline uint32_t ScreenPixel(const std::vector<uint32_t>& screen, int x, int y) {
+  return PixelAt(screen, kScreenWidth, x, y);
+}
 
 // A scene that records what the loop did to it and finishes when told.
 class ProbeScene : public CScene {

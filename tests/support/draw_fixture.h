@@ -20,6 +20,7 @@
 #include "runtime/graphics/screen_mode.h"
 #include "tests/support/picture_encode.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_pixels.h"
 
 constexpr int kScreenW = 64;
 constexpr int kScreenH = 48;
@@ -85,7 +86,7 @@ class DrawFixture : public RuntimeLogTest {
 
   // The draw screen as 0xRRGGBB, row by row.
   std::vector<uint32_t> Screen() { return ReadScreenArea(kScreenW, kScreenH); }
-  uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenW + x]; }
+  uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return PixelAt(screen, kScreenW, x, y); }
 
   // Keeps what was drawn as a PNG with the other tests' screenshots, to be
   // looked at.

@@ -244,7 +244,7 @@ TEST_F(GameTest, AnAnimationDrawsItsCellAndAnEffectItsWholePicture) {
   auto litIn = [&](int left, int top, int right, int bottom) {
     int lit = 0;
     for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) lit += screen[y * kScreenWidth + x] != 0 ? 1 : 0;
+      for (int x = left; x < right; ++x) lit += ScreenPixel(screen, x, y) != 0 ? 1 : 0;
     }
     return lit;
   };

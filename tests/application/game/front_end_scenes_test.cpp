@@ -25,8 +25,6 @@ int Count(const std::vector<uint32_t>& screen, uint32_t colour) {
   return n;
 }
 
-uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenWidth + x]; }
-
 TEST_F(GameTest, TheTitleLeadsToTheModeSelectInItsFrame148WithoutInput) {
   driver_.Switch(kSceneTitle);
   auto* title = dynamic_cast<CScene_Title*>(driver_.scene());
@@ -42,8 +40,8 @@ TEST_F(GameTest, TheTitleLeadsToTheModeSelectInItsFrame148WithoutInput) {
   ASSERT_EQ(screen.size(), static_cast<size_t>(kScreenWidth * kScreenHeight));
   ASSERT_TRUE(WriteScreenPng(ScreenshotPath("title.png"), screen, kScreenWidth, kScreenHeight));
   // White around the logos, the logos drawn at full strength.
-  EXPECT_EQ(At(screen, 5, 5), 0xFFFFFFu);
-  EXPECT_EQ(At(screen, 1018, 594), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(screen, 5, 5), 0xFFFFFFu);
+  EXPECT_EQ(ScreenPixel(screen, 1018, 594), 0xFFFFFFu);
   EXPECT_LT(Count(screen, 0xFFFFFFu), kScreenWidth * kScreenHeight - 10000);
 
   const int more = driver_.StepUntil([&] { return dynamic_cast<CScene_ModeSelect*>(driver_.scene()) != nullptr; },
@@ -110,7 +108,7 @@ TEST_F(GameTest, ModeSelectResetsTheSetUpAndTheNetworkStateAndDrawsItsMenu) {
   // Each band carries its label: the band's middle is not one colour.
   for (const CButton& b : scene->modeButtons) {
     std::vector<uint32_t> seen;
-    for (int x = b.x - 60; x <= b.x + 60; x += 2) seen.push_back(At(screen, x, b.y));
+    for (int x = b.x - 60; x <= b.x + 60; x += 2) seen.push_back(ScreenPixel(screen, x, b.y));
     std::sort(seen.begin(), seen.end());
     EXPECT_GT(std::unique(seen.begin(), seen.end()) - seen.begin(), 3) << b.x;
   }
@@ -198,7 +196,7 @@ TEST_F(GameTest, TheDebugMenuMovesItsCursorAndStartsTheChosenSceneAtOnce) {
   int white = 0, yellow = 0, grey = 0;
   for (int y = 0; y < 140; ++y) {
     for (int x = 0; x < 400; ++x) {
-      const uint32_t p = At(screen, x, y);
+      const uint32_t p = ScreenPixel(screen, x, y);
       white += (y < 30 && p == 0xFFFFFFu) ? 1 : 0;
       yellow += (y >= 64 && y < 80 && p == 0xFFFF00u) ? 1 : 0;
       grey += (y >= 48 && p == 0x808080u) ? 1 : 0;

@@ -25,8 +25,6 @@ void PlainDrawState() {
   DrawAlphaCache = 1.0f;
 }
 
-uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreenWidth + x]; }
-
 // The cells whose tiles carry the reach colour, as "x,y" in grid order.
 std::vector<std::string> Reach(const CBoard_Map& map) {
   std::vector<std::string> cells;
@@ -180,14 +178,14 @@ TEST_F(GameTest, BoardOpensWithSixPiecesOnTheDiagonalAndPlayerOneToMove) {
   ASSERT_TRUE(WriteScreenPng(ScreenshotPath("board_test.png"), screen, kScreenWidth, kScreenHeight));
   // Tile A1 in grey with its cursor outline in magenta, the column letter
   // above it in yellow, the turn text in light blue.
-  EXPECT_EQ(At(screen, 432 - 10, 70 + 10), 0x808080u);
-  EXPECT_EQ(At(screen, 432 - 20, 70), 0xFF00FFu);
+  EXPECT_EQ(ScreenPixel(screen, 432 - 10, 70 + 10), 0x808080u);
+  EXPECT_EQ(ScreenPixel(screen, 432 - 20, 70), 0xFF00FFu);
   int yellow = 0;
   int turn = 0;
   for (int y = 0; y < 40; ++y) {
     for (int x = 300; x < 480; ++x) {
-      yellow += At(screen, x, y + 10) == 0xFFFF00u ? 1 : 0;
-      turn += At(screen, x, y) == 0x8080FFu ? 1 : 0;
+      yellow += ScreenPixel(screen, x, y + 10) == 0xFFFF00u ? 1 : 0;
+      turn += ScreenPixel(screen, x, y) == 0x8080FFu ? 1 : 0;
     }
   }
   EXPECT_GT(yellow, 5);
@@ -216,7 +214,8 @@ TEST_F(GameTest, BoardPiecesWalkOverHeightsFightAndShareTheTurnsSteps) {
   // The reach colour on a tile it can end on and on an enemy's, none on a
   // tile of its own player's.
   const CBoard_MapParts& target = board->map.Tile(2, 5);
-  EXPECT_EQ(At(reach, static_cast<int>(target.screenX) - 15, static_cast<int>(target.screenY) + 15), 0xC4C4FFu);
+  EXPECT_EQ(ScreenPixel(reach, static_cast<int>(target.screenX) - 15, static_cast<int>(target.screenY) + 15),
+            0xC4C4FFu);
   EXPECT_TRUE(Reached(board->map, 3, 4));
   EXPECT_FALSE(Reached(board->map, 1, 2));
   driver_.TapKey(kKeySpace);
@@ -278,7 +277,7 @@ TEST_F(GameTest, BoardPiecesWalkOverHeightsFightAndShareTheTurnsSteps) {
   // No steps left: the count in red, and Space selects nothing.
   int red = 0;
   for (int y = 100; y < 116; ++y) {
-    for (int x = 5; x < 100; ++x) red += At(screen, x, y) == 0xFF0000u ? 1 : 0;
+    for (int x = 5; x < 100; ++x) red += ScreenPixel(screen, x, y) == 0xFF0000u ? 1 : 0;
   }
   EXPECT_GT(red, 20);
   CursorTo(driver_, board, 1, 2);

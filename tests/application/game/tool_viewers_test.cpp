@@ -30,7 +30,7 @@ void PlainDrawState() {
 int CountIn(const std::vector<uint32_t>& screen, int left, int top, int right, int bottom, uint32_t colour) {
   int n = 0;
   for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) n += screen[y * kScreenWidth + x] == colour ? 1 : 0;
+    for (int x = left; x < right; ++x) n += ScreenPixel(screen, x, y) == colour ? 1 : 0;
   }
   return n;
 }

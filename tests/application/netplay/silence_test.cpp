@@ -40,7 +40,7 @@ TEST_F(GameTest, AClientThatHearsNobodyReportsTheErrorAfterSixHundredFrames) {
   // The error's window is drawn over the scene from then on.
   const std::vector<uint32_t> screen = driver_.StepAndReadScreen();
   ASSERT_FALSE(screen.empty());
-  EXPECT_NE(screen[300 * kScreenWidth + 512], 0u);
+  EXPECT_NE(ScreenPixel(screen, 512, 300), 0u);
   ResetNetworkGlobals();
 }
 

@@ -22,8 +22,9 @@
 #include "runtime/image/image_api.h"
 #include "runtime/shader/shader_pack.h"
 #include "runtime/shader/shader_state.h"
-#include "tests/support/runtime_fixture.h"
 #include "tests/support/picture_encode.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_pixels.h"
 
 constexpr int kShaderScreenW = 256;
 constexpr int kShaderScreenH = 192;
@@ -33,7 +34,7 @@ struct TestPicture {
   int width;
   int height;
   std::vector<uint32_t> pixels;
-  uint32_t At(int x, int y) const { return pixels[y * width + x]; }
+  uint32_t At(int x, int y) const { return PixelAt(pixels, width, x, y); }
 };
 
 inline std::vector<uint8_t> PictureAsPng(const TestPicture& picture, bool alpha) {
@@ -52,18 +53,7 @@ inline std::vector<uint8_t> PictureAsPng(const TestPicture& picture, bool alpha)
 
 // Writes 0xAARRGGBB pixels as an RGB PNG into the build's screenshot folder.
 inline bool SaveScreenshot(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  for (uint32_t p : pixels) {
-    spec.rows.push_back(static_cast<uint8_t>(p >> 16));
-    spec.rows.push_back(static_cast<uint8_t>(p >> 8));
-    spec.rows.push_back(static_cast<uint8_t>(p));
-  }
-  const std::vector<uint8_t> png = EncodePng(spec);
-  std::ofstream out(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return !png.empty() && out.good();
+  return WriteScreenshotPng(std::string(MORVANE_SCREENSHOT_DIRECTORY) + "/" + name, pixels, width, height);
 }
 
 class ShaderRuntimeFixture : public RuntimeLogTest {
