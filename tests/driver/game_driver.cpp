@@ -18,6 +18,7 @@
 #include "runtime/runtime.h"
 #include "tests/support/display_focus.h"
 #include "tests/support/picture_encode.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 
@@ -225,24 +226,7 @@ bool GameDriver::StepAndSaveScreenshot(const std::string& path) {
   return WriteScreenPng(path, pixels, kScreenWidth, kScreenHeight);
 }
 
-std::vector<uint32_t> ReadDrawScreen(int width, int height) {
-  std::vector<uint32_t> out;
-  const RECT whole = {0, 0, width, height};
-  BASEIMAGE image = {};
-  if (CreateBackBufferLockSurfaces(&whole, &image, -1, 1, 0) != 0) return out;
-  out.reserve(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      int r = 0;
-      int g = 0;
-      int b = 0;
-      GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
-      out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
-    }
-  }
-  ReleaseBackBufferLockSurface();
-  return out;
-}
+std::vector<uint32_t> ReadDrawScreen(int width, int height) { return ReadScreenArea(width, height); }
 
 bool WriteScreenPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
   return WriteScreenshotPng(path, pixels, width, height);

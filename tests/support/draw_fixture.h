@@ -49,28 +49,6 @@ inline std::vector<uint8_t> TestPicturePng() {
   return EncodePng(spec);
 }
 
-// The top-left width x height pixels of a graphic (-1: the draw screen) as
-// 0xRRGGBB, row by row; empty when they cannot be read.
-inline std::vector<uint32_t> ReadGraphArea(int graph, int width, int height) {
-  std::vector<uint32_t> out;
-  const RECT whole = {0, 0, width, height};
-  BASEIMAGE image = {};
-  if (CreateBackBufferLockSurfaces(&whole, &image, graph, 1, 0) != 0) return out;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      int r = 0;
-      int g = 0;
-      int b = 0;
-      GetPixelBaseImage(&image, x, y, &r, &g, &b, nullptr);
-      out.push_back((static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b));
-    }
-  }
-  ReleaseBackBufferLockSurface();
-  return out;
-}
-
-inline std::vector<uint32_t> ReadScreenArea(int width, int height) { return ReadGraphArea(-1, width, height); }
-
 class DrawFixture : public RuntimeLogTest {
  protected:
   void SetUp() override {
