@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "runtime/file/archive_layer.h"
 #include "runtime/file/file_api.h"
 #include "tests/support/archive_fixture.h"
 #include "tests/support/scratch_directory.h"
@@ -33,6 +34,31 @@ class ScratchDirectoryTest : public ::testing::Test {
   const std::filesystem::path root_ = scratch_.path();
   const std::string dosRoot_ = scratch_.DosPath();
   std::string previous_;
+};
+
+// The scratch working directory with the runtime's archive layer on: a
+// folder may be read from its archive "<folder>.dat", opened with the key
+// the test gives.
+class ArchiveDirectoryTest : public ScratchDirectoryTest {
+ protected:
+  explicit ArchiveDirectoryTest(const char* key) : key_(key) {}
+
+  void SetUp() override {
+    ScratchDirectoryTest::SetUp();
+    SetFileAccessFunctions(nullptr);
+    SetUseArchiveFlag(1);
+    SetArchiveExtension("dat");
+    SetArchiveKey(key_);
+  }
+  void TearDown() override {
+    CloseUnusedArchives();
+    SetArchiveKey(nullptr);
+    SetArchiveExtension(nullptr);
+    ScratchDirectoryTest::TearDown();
+  }
+
+ private:
+  const char* key_;
 };
 
 inline std::vector<uint8_t> ReadAll(STREAMHANDLE file, size_t piece) {

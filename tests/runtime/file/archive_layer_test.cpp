@@ -30,21 +30,9 @@ std::vector<archiver::Member> SystemMembers() {
   };
 }
 
-class ArchiveLayerTest : public file_test::ScratchDirectoryTest {
+class ArchiveLayerTest : public file_test::ArchiveDirectoryTest {
  protected:
-  void SetUp() override {
-    ScratchDirectoryTest::SetUp();
-    SetFileAccessFunctions(nullptr);
-    SetUseArchiveFlag(1);
-    SetArchiveExtension("dat");
-    SetArchiveKey(kKey);
-  }
-  void TearDown() override {
-    CloseUnusedArchives();
-    SetArchiveKey(nullptr);
-    SetArchiveExtension(nullptr);
-    ScratchDirectoryTest::TearDown();
-  }
+  ArchiveLayerTest() : ArchiveDirectoryTest(kKey) {}
 
   std::vector<uint8_t> ReadPath(const char* path, size_t piece = 1 << 20, int async = 0) {
     STREAMHANDLE file = FileFuncOpen(path, 0, 1, async);

@@ -24,21 +24,15 @@ Bytes RedGreenPng() {
   return EncodePng(spec);
 }
 
-class ImageLoadTest : public file_test::ScratchDirectoryTest {
+class ImageLoadTest : public file_test::ArchiveDirectoryTest {
  protected:
+  ImageLoadTest() : ArchiveDirectoryTest(kKey) {}
   void SetUp() override {
-    ScratchDirectoryTest::SetUp();
-    SetFileAccessFunctions(nullptr);
-    SetUseArchiveFlag(1);
-    SetArchiveExtension("dat");
-    SetArchiveKey(kKey);
+    ArchiveDirectoryTest::SetUp();
     blocks_ = MemLiveBlockCount();
   }
   void TearDown() override {
-    CloseUnusedArchives();
-    SetArchiveKey(nullptr);
-    SetArchiveExtension(nullptr);
-    ScratchDirectoryTest::TearDown();
+    ArchiveDirectoryTest::TearDown();
     EXPECT_EQ(MemLiveBlockCount(), blocks_) << "runtime memory left behind";
   }
   int64_t blocks_ = 0;
