@@ -19,6 +19,7 @@
 #include "tests/support/display_focus.h"
 #include "tests/support/picture_encode.h"
 #include "tests/support/screen_pixels.h"
+#include "tests/support/test_events.h"
 
 namespace {
 
@@ -76,11 +77,7 @@ bool GameDriver::StartGameOnly() {
   started_ = true;
   // The window takes input as the focused one, whatever else is on the
   // display.
-  SDL_Event focus = {};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.windowID = GameWindowId();
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-  focus.window.data2 = kTestFocusEventMark;
+  SDL_Event focus = TestFocusEvent(GameWindowId(), true);
   Push(&focus);
   return true;
 }
@@ -171,36 +168,20 @@ int GameDriver::Step(int frames) {
 }
 
 void GameDriver::MoveMouse(int x, int y) {
-  SDL_Event e = {};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = GameWindowId();
-  e.motion.which = kTestPointerMark;
-  e.motion.x = x;
-  e.motion.y = y;
+  SDL_Event e = TestPointerEvent(GameWindowId(), x, y);
   mouseX_ = x;
   mouseY_ = y;
   Push(&e);
 }
 
 void GameDriver::MouseButton(int button, bool down) {
-  SDL_Event e = {};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.windowID = GameWindowId();
-  e.button.button = button == 2 ? SDL_BUTTON_RIGHT : (button == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT);
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  // A button event carries the pointer's place, as the display sends it.
-  e.button.x = mouseX_;
-  e.button.y = mouseY_;
+  const Uint8 sdlButton = button == 2 ? SDL_BUTTON_RIGHT : (button == 3 ? SDL_BUTTON_MIDDLE : SDL_BUTTON_LEFT);
+  SDL_Event e = TestButtonEvent(GameWindowId(), sdlButton, down, mouseX_, mouseY_);
   Push(&e);
 }
 
 void GameDriver::Key(int keyCode, bool down) {
-  SDL_Event e = {};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = GameWindowId();
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = ScancodeOf(keyCode);
-  e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
+  SDL_Event e = TestKeyEvent(GameWindowId(), ScancodeOf(keyCode), down);
   Push(&e);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/window.h"
 #include "tests/support/display_focus.h"
+#include "tests/support/test_events.h"
 #include "tests/support/virtual_joypad.h"
 
 namespace {
@@ -69,22 +70,13 @@ class DirectInputTest : public ::testing::Test {
   uint32_t WindowId() { return SDL_GetWindowID(PlatformGetSdlWindow(window_)); }
 
   void Key(SDL_Scancode code, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = WindowId();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_Event e = TestKeyEvent(WindowId(), code, down);
     SDL_PushEvent(&e);
     Pump();
   }
 
   void Focus(bool gained) {
-    SDL_Event e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = WindowId();
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.data2 = kTestFocusEventMark;
+    SDL_Event e = TestFocusEvent(WindowId(), gained);
     SDL_PushEvent(&e);
     Pump();
   }

@@ -10,6 +10,7 @@
 #include "platform/user/messages.h"
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/window.h"
+#include "tests/support/test_events.h"
 
 namespace {
 
@@ -113,10 +114,7 @@ class ImeTest : public ::testing::Test {
   }
 
   void Typed(const char* utf8) {
-    SDL_Event e = {};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(PlatformGetSdlWindow(window_));
-    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    SDL_Event e = TestTextEvent(SDL_GetWindowID(PlatformGetSdlWindow(window_)), utf8);
     SDL_PushEvent(&e);
   }
 

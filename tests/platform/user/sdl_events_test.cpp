@@ -4,6 +4,7 @@
 
 #include "platform/user/sdl_bridge.h"
 #include "recording_window.h"
+#include "tests/support/test_events.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ class SdlEventsTest : public UserTest {
     SDL_PushEvent(&e);
   }
   void PushText(const char* utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = id_;
-    std::strncpy(e.text.text, utf8, sizeof(e.text.text) - 1);
+    SDL_Event e = TestTextEvent(id_, utf8);
     SDL_PushEvent(&e);
   }
   // Leaves no key down for the next test.

@@ -22,6 +22,7 @@
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/test_events.h"
 
 namespace input_test {
 
@@ -90,15 +91,7 @@ class InputTest : public RuntimeTest {
 
   static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
 
-  static void Key(SDL_Scancode code, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = WindowId();
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    Push(e);
-  }
+  static void Key(SDL_Scancode code, bool down) { Push(TestKeyEvent(WindowId(), code, down)); }
 
   // A key pressed and let go.
   static void Tap(SDL_Scancode code) {
@@ -107,13 +100,7 @@ class InputTest : public RuntimeTest {
   }
 
   // Text as the system's input method or keyboard layout types it (UTF-8).
-  static void Text(const char* utf8) {
-    SDL_Event e = {};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = WindowId();
-    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
-    Push(e);
-  }
+  static void Text(const char* utf8) { Push(TestTextEvent(WindowId(), utf8)); }
 
   static void Editing(const char* utf8, int start, int length) {
     SDL_Event e = {};
@@ -125,14 +112,7 @@ class InputTest : public RuntimeTest {
     Push(e);
   }
 
-  static void Button(Uint8 button, bool down) {
-    SDL_Event e = {};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = WindowId();
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    Push(e);
-  }
+  static void Button(Uint8 button, bool down) { Push(TestButtonEvent(WindowId(), button, down)); }
 
   // What the display sends when another program's window uncovers this one.
   static void Expose() {
@@ -144,12 +124,7 @@ class InputTest : public RuntimeTest {
   }
 
   static void Focus(bool gained) {
-    SDL_Event e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = WindowId();
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    e.window.data2 = kTestFocusEventMark;
-    Push(e);
+    Push(TestFocusEvent(WindowId(), gained));
     Pump();
   }
 

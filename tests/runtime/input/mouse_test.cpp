@@ -22,15 +22,7 @@ class MouseTest : public InputTest, public ::testing::WithParamInterface<System>
     Push(e);
   }
 
-  static void MoveTo(int x, int y) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = WindowId();
-    e.motion.which = kTestPointerMark;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
-  }
+  static void MoveTo(int x, int y) { Push(TestPointerEvent(WindowId(), x, y)); }
 };
 
 TEST_P(MouseTest, ButtonsAsBits) {
