@@ -44,24 +44,6 @@ constexpr int kGlyphSide = 16;
 constexpr int kSheetSide = 256;
 const HWND kRawWindow = reinterpret_cast<HWND>(0xBE9D);
 
-// A picture of w x h whose pixels come from colour(x, y) as 0xRRGGBB.
-template <typename Colour>
-std::vector<uint8_t> Picture(int w, int h, Colour colour) {
-  PngSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.rows.reserve(static_cast<size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t c = colour(x, y);
-      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
-      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
-      spec.rows.push_back(static_cast<uint8_t>(c));
-    }
-  }
-  return EncodePng(spec);
-}
-
 // Hexagon-ish panels and round pieces on a magenta key, in one sheet.
 uint32_t SheetTexel(int x, int y) {
   if (y < 4 * kPanelH) {
@@ -103,10 +85,10 @@ void BM_GameFrameThroughTheRuntime(benchmark::State& state) {
   SetDrawScreen(-2);
   SetDrawMode(1);
   SetTransColor(255, 0, 255);
-  const std::vector<uint8_t> background =
-      Picture(kWidth, kHeight, [](int x, int y) { return static_cast<uint32_t>(((x / 4) << 16) | ((y / 3) << 8) | 60); });
-  const std::vector<uint8_t> sheet = Picture(kSheetSide, kSheetSide, SheetTexel);
-  const std::vector<uint8_t> glyphs = Picture(kSheetSide, kSheetSide, GlyphTexel);
+  const std::vector<uint8_t> background = EncodeRgbPng(
+      kWidth, kHeight, [](int x, int y) { return static_cast<uint32_t>(((x / 4) << 16) | ((y / 3) << 8) | 60); });
+  const std::vector<uint8_t> sheet = EncodeRgbPng(kSheetSide, kSheetSide, SheetTexel);
+  const std::vector<uint8_t> glyphs = EncodeRgbPng(kSheetSide, kSheetSide, GlyphTexel);
   const int backgroundGraph = CreateGraphFromMem(background.data(), static_cast<int>(background.size()));
   const int sheetGraph = CreateGraphFromMem(sheet.data(), static_cast<int>(sheet.size()));
   const int glyphGraph = CreateGraphFromMem(glyphs.data(), static_cast<int>(glyphs.size()));

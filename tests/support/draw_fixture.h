@@ -34,20 +34,7 @@ inline uint32_t PictureTexel(int x, int y) {
   return (static_cast<uint32_t>(x * 30) << 16) | (static_cast<uint32_t>(y * 30) << 8) | 100u;
 }
 
-inline std::vector<uint8_t> TestPicturePng() {
-  PngSpec spec;
-  spec.width = kPictureSide;
-  spec.height = kPictureSide;
-  for (int y = 0; y < kPictureSide; ++y) {
-    for (int x = 0; x < kPictureSide; ++x) {
-      const uint32_t c = PictureTexel(x, y);
-      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
-      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
-      spec.rows.push_back(static_cast<uint8_t>(c));
-    }
-  }
-  return EncodePng(spec);
-}
+inline std::vector<uint8_t> TestPicturePng() { return EncodeRgbPng(kPictureSide, kPictureSide, PictureTexel); }
 
 class DrawFixture : public RuntimeLogTest {
  protected:

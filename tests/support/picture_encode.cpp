@@ -161,6 +161,22 @@ std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std
   return bytes;
 }
 
+std::vector<uint8_t> EncodeRgbPng(int width, int height, const std::function<uint32_t(int, int)>& colour) {
+  PngSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.rows.reserve(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = colour(x, y);
+      spec.rows.push_back(static_cast<uint8_t>(c >> 16));
+      spec.rows.push_back(static_cast<uint8_t>(c >> 8));
+      spec.rows.push_back(static_cast<uint8_t>(c));
+    }
+  }
+  return EncodePng(spec);
+}
+
 bool WriteScreenshotPng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height) {
   if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
   PngSpec spec;

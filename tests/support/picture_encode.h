@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct PngSpec {
 
 // An empty vector when libpng refuses the description.
 std::vector<uint8_t> EncodePng(const PngSpec& spec);
+
+// A width x height RGB PNG whose pixels come from colour(x, y) as 0xRRGGBB.
+std::vector<uint8_t> EncodeRgbPng(int width, int height, const std::function<uint32_t(int, int)>& colour);
 
 // Writes pixels of 0xRRGGBB, row by row, as a PNG file (a screenshot);
 // false when it cannot be written.

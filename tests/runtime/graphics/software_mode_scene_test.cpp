@@ -39,22 +39,6 @@ std::vector<uint8_t> SpritePng() {
   return EncodePng(spec);
 }
 
-// An 8 x 8 picture with the key colour in three places.
-std::vector<uint8_t> KeyedPng() {
-  PngSpec spec;
-  spec.width = 8;
-  spec.height = 8;
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const bool key = (x == 2 && y == 3) || (x == 5 && y == 5) || (x == 0 && y == 7);
-      spec.rows.push_back(key ? 255 : static_cast<uint8_t>(x * 30));
-      spec.rows.push_back(key ? 0 : static_cast<uint8_t>(y * 30));
-      spec.rows.push_back(key ? 255 : 100);
-    }
-  }
-  return EncodePng(spec);
-}
-
 class SoftwareModeScene : public RuntimeLogTest {
  protected:
   void SetUp() override { PlatformAddSdlEventListener(SwallowFocusEvents, nullptr); }
@@ -71,7 +55,8 @@ class SoftwareModeScene : public RuntimeLogTest {
     StartDrawingRuntime(directory_, kW, kH);
     EXPECT_EQ(software ? 0 : 1, IsHardwareMode());
     const std::vector<uint8_t> spritePng = SpritePng();
-    const std::vector<uint8_t> keyedPng = KeyedPng();
+    // The drawing tests' 8 x 8 picture, with the key colour in three places.
+    const std::vector<uint8_t> keyedPng = TestPicturePng();
     const int sprite = CreateGraphFromMem(spritePng.data(), static_cast<int>(spritePng.size()), nullptr, 0);
     const int keyed = CreateGraphFromMem(keyedPng.data(), static_cast<int>(keyedPng.size()), nullptr, 0);
     EXPECT_GE(sprite, 0);
