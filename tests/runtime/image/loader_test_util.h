@@ -1,5 +1,4 @@
-// Running a picture loader over bytes held in memory, and writing the
-// little-endian fields of crafted picture files.
+// Running a picture loader over bytes held in memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +11,7 @@
 
 #include "runtime/image/image_api.h"
 #include "runtime/image/image_loader.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/picture_bytes.h"
 
 // A loader's result and the image it made (released with the holder).
 struct Loaded {
@@ -66,20 +64,4 @@ void ExpectBandsAreTheWholePicture(const Bytes& bytes, const Loaded& whole, Read
   }
   end(reader);
   stream.Functions.Close(stream.Stream);
-}
-
-inline void Put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-inline void PutBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-inline void PutText(Bytes& b, const std::string& s) {
-  for (char c : s) b.push_back(static_cast<uint8_t>(c));
-}
-inline void Set32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }

@@ -2,7 +2,7 @@
 
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
-#include "tests/runtime/image/picture_fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace {
 

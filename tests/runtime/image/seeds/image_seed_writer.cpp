@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gdi/dib.h"
-#include "tests/runtime/image/picture_fixtures.h"
+#include "tests/support/picture_fixtures.h"
 #include "tests/support/picture_encode.h"
 
 namespace {

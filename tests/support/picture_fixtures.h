@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "tests/runtime/image/loader_test_util.h"
+#include "tests/support/picture_bytes.h"
 
 namespace fixtures {
 
