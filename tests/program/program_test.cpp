@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_directory.h"
+
 extern char** environ;
 
 namespace {
@@ -97,29 +99,12 @@ bool ReadsArchives(pid_t pid) {
   return false;
 }
 
-// A runtime directory of this test's own, as the session's would be.
-class RuntimeDirectory {
- public:
-  RuntimeDirectory() {
-    std::string pattern = ::testing::TempDir() + "morvane_program_XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~RuntimeDirectory() {
-    for (const std::string& name : DirectoryEntries(path_)) unlink((path_ + "/" + name).c_str());
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // One copy of the game, with its standard error in a file.
 class GameCopy {
  public:
   // `settings` are NAME=VALUE pairs put into the copy's environment.
-  GameCopy(const RuntimeDirectory& runtime, const std::vector<std::string>& settings, const std::string& name)
-      : errorPath_(runtime.path() + "/" + name + ".stderr") {
+  GameCopy(const ScratchDirectory& runtime, const std::vector<std::string>& settings, const std::string& name)
+      : errorPath_((runtime.path() / (name + ".stderr")).string()) {
     std::vector<std::string> environment;
     std::vector<std::string> replaced = {"XDG_RUNTIME_DIR", "MORVANE_NAMED_MUTEX_SCOPE"};
     for (const std::string& setting : settings) replaced.push_back(setting.substr(0, setting.find('=')));
@@ -131,7 +116,7 @@ class GameCopy {
     }
     // The instance lock is the real one, across processes, unlike in the
     // test programs that start the runtime side by side.
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime.path());
+    environment.push_back("XDG_RUNTIME_DIR=" + runtime.path().string());
     for (const std::string& setting : settings) environment.push_back(setting);
     std::vector<char*> envp;
     for (std::string& setting : environment) envp.push_back(setting.data());
@@ -223,7 +208,7 @@ TEST(ProgramTest, SigtermEndsTheProgramWithZeroAtAnyMomentOfStartUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.moment);
-    RuntimeDirectory runtime;
+    ScratchDirectory runtime;
     GameCopy game(runtime, kDummySound, "game");
     ASSERT_TRUE(game.WaitFor(c.reached, kMomentLimit)) << game.Describe();
     std::this_thread::sleep_for(c.after);
@@ -234,7 +219,7 @@ TEST(ProgramTest, SigtermEndsTheProgramWithZeroAtAnyMomentOfStartUp) {
 }
 
 TEST(ProgramTest, ASecondCopySaysSoAndEndsAsBefore) {
-  RuntimeDirectory runtime;
+  ScratchDirectory runtime;
   GameCopy first(runtime, kDummySound, "first");
   ASSERT_TRUE(first.WaitFor(HoldsALock, kMomentLimit)) << first.Describe();
   {
@@ -253,7 +238,7 @@ TEST(ProgramTest, ASecondCopySaysSoAndEndsAsBefore) {
 // libraries' own complaints stay off the terminal. ALSA with a device that
 // does not exist is a machine without a sound card, wherever the test runs.
 TEST(ProgramTest, WithoutASoundDeviceTheTerminalStaysQuiet) {
-  RuntimeDirectory runtime;
+  ScratchDirectory runtime;
   GameCopy game(runtime, {"SDL_AUDIODRIVER=alsa", "AUDIODEV=morvane-test-no-such-device"}, "game");
   ASSERT_TRUE(game.WaitFor(ReadsArchives, kMomentLimit)) << game.Describe();
   kill(game.pid(), SIGTERM);
