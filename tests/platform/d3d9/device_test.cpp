@@ -3,6 +3,7 @@
 
 #include "platform/kernel/module.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TEST_F(Device, PresentWithRectanglesScalesTheWindowMapping) {
   ASSERT_TRUE(PlatformD3d9ReadWindowImage(device_, &window, &w, &h));
   ASSERT_EQ(w, 32);
   ASSERT_EQ(h, 16);
-  auto at = [&](int x, int y) { return window[y * w + x] & 0xFFFFFF; };
+  auto at = [&](int x, int y) { return PixelAt(window, w, x, y) & 0xFFFFFF; };
   EXPECT_EQ(at(4, 2), 0xFF0000u);
   EXPECT_EQ(at(28, 2), 0x00FF00u);
   EXPECT_EQ(at(4, 13), 0x0000FFu);

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/shader_code.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/support/screen_pixels.h"
 
 namespace {
 
@@ -479,7 +480,7 @@ TEST_F(Draw, PointsLinesAndIndexedStrips) {
             D3DERR_INVALIDCALL)
       << "an index below the given range";
   std::vector<uint32_t> frame = Frame();
-  auto at = [&](int x, int y) { return frame[y * 12 + x] & 0xFFFFFF; };
+  auto at = [&](int x, int y) { return PixelAt(frame, 12, x, y) & 0xFFFFFF; };
   EXPECT_EQ(at(1, 1), 0xFF0000u);
   EXPECT_EQ(at(10, 6), 0xFF0000u);
   EXPECT_EQ(at(0, 1) + at(2, 1) + at(1, 0) + at(1, 2), 0u);

@@ -20,6 +20,7 @@
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/softrender/memimg_state.h"
+#include "tests/support/present_parameters.h"
 
 namespace {
 
@@ -190,13 +191,7 @@ class StateCacheOnDevice : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     PlatformSetTestDrawingWindow(kWindow, window_);
     d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS p{};
-    p.BackBufferWidth = p.BackBufferHeight = 32;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.hDeviceWindow = kWindow;
-    p.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS p = WindowedPresentParameters(kWindow, D3DFMT_X8R8G8B8, 32, 32);
     ASSERT_EQ(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, kWindow, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &D3DLayer.device),
               D3D_OK);
     ResetStateCache();
