@@ -4,7 +4,7 @@
 // time.
 #include <benchmark/benchmark.h>
 
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/game_driver.h"
 
 namespace {

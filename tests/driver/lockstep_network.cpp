@@ -7,7 +7,7 @@
 
 #include "application/framework/scene.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 
 namespace {
 

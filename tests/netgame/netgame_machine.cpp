@@ -80,7 +80,7 @@
 #include "application/netplay/player_record.h"
 #include "application/scenes/scene_matching_udp.h"
 #include "runtime/sound/sound_device.h"
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/game_driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "application/rules/buy_rules.h"
 #include "application/rules/trade.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "application/rules/placement.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/cpu_game.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/driver/cpu_game.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

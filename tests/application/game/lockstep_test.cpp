@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/lockstep_network.h"
 
 namespace {

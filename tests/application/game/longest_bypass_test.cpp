@@ -2,7 +2,7 @@
 
 #include "application/rules/awards.h"
 #include "application/rules/placement.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

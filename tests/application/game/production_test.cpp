@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "application/netplay/player_record.h"
 #include "platform/d3d9/d3d9_test_hooks.h"
 #include "runtime/graphics/device_layer.h"
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/game_clicks.h"
 #include "tests/driver/game_test.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/runtime.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

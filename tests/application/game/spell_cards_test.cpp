@@ -4,7 +4,7 @@
 
 #include "application/rules/game_phases.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/game_driver.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "application/scenes/scene_game.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 #include "tests/driver/game_driver.h"
 
 CpuGameResult RunDrawnCpuGame(GameDriver& driver, const CpuGameOptions& options,

@@ -1,11 +1,11 @@
-#include "tests/application/game/cpu_game.h"
+#include "tests/driver/cpu_game.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 #include "application/rules/spell_card_deck.h"
 #include "runtime/runtime.h"
-#include "tests/application/game/game_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
