@@ -7,9 +7,9 @@
 #include "runtime/file/archive_layer.h"
 #include "runtime/image/image_loader.h"
 #include "tests/runtime/image/loader_test_util.h"
-#include "tests/support/picture_fixtures.h"
 #include "tests/support/file_fixture.h"
 #include "tests/support/picture_encode.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace {
 

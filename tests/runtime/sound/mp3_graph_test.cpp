@@ -10,8 +10,8 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/mem_reader_filter.h"
 #include "tests/runtime/sound/convert_fixture.h"
-#include "tests/support/runtime_log.h"
 #include "tests/support/mp3_encode.h"
+#include "tests/support/runtime_log.h"
 
 namespace sound_test {
 namespace {

@@ -7,8 +7,8 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/sound/sound_api.h"
 #include "runtime/sound/sound_device.h"
-#include "tests/support/runtime_fixture.h"
 #include "tests/support/mp3_encode.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 

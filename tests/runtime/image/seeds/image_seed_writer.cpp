@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/gdi/dib.h"
-#include "tests/support/picture_fixtures.h"
 #include "tests/support/picture_encode.h"
+#include "tests/support/picture_fixtures.h"
 
 namespace {
 
