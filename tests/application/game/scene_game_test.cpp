@@ -168,9 +168,7 @@ TEST_F(GameSceneTest, TheSetUpBandComesWithTheOpeningAndNoBandBeforeLaterPlaceme
   int x = 0;
   int y = 0;
   ASSERT_TRUE(PointFor(*scene, x, y));
-  driver_.Click(x, y);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(x, y);
   driver_.Step(1);
   EXPECT_EQ(game.phase, kPhaseSetupPowerSpot);
   EXPECT_EQ(game.players[0].powerSpots, 0);
@@ -183,9 +181,7 @@ TEST_F(GameSceneTest, TheSetUpBandComesWithTheOpeningAndNoBandBeforeLaterPlaceme
   ASSERT_TRUE(PlayByClicks(scene, secondPlacement, 20000)) << "phase " << game.phase;
   EXPECT_FALSE(band.shown());
   ASSERT_TRUE(PointFor(*scene, x, y));
-  driver_.Click(x, y);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(x, y);
   EXPECT_NE(game.phase, kPhaseSetupPowerSpot);
   driver_.Step(1);
   EXPECT_EQ(game.players[0].powerSpots, 2);
@@ -209,9 +205,7 @@ TEST_F(GameSceneTest, AFullGaugeIsUsedBeforeTheRollByItsButton) {
   driver_.MoveMouse(120, 470);
   driver_.Step(2);
   EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_skill_before_roll.png")));
-  driver_.Click(120, 470);
-  driver_.Step(1);
-  driver_.MouseButton(1, false);
+  driver_.ClickAndRelease(120, 470);
   EXPECT_EQ(game.phase, kPhaseSkillCutIn);
   EXPECT_EQ(game.actionMode, 1);
   EXPECT_EQ(game.players[0].skillGauge, 0);
