@@ -56,7 +56,7 @@ ScratchDirectory::ScratchDirectory() {
   std::snprintf(hash, sizeof hash, "%08x", NameHash(test));
   std::string name = "morvane_" + run + "_" + hash;
   const int ordinal = OrdinalInTest(test);
-  if (ordinal > 1) name += "_" + std::to_string(ordinal);
+  if (ordinal > 1) name.append("_").append(std::to_string(ordinal));
   path_ = std::filesystem::path(::testing::TempDir()) / name;
   std::error_code ignored;
   // What an earlier process of the same id left is cleared; a child of the
