@@ -110,6 +110,20 @@ class StormedCall {
 
 using InterruptedCall = WinsockTest;
 
+// A loopback listener with no room left in its queue (no backlog, one
+// connection made): it drops the next connection's first request, whose
+// connect then waits in the system until a retry finds room or the listener
+// closes. INVALID_SOCKET when it cannot be set up.
+SOCKET FullListener(sockaddr_in* address) {
+  u_short port = 0;
+  SOCKET listener = BoundSocket(SOCK_STREAM, &port);
+  if (listener == INVALID_SOCKET || listen(listener, 0) != 0) return INVALID_SOCKET;
+  *address = Loopback(port);
+  SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (connect(first, Generic(*address), sizeof(*address)) != 0) return INVALID_SOCKET;
+  return listener;
+}
+
 TEST_F(InterruptedCall, AcceptWaitsOnForItsConnection) {
   u_short port = 0;
   SOCKET listener = BoundSocket(SOCK_STREAM, &port);
@@ -131,15 +145,9 @@ TEST_F(InterruptedCall, AcceptWaitsOnForItsConnection) {
 }
 
 TEST_F(InterruptedCall, ConnectWaitsOnUntilTheConnectionIsMade) {
-  // A listener whose queue is full drops the next connection's first
-  // request: its connect waits in the system until a retry finds room.
-  u_short port = 0;
-  SOCKET listener = BoundSocket(SOCK_STREAM, &port);
-  ASSERT_EQ(listen(listener, 0), 0);
-  sockaddr_in to = Loopback(port);
-  SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  ASSERT_EQ(connect(first, Generic(to), sizeof(to)), 0);
-
+  sockaddr_in to = {};
+  SOCKET listener = FullListener(&to);
+  ASSERT_NE(listener, INVALID_SOCKET);
   SOCKET second = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   StormedCall connecting([&] { return static_cast<long>(connect(second, Generic(to), sizeof(to))); },
                          [&] { closesocket(second); });
@@ -160,15 +168,10 @@ TEST_F(InterruptedCall, ConnectWaitsOnUntilTheConnectionIsMade) {
 
 TEST_F(InterruptedCall, ConnectToAPortThatRefusesFailsWithTheRefusal) {
   // The refusal of a connect that a signal cut short still reaches the
-  // caller, read from the socket when the attempt ends. The listener's
-  // queue is full, as above, until the listener closes.
-  u_short port = 0;
-  SOCKET listener = BoundSocket(SOCK_STREAM, &port);
-  ASSERT_EQ(listen(listener, 0), 0);
-  sockaddr_in to = Loopback(port);
-  SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  ASSERT_EQ(connect(first, Generic(to), sizeof(to)), 0);
-
+  // caller, read from the socket when the attempt ends.
+  sockaddr_in to = {};
+  SOCKET listener = FullListener(&to);
+  ASSERT_NE(listener, INVALID_SOCKET);
   SOCKET second = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   StormedCall connecting([&] { return static_cast<long>(connect(second, Generic(to), sizeof(to))); },
                          [&] { closesocket(second); });
