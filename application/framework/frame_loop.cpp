@@ -1,10 +1,11 @@
 #include "application/framework/frame_loop.h"
 
+#include <utility>
+
 #include "application/framework/frame_pacer.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/scene.h"
-#include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -34,7 +35,8 @@ void AdvanceFade(CScene* scene) {
 
 }  // namespace
 
-FrameLoop::FrameLoop(CScene* first, SceneFactory factory) : scene_(first), factory_(factory) {}
+FrameLoop::FrameLoop(CScene* first, SceneFactory factory, FrameHooks afterDraw)
+    : scene_(first), factory_(factory), afterDraw_(std::move(afterDraw)) {}
 
 FrameLoop::~FrameLoop() { delete scene_; }
 
@@ -67,8 +69,7 @@ bool FrameLoop::RunFrame() {
   AdvanceFade(scene_);
   scene_->Update();
   if (testOptions.drawing) scene_->Draw();
-  NetSendRecords(scene_);
-  NetReceiveRecords(scene_);
+  for (FrameHook hook : afterDraw_) hook(scene_);
   if (testOptions.beforeFlip) testOptions.beforeFlip();
   if (testOptions.drawing) ScreenFlip();
   if (!scene_->finished) return true;

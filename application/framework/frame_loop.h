@@ -1,11 +1,12 @@
 // The frame loop: one scene is current at a time; each frame takes the input
 // snapshot, advances the fade and the pulse factors, runs the scene's Update
-// and Draw, exchanges the network records, flips, and switches to the scene
-// that a finished scene asks for. Paced to kFrameMicroseconds per frame.
+// and Draw and then the program's hooks (the exchange of network records),
+// flips, and switches to the scene that a finished scene asks for. Paced to kFrameMicroseconds per frame.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "application/framework/frame_pacer.h"
 
@@ -13,6 +14,12 @@ class CScene;
 
 // Makes the scene of an id (the caller has ruled out the end id).
 using SceneFactory = CScene* (*)(int id, int param);
+
+// Work the program adds to every frame, run in order after the scene's Draw
+// and before the flip (network play's exchange of records): the loop knows
+// nothing of what they do.
+using FrameHook = void (*)(CScene* scene);
+using FrameHooks = std::vector<FrameHook>;
 
 // Options that exist only for the test driver; a player's game keeps the
 // defaults.
@@ -37,7 +44,7 @@ struct FrameLoopTestOptions {
 class FrameLoop {
  public:
   // Takes the first scene; the loop owns every scene it runs.
-  FrameLoop(CScene* first, SceneFactory factory);
+  FrameLoop(CScene* first, SceneFactory factory, FrameHooks afterDraw);
   ~FrameLoop();
   FrameLoop(const FrameLoop&) = delete;
   FrameLoop& operator=(const FrameLoop&) = delete;
@@ -67,6 +74,7 @@ class FrameLoop {
 
   CScene* scene_;
   SceneFactory factory_;
+  FrameHooks afterDraw_;
   int64_t frameStart_ = 0;
   int64_t sceneSwitches_ = 0;
   bool ended_ = false;

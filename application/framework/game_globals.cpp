@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "application/framework/asset_tables.h"
-#include "application/rules/game_setup.h"
-#include "application/netplay/player_record.h"
 
 int BgmVolume = kBgmVolumeOn;
 int BgmVolumeMirror = kBgmVolumeOn;
@@ -19,14 +17,10 @@ int CpuWaitCounter = kCpuWaitFrames;
 InputSnapshotData InputSnapshot = {};
 
 void ResetGameGlobals() {
-  ResetNetworkGlobals();
   PulseFast = PulseSlow = PulseSlowSine = 0.0f;
   FrameCount = 0;
-  MySeat = 0;
   CpuWaitCounter = kCpuWaitFrames;
   BgmVolume = kBgmVolumeOn;
-  GameSetup.firstSeat = 0;
-  GameSetup.specialCardKind = 0;
   ResetAssetTables();
   std::memset(&InputSnapshot, 0, sizeof(InputSnapshot));
 }

@@ -40,8 +40,7 @@ struct InputSnapshotData {
 };
 extern InputSnapshotData InputSnapshot;
 
-// The start values of the game's globals (the set-up, asset and network
-// tables included).
+// The start values of the framework's globals (the asset tables included).
 void ResetGameGlobals();
 
 // Recomputes the pulse factors from FrameCount.

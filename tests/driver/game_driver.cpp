@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "application/framework/game_globals.h"
-#include "application/framework/game_startup.h"
+#include "application/game_startup.h"
 #include "application/scenes/scene_loading.h"
 #include "application/scenes/scene_table.h"
 #include "platform/dinput/input_state.h"
@@ -94,7 +94,7 @@ bool GameDriver::Start(int sceneId, int param) {
 
 bool GameDriver::BeginLoop(CScene* first) {
   if (loop_) scenesOfEarlierLoops_ += loop_->sceneSwitches() + 1;
-  loop_ = std::make_unique<FrameLoop>(first, CreateScene);
+  loop_ = std::make_unique<FrameLoop>(first, CreateScene, kGameFrameHooks);
   loop_->testOptions.pacing = false;
   DeliverInput();
   if (!loop_->Begin()) {
@@ -121,7 +121,7 @@ void GameDriver::Switch(CScene* scene) {
   std::memset(&InputSnapshot, 0, sizeof(InputSnapshot));
   stopped_ = false;
   if (loop_) scenesOfEarlierLoops_ += loop_->sceneSwitches() + 1;
-  loop_ = std::make_unique<FrameLoop>(scene, CreateScene);
+  loop_ = std::make_unique<FrameLoop>(scene, CreateScene, kGameFrameHooks);
   loop_->testOptions.pacing = false;
 }
 

@@ -1,4 +1,4 @@
-#include "application/framework/game_startup.h"
+#include "application/game_startup.h"
 
 #include <string>
 
@@ -6,7 +6,10 @@
 #include "application/framework/game_globals.h"
 #include "application/framework/game_settings.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/game_setup.h"
 #include "runtime/runtime.h"
+
+const FrameHooks kGameFrameHooks = {NetSendRecords, NetReceiveRecords};
 
 namespace {
 
@@ -17,6 +20,9 @@ constexpr const char* kArchiveExtension = "dat";
 }  // namespace
 
 int StartGame() {
+  ResetNetworkGlobals();
+  GameSetup.firstSeat = 0;
+  GameSetup.specialCardKind = 0;
   ResetGameGlobals();
   ForgetLoadCaches();
   SetOutputLogFileFlag(0);
