@@ -4,6 +4,8 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
+#include "application/framework/input_edges.h"
+#include "application/framework/sound_effects.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "application/framework/frame_pacer.h"
-#include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
+#include "application/framework/input_edges.h"
 #include "application/framework/scene.h"
 #include "runtime/runtime.h"
 

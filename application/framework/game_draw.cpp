@@ -60,17 +60,6 @@ bool Held(const HeldPicture& picture) {
 
 }  // namespace
 
-bool IsMouseClicked(int button) {
-  if (button != kMouseLeft && button != kMouseRight) return false;
-  const int i = button - 1;
-  return InputSnapshot.MouseNow[i] && !InputSnapshot.MousePrev[i];
-}
-
-bool IsKeyPressed(int keyCode) {
-  if (keyCode < 0 || keyCode >= kKeyCodeCount) return false;
-  return InputSnapshot.KeysNow[keyCode] == 1 && InputSnapshot.KeysPrev[keyCode] != 1;
-}
-
 int LoadGraphCached(const char* path) {
   return LoadCached(GraphNameCache(), path, [](const char* p) { return LoadGraph(p, 0); });
 }
@@ -133,9 +122,4 @@ int DrawCircleF(float x, float y, float radiusX, float radiusY, uint32_t colour)
   SetNormalBlend();
   return DrawCircle(static_cast<int>(x), static_cast<int>(y), static_cast<int>(radiusX), static_cast<int>(radiusY),
                     colour, 0);
-}
-
-void PlaySE(int soundHandle) {
-  ChangeVolumeSoundMem(SeVolume, soundHandle);
-  PlaySoundMem(soundHandle, kPlayTypeBack, 1);
 }

@@ -1,19 +1,9 @@
-// The drawing and input layer that scenes and widgets use instead of the
-// runtime's calls: edge tests on the frame's input snapshot, loading through
-// name caches, pictures drawn with a 0-to-1 alpha (turned into blend state
-// only when it changes), boxes and circles, and sound effects at the game's
-// effect volume.
+// The drawing layer that scenes and widgets use instead of the runtime's
+// calls: loading through name caches, pictures drawn with a 0-to-1 alpha
+// (turned into blend state only when it changes), boxes and circles.
 #pragma once
 
 #include <cstdint>
-
-// Buttons of IsMouseClicked.
-constexpr int kMouseLeft = 1;
-constexpr int kMouseRight = 2;
-
-// True only in the first frame of a press, from InputSnapshot.
-bool IsMouseClicked(int button);
-bool IsKeyPressed(int keyCode);
 
 // Loads through a name cache: a path loaded once gives the same handle
 // again; a failed load is not cached and returns the runtime's result.
@@ -40,6 +30,3 @@ int DrawBoxF(float x1, float y1, float x2, float y2, uint32_t colour, int fill);
 int DrawCircleF(float x, float y, float radiusX, float radiusY, uint32_t colour);
 // Back to normal blending at full strength.
 void SetNormalBlend();
-
-// Plays the sound in the background from its start at SeVolume.
-void PlaySE(int soundHandle);

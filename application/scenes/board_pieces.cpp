@@ -1,9 +1,10 @@
 #include "application/scenes/board_pieces.h"
 
 #include "application/framework/asset_tables.h"
+#include "application/framework/draw_blend.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
-#include "application/framework/draw_blend.h"
+#include "application/framework/sound_effects.h"
 #include "runtime/runtime.h"
 
 namespace {

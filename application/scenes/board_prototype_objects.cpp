@@ -6,6 +6,7 @@
 #include "application/framework/button.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
+#include "application/framework/input_edges.h"
 #include "runtime/runtime.h"
 
 namespace {

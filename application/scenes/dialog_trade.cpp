@@ -3,9 +3,10 @@
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
-#include "application/scenes/dialog_buttons.h"
-#include "application/rules/game_constants.h"
 #include "application/framework/message_table.h"
+#include "application/framework/sound_effects.h"
+#include "application/rules/game_constants.h"
+#include "application/scenes/dialog_buttons.h"
 
 namespace {
 

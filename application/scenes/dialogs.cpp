@@ -1,14 +1,16 @@
 #include "application/scenes/dialogs.h"
 
 #include "application/framework/asset_tables.h"
+#include "application/framework/draw_blend.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
-#include "application/scenes/dialog_buttons.h"
-#include "application/framework/draw_blend.h"
-#include "application/rules/dice.h"
+#include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
+#include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/dice.h"
+#include "application/scenes/dialog_buttons.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <memory>
 
 #include "application/framework/asset_tables.h"
-#include "application/framework/game_draw.h"
+#include "application/framework/input_edges.h"
+#include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
 

@@ -1,6 +1,6 @@
 #include "application/scenes/scene_debug_menu.h"
 
-#include "application/framework/game_draw.h"
+#include "application/framework/input_edges.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -4,17 +4,19 @@
 #include <string>
 
 #include "application/framework/asset_tables.h"
+#include "application/framework/draw_blend.h"
 #include "application/framework/draw_pass.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
-#include "application/scenes/dialog_buttons.h"
-#include "application/framework/draw_blend.h"
-#include "application/rules/game_setup.h"
+#include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
-#include "application/rules/spell_card_deck.h"
-#include "application/scenes/status_panel.h"
+#include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/game_setup.h"
+#include "application/rules/spell_card_deck.h"
+#include "application/scenes/dialog_buttons.h"
+#include "application/scenes/status_panel.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
 #include "application/framework/message_table.h"
+#include "application/framework/sound_effects.h"
 #include "application/netplay/matching_setting.h"
 #include "application/netplay/player_record.h"
 

@@ -4,10 +4,12 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
-#include "application/scenes/dialog_buttons.h"
+#include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
-#include "application/rules/setting_board.h"
+#include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/setting_board.h"
+#include "application/scenes/dialog_buttons.h"
 #include "runtime/runtime.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/input_edges.h"
 #include "application/netplay/player_record.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "application/framework/game_draw.h"
+#include "application/framework/input_edges.h"
 #include "runtime/runtime.h"
 
 namespace {
