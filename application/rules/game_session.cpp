@@ -675,7 +675,7 @@ void GameSession::Action(HumanInput* human) {
   }
   if (!Cpu(seat) || !CpuReady()) return;
   Write(seat, SeatCommand{});
-  game.targetPlayer = 0;
+  game.targetPlayer = 0;  // no seat, count or element in play
   game.cardInUse = kCardNone;
   const CpuBuild build = CpuChooseBuild(game, seat);
   switch (build.kind) {
@@ -913,7 +913,7 @@ void GameSession::CardEffect() {
     // deciding machine's record may already show a discard: every machine
     // finds the discarders itself, from the first seat.
     if (game.phase == kPhaseSamuraiDiscard) {
-      game.targetPlayer = 0;
+      game.targetPlayer = 0;  // a seat: the search starts again at the first
       game.phase = kPhaseSamurai;
     }
     return;
@@ -945,7 +945,7 @@ void GameSession::Seven(int first) {
 }
 
 void GameSession::StartDiscard(int seat, int keep, int discardPhase) {
-  game.targetPlayer = seat;
+  game.targetPlayer = seat;  // a seat: the discarder
   discardKeep = keep;
   discardTaken_ = -1;
   discardTakenBefore_ = -1;
@@ -1029,7 +1029,7 @@ void GameSession::DiscardNext(int discardPhase) {
     Seven(seat + 1);
     return;
   }
-  game.targetPlayer = seat + 1;
+  game.targetPlayer = seat + 1;  // a seat: the samurai's search goes on after the discarder
   game.phase = kPhaseSamurai;
 }
 
@@ -1218,7 +1218,7 @@ void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase)
 void GameSession::CountedStep(int again, int stepCommand, bool commandAtEnd) {
   if (!sync_.Barrier()) return;
   const int seat = game.currentSeat;
-  --game.targetPlayer;
+  --game.targetPlayer;  // a count: one unit fewer left
   const bool more = game.targetPlayer > 0;
   // The user's machine tells the step in its record: a machine that
   // follows the card waits for it there.
@@ -1227,7 +1227,7 @@ void GameSession::CountedStep(int again, int stepCommand, bool commandAtEnd) {
     game.phase = again;
     return;
   }
-  game.targetPlayer = 0;
+  game.targetPlayer = 0;  // a count: the card's units are all taken
   ClearEdgeCandidates(game);
   game.phase = kPhaseBackToAction;
 }
@@ -1321,7 +1321,7 @@ void GameSession::ChangeElement(HumanInput* human) {
   all.fill(true);
   const int element = human->ElementChoice(all, 1);
   if (!IsElement(element)) return;
-  game.targetPlayer = element;
+  game.targetPlayer = element;  // an element: the one a chosen panel takes
   FindElementPanels(game, element);
   game.phase = kPhaseElementPanel;
 }
@@ -1367,7 +1367,7 @@ void GameSession::ChangeEnergy(HumanInput* human) {
   if (!DecideHere(kCmdChangeEnergyPick)) return;
   if (game.targetPlayer <= 0 || !Human(seat) || human == nullptr) {
     Write(seat, SeatCommand::Make(kCmdChangeEnergyDone));
-    game.targetPlayer = 1;  // the step below ends the card
+    game.targetPlayer = 1;  // a count of one: the step below ends the card
     game.phase = kPhaseChangeEnergyStep;
     return;
   }

@@ -65,6 +65,16 @@ struct GameState {
   int playerCount = kSeatCount;
   int phase = 1;
   bool reverseOrder = false;
+  // One field that the turn's phases read in turn, each its own way:
+  // - a discard (after a 7, or for the samurai): the seat that discards;
+  // - the samurai between its discards: the seat after the last discarder,
+  //   from which the search for the next goes on (0: from the first seat);
+  // - plenty, road building, cover-up and change energy: a count, the
+  //   units of the card still to take (picks, bypasses, rolls, energy), and
+  //   for the game scene a flag (above 0) to show the element choice;
+  // - an element card or change element: the element that the panel the
+  //   user picks takes;
+  // - 0 again at each action choice.
   int targetPlayer = 0;
   int turnCount = 1;
   bool tradeFlag = false;

@@ -40,10 +40,10 @@ int UseCard(GameState& game, int kind) {
     case kCardKnight:
       return kPhaseMoveProtagonist;
     case kCardPlenty:
-      game.targetPlayer = kPlentyPicks;
+      game.targetPlayer = kPlentyPicks;  // a count: the picks left
       return kPhasePlenty;
     case kCardRoadBuilding:
-      game.targetPlayer = kRoadBuildingBypasses;
+      game.targetPlayer = kRoadBuildingBypasses;  // a count: the bypasses left
       FindBypasses(game, seat);
       return kPhaseRoadBuilding;
     case kCardMonopoly:
@@ -62,11 +62,11 @@ int UseCard(GameState& game, int kind) {
       }
       return kPhaseRoadBreak;
     case kCardCoverUp:
-      game.targetPlayer = 1;
+      game.targetPlayer = 1;  // a count: the rolls left to set
       TrimPresetDice(game.presetDice, 1);
       return kPhaseCoverUp;
     case kCardSamurai:
-      game.targetPlayer = 0;
+      game.targetPlayer = 0;  // a seat: the search for discarders starts at the first
       return kPhaseSamurai;
     case kCardChangeElement:
       return kPhaseChangeElement;
@@ -81,7 +81,7 @@ int UseCard(GameState& game, int kind) {
       return kPhaseChangeEnergy;
     default:
       if (kind >= kCardElementEarth && kind <= kCardElementWater) {
-        game.targetPlayer = kind - kCardElementEarth;
+        game.targetPlayer = kind - kCardElementEarth;  // an element: the one a chosen panel takes
         FindElementPanels(game, game.targetPlayer);
         return kPhaseElementPanel;
       }
@@ -147,6 +147,6 @@ void Curse(GameState& game) {
 
 void GatherForChangeEnergy(GameState& game) {
   PlayerStatus& p = game.players[game.currentSeat];
-  game.targetPlayer = p.EnergyTotal();
+  game.targetPlayer = p.EnergyTotal();  // a count: the units left to hand out
   p.energy.fill(0);
 }

@@ -466,6 +466,7 @@ void CScene_DiceTest::DrawEffects() {
 void CScene_DiceTest::DrawPhaseDialog() {
   const int phase = session.game.phase;
   const bool mine = session.game.currentSeat == mySeat;
+  // In a discard, the discarder's seat.
   const bool targetHere = IsSeat(session.game.targetPlayer) && SeatState[session.game.targetPlayer] == kSeatLocalHuman;
   if (phase == kPhaseCardCutIn) session.spellCardEffect.Draw();
   if (phase == kPhaseSkillCutIn) session.skillEffect.Draw();
@@ -509,6 +510,7 @@ void CScene_DiceTest::DrawPhaseDialog() {
     case kPhasePlentyStep:
     case kPhaseChangeEnergy:
     case kPhaseChangeEnergyStep:
+      // A flag here: units of the card are left to take.
       if (session.game.targetPlayer > 0) selectResourceDialog_.Draw();
       break;
     case kPhaseCoverUp:
