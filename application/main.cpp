@@ -28,11 +28,11 @@
 // and a hit test, CButton (button.h) turns the snapshot's edges into
 // clicked, pressed and repeat flags, CWindow and its kin (window.h) frame
 // and announce text. Pictures, sounds and fonts are indexed by fixed
-// numbers in the asset tables (asset_tables.h) that the loading scene
-// fills; pictures are drawn with alpha through game_draw.h, and texts in
-// the game's bitmap fonts through game_text.h, from the message table
-// (framework/message_table.h). The set-up of the next game is GameSetup
-// (rules/game_setup.h).
+// numbers in the asset tables (asset_tables.h; the pictures are named in
+// picture_indices.h) that the loading scene fills; pictures are drawn with
+// alpha through game_draw.h, and texts in the game's bitmap fonts through
+// game_text.h, from the message table (framework/message_table.h). The
+// set-up of the next game is GameSetup (rules/game_setup.h).
 //
 // The application reaches the runtime only through runtime/runtime.h; the
 // build refuses any other include from outside application/.

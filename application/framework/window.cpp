@@ -2,6 +2,7 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_text.h"
+#include "application/framework/picture_indices.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -9,7 +10,6 @@ namespace {
 constexpr int kFramePiece = 12;
 constexpr int kScreenCentreX = 512;
 constexpr int kScreenCentreY = 300;
-constexpr int kBandImage = 343;  // "system\band_window.png"
 constexpr int kBandHalfHeight = 96;
 constexpr int kBandWidth = 1024;
 
@@ -115,7 +115,7 @@ void CBand_Message::Draw() {
   if (!enabled) return;
   const int a = BandAlpha(frame);
   if (a < 255) SetDrawBlendMode(kBlendModeAlpha, a);
-  DrawExtendGraph(0, y - kBandHalfHeight, kBandWidth, y + kBandHalfHeight, ImageAt(kBandImage), 1);
+  DrawExtendGraph(0, y - kBandHalfHeight, kBandWidth, y + kBandHalfHeight, ImageAt(kPictureWindowBand), 1);
   if (a < 255) SetDrawBlendMode(kBlendModeNone, 255);
   x = TextX(frame);
   DrawTextCentered(GameFontPair(kFontTitle), x, y, text);

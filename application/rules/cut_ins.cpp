@@ -2,12 +2,11 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 
 namespace {
 
-constexpr int kPictureSkill = 184;    // + character
-constexpr int kPictureBigCard = 144;  // + kind
 constexpr int kCutInX = 512;
 constexpr int kCutInY = 300;
 // The two characters with a voice of their own for their skill.

@@ -2,13 +2,12 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 #include "runtime/runtime.h"
 
 namespace {
 
-constexpr int kPictureDie = 324;     // + face
-constexpr int kPictureDieLit = 330;  // + face, while the roll is controlled
 constexpr int kDiceX = 884;
 constexpr int kDiceStepX = 40;
 constexpr int kDiceY = 280;

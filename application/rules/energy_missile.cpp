@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "application/framework/asset_tables.h"
+#include "application/framework/draw_blend.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
-#include "application/framework/draw_blend.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 #include "runtime/runtime.h"
 
@@ -17,7 +18,6 @@ constexpr float kBouncePhaseStep = 0.2f;
 constexpr float kBounceSlowdown = 0.1f;
 constexpr float kHomingAcceleration = 0.5f;
 constexpr int kDirectionDraw = 10000;
-constexpr int kPictureGem = 198;  // + element
 
 // Moves a coordinate towards its target by step without passing it.
 float Approach(float value, float target, float step) {
@@ -100,7 +100,7 @@ void CMissile::Update() {
 
 void CMissile::Draw() {
   if (!enabled || (state != kLaunch && state != kBouncing && state != kHoming)) return;
-  const int gem = ImageAt(kPictureGem + (IsElement(element) ? element : 0));
+  const int gem = ImageAt(kPictureEnergyPop + (IsElement(element) ? element : 0));
   const int p = (FrameCount * 2) % 100;
   DrawImageExF(gem, posX, drawY, 1.0f, 1.0, 0.0);
   BeginBlend(kBlendModeAdd, (100 - p) * 255 / 100);

@@ -2,12 +2,11 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 
 namespace {
 
-constexpr int kPictureCard = 125;  // + kind
-constexpr int kPictureNotUsable = 339;
 constexpr int kCardHalfWidth = 40;
 constexpr int kCardHalfHeight = 64;
 

@@ -4,26 +4,15 @@
 #include "application/framework/draw_blend.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "runtime/runtime.h"
 
 namespace {
 
 // Pictures of the board.
-constexpr int kPictureWhitePanel = 8;
-constexpr int kPictureElementPanel = 9;    // + element
-constexpr int kPictureStartPanel[] = {7, 14, 15, 16};  // by protagonist kind, 7 for others
-constexpr int kPictureChip = 98;           // + chip
-constexpr int kPictureShadow = 167;        // + kind - 1
-constexpr int kPictureCornerSign = 346;
-constexpr int kPicturePort = 191;          // + port kind
-constexpr int kPictureGem = 203;           // + port kind
-constexpr int kPictureSeatBase = 213;      // + seat
-constexpr int kPicturePowerSpot = 217;     // + character
-constexpr int kPictureHighPowerSpot = 224; // + character
-constexpr int kPictureFreeCorner = 252;
-constexpr int kPictureFreeEdge = 253;
-constexpr int kPictureBypass = 209;        // + seat
+constexpr int kPictureStartPanel[] = {kPicturePanelDesert, kPicturePanelProtagonist + 1, kPicturePanelProtagonist + 2,
+                                       kPicturePanelProtagonist + 3};  // by protagonist kind
 
 constexpr int kDropStep = 5;
 constexpr int kDropInvisible = -32;
@@ -71,15 +60,15 @@ void CLand::Draw() {
     const int kind = protagonistKindOfSetup >= 1 && protagonistKindOfSetup <= 3 ? protagonistKindOfSetup : 0;
     DrawImageEx(ImageAt(kPictureStartPanel[kind]), dx, dy, alpha, 1.0, 0.0);
   }
-  if (IsElement(cell->kind)) DrawImageEx(ImageAt(kPictureElementPanel + cell->kind), dx, dy, alpha, 1.0, 0.0);
+  if (IsElement(cell->kind)) DrawImageEx(ImageAt(kPicturePanelElement + cell->kind), dx, dy, alpha, 1.0, 0.0);
 }
 
 void CLand::DrawHighlight() {
   if (!enabled || cell == nullptr) return;
   if (cell->elementCandidate || cell->moveCandidate || cell->highlight) {
-    DrawImageEx(ImageAt(kPictureWhitePanel), x, y, PulseFast * 0.6f, 1.0, 0.0);
+    DrawImageEx(ImageAt(kPicturePanelWhite), x, y, PulseFast * 0.6f, 1.0, 0.0);
   } else if (RightHeld()) {
-    DrawImageEx(ImageAt(kPictureWhitePanel), x, y, 0.9f, 1.0, 0.0);
+    DrawImageEx(ImageAt(kPicturePanelWhite), x, y, 0.9f, 1.0, 0.0);
   }
 }
 
@@ -91,15 +80,15 @@ void CLand::DrawTop() {
   if (RightHeld()) return;
   switch (cell->protagonist) {
     case kProtagonistDouble:
-      DrawImageEx(ImageAt(kPictureShadow), x, y + 54, 0.3f, 1.0, 0.0);
+      DrawImageEx(ImageAt(kPictureProtagonistShadow), x, y + 54, 0.3f, 1.0, 0.0);
       DrawImageEx(ThiefFrames[1][frame], x, y - 20, 1.0f, 1.0, 0.0);
       break;
     case kProtagonistThief:
-      DrawImageEx(ImageAt(kPictureShadow + 1), x - 6, y + 30, 0.3f, PulseSlowSine * 0.125 + 0.6, 0.0);
+      DrawImageEx(ImageAt(kPictureProtagonistShadow + 1), x - 6, y + 30, 0.3f, PulseSlowSine * 0.125 + 0.6, 0.0);
       DrawImageEx(ThiefFrames[2][frame], x - 6, y - 30 + static_cast<int>(10 * PulseSlowSine), 1.0f, 1.0, 0.0);
       break;
     case kProtagonistFortune:
-      DrawImageEx(ImageAt(kPictureShadow + 2), x, y + 54, 0.3f, 1.0, 0.0);
+      DrawImageEx(ImageAt(kPictureProtagonistShadow + 2), x, y + 54, 0.3f, 1.0, 0.0);
       DrawImageEx(ThiefFrames[3][frame], x, y - 22, 1.0f, 1.0, 0.0);
       break;
     default:
@@ -135,7 +124,7 @@ void CHouse::Draw() {
     DrawImageEx(ImageAt(kPictureGem + port), x, y, 1.0f, 0.75, 0.0);
   }
   if (corner->level == kLevelNone || !IsSeat(corner->owner)) return;
-  DrawImageEx(ImageAt(kPictureSeatBase + corner->owner), x, y, 1.0f, 1.2, 0.0);
+  DrawImageEx(ImageAt(kPictureSeatHouse + corner->owner), x, y, 1.0f, 1.2, 0.0);
   const int character = corner->ownerCharacter;
   if (corner->level == kLevelPowerSpot || (animCounter / 60) % 3 == 0) {
     DrawImageEx(ImageAt(kPicturePowerSpot + character), x, y, 1.0f, 1.0, 0.0);

@@ -2,9 +2,9 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 
 namespace {
-constexpr int kPictureNotUsable = 339;
 }
 
 void PlaceButton(CButton& button, int x, int y, int imageNormal, int imageOver, const char16_t* label) {

@@ -4,6 +4,7 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "application/rules/game_constants.h"
 #include "application/scenes/dialog_buttons.h"
@@ -15,16 +16,6 @@ constexpr int kPayColumnX = 662;
 constexpr int kRowY = 144;
 constexpr int kRowStep = 70;
 constexpr int kArrowDx = 50;
-constexpr int kPictureLower = 254;
-constexpr int kPictureLowerOff = 255;
-constexpr int kPictureRaise = 256;
-constexpr int kPictureRaiseOff = 257;
-constexpr int kPictureEnergy = 245;
-constexpr int kPictureTradePanel = 28;
-constexpr int kPictureButtonOn = 306;
-constexpr int kPictureButtonOver = 305;
-constexpr int kPictureHighPowerSpot = 224;  // + character
-constexpr int kPictureNotUsable = 339;
 constexpr int kSlotClose = 41;
 constexpr int kSlotTrade = 46;
 constexpr int kSlotBack = 39;
@@ -42,13 +33,13 @@ int RowY(int element) { return kRowY + kRowStep * element; }
 void PlaceArrows(CButton* arrows) {
   for (int e = 0; e < kElementCount; ++e) {
     const int y = RowY(e);
-    PlaceButton(arrows[kTradeLowerReceive + e], kReceiveColumnX - kArrowDx, y, kPictureLower, 0);
-    PlaceButton(arrows[kTradeRaiseReceive + e], kReceiveColumnX + kArrowDx, y, kPictureRaise, 0);
-    PlaceButton(arrows[kTradeLowerPay + e], kPayColumnX - kArrowDx, y, kPictureLower, 0);
-    PlaceButton(arrows[kTradeRaisePay + e], kPayColumnX + kArrowDx, y, kPictureRaise, 0);
+    PlaceButton(arrows[kTradeLowerReceive + e], kReceiveColumnX - kArrowDx, y, kPictureArrowLeft, 0);
+    PlaceButton(arrows[kTradeRaiseReceive + e], kReceiveColumnX + kArrowDx, y, kPictureArrowRight, 0);
+    PlaceButton(arrows[kTradeLowerPay + e], kPayColumnX - kArrowDx, y, kPictureArrowLeft, 0);
+    PlaceButton(arrows[kTradeRaisePay + e], kPayColumnX + kArrowDx, y, kPictureArrowRight, 0);
   }
   for (int k = 0; k < kTradeArrowCount; ++k) {
-    arrows[k].imageDisabled = (k / kElementCount) % 2 == 0 ? kPictureLowerOff : kPictureRaiseOff;
+    arrows[k].imageDisabled = (k / kElementCount) % 2 == 0 ? kPictureArrowLeftOff : kPictureArrowRightOff;
     SetHitExtents(arrows[k], 12, 15, 12, 15);
   }
 }
@@ -74,14 +65,14 @@ void CDialog_TradeResource::Init() {
   state = 1;
   resultId = -1;
   PlaceArrows(buttons);
-  PlaceButton(buttons[kTradeClose], 860, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotClose));
-  PlaceButton(buttons[kTradeOffer], 512, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotOffer));
+  PlaceButton(buttons[kTradeClose], 860, 500, kPictureButton, kPictureButtonOver, Message(kSlotClose));
+  PlaceButton(buttons[kTradeOffer], 512, 500, kPictureButton, kPictureButtonOver, Message(kSlotOffer));
   buttons[kTradeOffer].enabled = 0;
   for (int s = 0; s < kSeatCount; ++s) {
     PlaceButton(buttons[kTradePartnerFirst + s], 362 + 100 * s, 500, kPictureHighPowerSpot + characters[s], 0);
     buttons[kTradePartnerFirst + s].enabled = 0;
   }
-  PlaceButton(buttons[kTradeBack], 860, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotBack));
+  PlaceButton(buttons[kTradeBack], 860, 500, kPictureButton, kPictureButtonOver, Message(kSlotBack));
   tradeWindow.Reset();
   tradeWindow.Place(512, 300, 820, 490);
 }
@@ -124,7 +115,7 @@ void CDialog_TradeResource::Update() {
 
 void CDialog_TradeResource::Draw() {
   tradeWindow.Draw();
-  DrawImageEx(ImageAt(kPictureTradePanel), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureTradeBackground), 512, 300, 1.0f, 1.0, 0.0);
   DrawNumberCentered(countdown / kFramesPerSecond, 759, 499);
   for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].Draw();
   if (offer != nullptr) DrawColumns(*offer, status, true);
@@ -148,7 +139,7 @@ void CDialog_TradeResourceClient::Init() {
   // side only watches the amounts change.
   PlaceArrows(buttons);
   for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].enabled = 0;
-  PlaceButton(buttons[kTradeOffer], 500, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotTrade));
+  PlaceButton(buttons[kTradeOffer], 500, 500, kPictureButton, kPictureButtonOver, Message(kSlotTrade));
   buttons[kTradeOffer].enabled = 0;
   tradeWindow.Reset();
   tradeWindow.Place(512, 300, 820, 490);
@@ -179,7 +170,7 @@ void CDialog_TradeResourceClient::Update() {
 
 void CDialog_TradeResourceClient::Draw() {
   tradeWindow.Draw();
-  DrawImageEx(ImageAt(kPictureTradePanel), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureTradeBackground), 512, 300, 1.0f, 1.0, 0.0);
   for (int k = 0; k < kTradeArrowCount; ++k) buttons[k].Draw();
   DrawColumns(view, status, false);
   if (state == 1) DrawTextCentered(LabelFont, 511, 500, Message(kSlotWaiting));

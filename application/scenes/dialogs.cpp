@@ -7,6 +7,7 @@
 #include "application/framework/game_text.h"
 #include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
 #include "application/rules/dice.h"
@@ -14,25 +15,6 @@
 #include "runtime/runtime.h"
 
 namespace {
-
-// Pictures shared by the dialogs.
-constexpr int kPictureEnergy = 245;       // + element; 250 the curse energy
-constexpr int kPictureCurseEnergy = 250;
-constexpr int kPictureButtonOn = 306;
-constexpr int kPictureButtonOver = 305;
-constexpr int kPictureSheet = 341;
-constexpr int kPictureBuyPanel = 26;
-constexpr int kPictureExchangePanel = 27;
-constexpr int kPictureBypass = 209;       // + seat
-constexpr int kPictureBuyHouse = 231;     // + character
-constexpr int kPictureBuyCity = 238;      // + character
-constexpr int kPictureCardButton = 315;
-constexpr int kPictureRedDice = 330;      // + face
-constexpr int kPictureBlack = 18;
-constexpr int kPictureCard = 125;         // + kind
-constexpr int kPictureBigCard = 144;      // + kind
-constexpr int kPicturePreviewFrame = 345;
-
 
 // Message slots.
 constexpr int kSlotClose = 41;
@@ -122,7 +104,7 @@ void CDialog_Action::Draw() {
 void CDialog_Buy::Init() {
   CScene::Init();
   choice = -1;
-  PlaceButton(buttons[0], kBuyCloseX, kBuyCloseY, kPictureButtonOn, kPictureButtonOver, Message(kSlotClose));
+  PlaceButton(buttons[0], kBuyCloseX, kBuyCloseY, kPictureButton, kPictureButtonOver, Message(kSlotClose));
   for (int k = 0; k < 4; ++k) PlaceButton(buttons[1 + k], kBuyX[k], kBuyRowY, 0, 0);
   for (int e = 0; e < kElementCount; ++e) {
     PlaceButton(buttons[kBuyExchangeFirst + e], kExchangeX[e], kExchangeRowY, kPictureEnergy + e, 0);
@@ -135,8 +117,8 @@ void CDialog_Buy::Open(int seat, int character, const std::array<bool, kBuyChoic
   Init();
   deckLeft = left;
   buttons[kBuyBypass].imageNormal = kPictureBypass + seat;
-  buttons[kBuyPowerSpot].imageNormal = kPictureBuyHouse + character;
-  buttons[kBuyHighPowerSpot].imageNormal = kPictureBuyCity + character;
+  buttons[kBuyPowerSpot].imageNormal = kPictureBuyPowerSpot + character;
+  buttons[kBuyHighPowerSpot].imageNormal = kPictureBuyHighPowerSpot + character;
   buttons[kBuySpellCard].imageNormal = kPictureCardButton;
   for (int k = 0; k < kBuyChoiceCount; ++k) buttons[k].enabled = enabled[k];
 }
@@ -153,7 +135,7 @@ void CDialog_Buy::Update() {
 
 void CDialog_Buy::Draw() {
   frame.Draw();
-  DrawImageEx(ImageAt(kPictureBuyPanel), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureBuyBackground), 512, 300, 1.0f, 1.0, 0.0);
   DrawCentered(kSlotColumnObject, kBuyX[0] - 92, kBuyRowY);
   DrawCentered(kSlotColumnCost, kBuyX[0] - 92, kBuyRowY + 110);
   DrawCentered(kSlotColumnExchange, kExchangeX[0] - 92 + 20, kExchangeRowY);
@@ -196,7 +178,7 @@ void CDialog_SelectPlayer::Open(const std::array<int, kSeatCount>& characters,
                                 const std::array<bool, kSeatCount>& enabled) {
   Init();
   for (int s = 0; s < kSeatCount; ++s) {
-    buttons[s].imageNormal = kPictureBuyHouse + characters[s];
+    buttons[s].imageNormal = kPictureBuyPowerSpot + characters[s];
     buttons[s].enabled = enabled[s];
   }
 }
@@ -244,7 +226,7 @@ void CDialog_SelectResource::Update() {
 
 void CDialog_SelectResource::Draw() {
   frame.Draw();
-  DrawImageEx(ImageAt(kPictureSheet), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureElementSheet), 512, 300, 1.0f, 1.0, 0.0);
   for (CButton& b : buttons) {
     b.Draw();
     if (!b.enabled) DrawNotUsable(b);
@@ -280,7 +262,7 @@ void CDialog_DiscardResource::Update() {
 
 void CDialog_DiscardResource::DrawSheet() {
   frame.Draw();
-  DrawImageEx(ImageAt(kPictureSheet), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureElementSheet), 512, 300, 1.0f, 1.0, 0.0);
 }
 
 void CDialog_DiscardResource::Draw() {
@@ -308,7 +290,7 @@ void CDialog_BuyResource::Init() {
   for (int e = 0; e < kElementCount; ++e) {
     PlaceButton(buttons[e], kExchangeX0, kExchangeY0 + kExchangeStepY * e, kPictureEnergy + e, 0);
   }
-  PlaceButton(buttons[kElementCount], 820, 500, kPictureButtonOn, kPictureButtonOver, Message(kSlotClose));
+  PlaceButton(buttons[kElementCount], 820, 500, kPictureButton, kPictureButtonOver, Message(kSlotClose));
   frame.Reset();
   frame.Place(512, 300, 750, 480);
 }
@@ -334,7 +316,7 @@ void CDialog_BuyResource::Update() {
 
 void CDialog_BuyResource::Draw() {
   frame.Draw();
-  DrawImageEx(ImageAt(kPictureExchangePanel), 512, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureExchangeBackground), 512, 300, 1.0f, 1.0, 0.0);
   DrawCentered(kSlotReceive, 386, 124);
   DrawCentered(kSlotPay, 631, 124);
   for (CButton& b : buttons) b.Draw();
@@ -387,7 +369,7 @@ void CButton_Dice::DrawImage() {
 
 void CDialog_SelectDice::Init() {
   CScene::Init();
-  PlaceButton(closeButton, 750, 450, kPictureButtonOn, kPictureButtonOver, Message(kSlotClose));
+  PlaceButton(closeButton, 750, 450, kPictureButton, kPictureButtonOver, Message(kSlotClose));
   for (int k = 0; k < 2; ++k) {
     diceButtons[k].Reset();
     diceButtons[k].x = 472 + 80 * k;
@@ -402,7 +384,7 @@ void CDialog_SelectDice::Init() {
 void CDialog_SelectDice::Update() {
   closeButton.Update();
   for (CButton_Dice& die : diceButtons) {
-    die.imageNormal = kPictureRedDice + die.faceValue;
+    die.imageNormal = kPictureDieLit + die.faceValue;
     die.imageOver = 0;
     die.imageDisabled = 0;
     die.Update();
@@ -419,7 +401,7 @@ void CDialog_SelectDice::Draw() {
   frame.Draw();
   closeButton.Draw();
   for (CButton_Dice& die : diceButtons) {
-    die.imageNormal = kPictureRedDice + die.faceValue;
+    die.imageNormal = kPictureDieLit + die.faceValue;
     die.Draw();
   }
   DrawCentered(kSlotDiceControl, 511, 449);
@@ -453,7 +435,7 @@ void CDialog_Setting_SelectSpellCard::Draw() {
   DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(kPictureBlack), 1);
   EndBlend();
   for (CButton& b : cardButtons) b.Draw();
-  DrawImageEx(ImageAt(kPicturePreviewFrame), 180, 300, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureCardPreviewFrame), 180, 300, 1.0f, 1.0, 0.0);
   PlayerRecord& owner = SeatRecords[IsSeat(ownerSeat) ? ownerSeat : 0];
   if (SeatState[IsSeat(ownerSeat) ? ownerSeat : 0] != kSeatLocalHuman) {
     const int kind = owner.arg5 < kCardKindCount ? owner.arg5 : 0;

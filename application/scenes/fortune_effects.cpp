@@ -3,8 +3,9 @@
 #include <cmath>
 
 #include "application/framework/asset_tables.h"
-#include "application/framework/game_draw.h"
 #include "application/framework/draw_blend.h"
+#include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 #include "runtime/runtime.h"
 
@@ -14,7 +15,6 @@ constexpr float kRisePerFrame = 0.5f;
 constexpr float kPaperHeight = 250.0f;
 constexpr float kPaperSpin = 20.0f;
 constexpr float kPaperStep = 0.04f;
-constexpr int kPicturePaper = 266;
 
 struct FortuneOutcome {
   int arriveFrames;
@@ -31,10 +31,10 @@ struct FortuneOutcome {
 // By fortune: great good, good, bad, great bad. None holds: the leave
 // follows the arrival at once.
 constexpr FortuneOutcome kOutcomes[] = {
-    {15, 60, -0.8f, 0.8f, 0.5f, kSoundFortuneGreatGood, 267, false, 262},
-    {20, 60, -1.0f, 0.5f, 15.0f, kSoundFortuneGood, 268, false, 263},
-    {10, 60, 1.0f, 0.0f, 5.0f, kSoundFortuneBad, 269, true, 264},
-    {20, 60, 1.0f, 0.0f, 10.0f, kSoundFortuneGreatBad, 270, true, 265},
+    {15, 60, -0.8f, 0.8f, 0.5f, kSoundFortuneGreatGood, kPictureFortuneEffect, false, kPictureFortuneTitle},
+    {20, 60, -1.0f, 0.5f, 15.0f, kSoundFortuneGood, kPictureFortuneEffect + 1, false, kPictureFortuneTitle + 1},
+    {10, 60, 1.0f, 0.0f, 5.0f, kSoundFortuneBad, kPictureFortuneEffect + 2, true, kPictureFortuneTitle + 2},
+    {20, 60, 1.0f, 0.0f, 10.0f, kSoundFortuneGreatBad, kPictureFortuneEffect + 3, true, kPictureFortuneTitle + 3},
 };
 
 }  // namespace
@@ -123,6 +123,6 @@ float CFortunePaper::Lift() const { return std::sin(t) * height; }
 void CFortunePaper::Draw() {
   if (!enabled || phase != 2) return;
   BeginBlend(kBlendModeAdd, 255);
-  DrawImageExF(ImageAt(kPicturePaper), posX, posY - Lift(), 1.0f, 1.0, angle);
+  DrawImageExF(ImageAt(kPictureFortunePaper), posX, posY - Lift(), 1.0f, 1.0, angle);
   EndBlend();
 }

@@ -1,8 +1,9 @@
 #include "application/scenes/manual_effect.h"
 
 #include "application/framework/asset_tables.h"
-#include "application/framework/game_draw.h"
 #include "application/framework/draw_blend.h"
+#include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -88,7 +89,7 @@ void CEffect_Manual::Draw() {
 
 CEffect_Manual MagicCircleEffect() {
   CEffect_Manual effect;
-  effect.pictureIndex = 340;
+  effect.pictureIndex = kPictureMagicCircle;
   effect.spin = 3.0f;
   effect.arriveExtra = 10.0f;
   effect.baseScale = 0.5f;

@@ -4,9 +4,10 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
-#include "application/rules/game_setup.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/game_setup.h"
 #include "runtime/runtime.h"
 
 namespace {
@@ -19,8 +20,6 @@ struct ButtonPlace {
 constexpr ButtonPlace kCharacterPlaces[kCharacterCount] = {{317, 410}, {395, 458}, {473, 410},
                                                            {551, 458}, {629, 410}, {707, 458}};
 constexpr int kCharacterRadius = 40;
-constexpr int kCharacterIconFirst = 178;    // + character - 1
-constexpr int kCharacterPortraitBase = 170;  // + character
 
 constexpr int kBackX = 60;
 constexpr int kBackY = 573;
@@ -30,12 +29,6 @@ constexpr int kWideHalfWidth = 60;
 constexpr int kWideHalfHeight = 20;
 constexpr int kReleaseX = 774;
 constexpr int kReleaseY = 525;
-constexpr int kImageBack = 323;
-constexpr int kImageBackOver = 324;
-constexpr int kImageNext = 319;
-constexpr int kImageNextOver = 320;
-constexpr int kImageRelease = 314;
-constexpr int kImageReleaseOver = 313;
 
 constexpr int kSlotNext = 38;
 constexpr int kSlotBack = 39;
@@ -50,15 +43,12 @@ constexpr int kWindowY = 550;
 // Four columns, one per seat, whose strips scroll in turn up and down.
 constexpr int kColumnWidth = 256;
 constexpr float kScrollSpan = 1024.0f;
-constexpr int kImageCursor = 20;
-constexpr int kImageColumnFirst = 21;  // + seat
 constexpr int kPortraitSourceX = 128;
 constexpr int kPortraitWidth = 256;
 constexpr int kPortraitHeight = 600;
 constexpr float kCursorAlpha = 0.5f;
 constexpr int kNameX = 10;
 constexpr int kNameY = 584;
-constexpr int kImageTitleBand = 342;
 constexpr int kTitleBandTop = 14;
 constexpr int kTitleBandBottom = 37;
 constexpr int kTitleX = 511;
@@ -116,17 +106,17 @@ CScene_CharacterSelect::CScene_CharacterSelect() {
     button.y = kCharacterPlaces[c].y;
     button.circleHit = 1;
     button.radius = kCharacterRadius;
-    button.imageNormal = kCharacterIconFirst + c;
+    button.imageNormal = kPictureCharacterIcon + c;
     button.imageOver = 0;
   }
-  PlaceWideButton(backButton, kBackX, kBackY, kImageBack, kImageBackOver, kSlotBack);
-  PlaceWideButton(nextButton, kNextX, kNextY, kImageNext, kImageNextOver, kSlotNext);
+  PlaceWideButton(backButton, kBackX, kBackY, kPictureBackButton, kPictureBackButtonOver, kSlotBack);
+  PlaceWideButton(nextButton, kNextX, kNextY, kPictureNextButton, kPictureNextButtonOver, kSlotNext);
   nextButton.enabled = 0;
   releaseButton.Reset();
   releaseButton.x = kReleaseX;
   releaseButton.y = kReleaseY;
-  releaseButton.imageNormal = kImageRelease;
-  releaseButton.imageOver = kImageReleaseOver;
+  releaseButton.imageNormal = kPictureReleaseButton;
+  releaseButton.imageOver = kPictureReleaseButtonOver;
   releaseButton.SetLabel(Message(kSlotRelease));
   messageWindow.Reset();
   messageWindow.Place(kWindowX, kWindowY, messageWindow.width, messageWindow.height);
@@ -350,7 +340,7 @@ void CScene_CharacterSelect::Draw() {
   if (scrollUp < -kScrollSpan) scrollUp = 0.0f;
 
   for (int s = 0; s < kSeatCount; ++s) {
-    const int graph = ImageAt(kImageColumnFirst + s);
+    const int graph = ImageAt(kPictureCharacterColumn + s);
     const int x = kColumnWidth * s;
     // Seats 0 and 2 scroll down, 1 and 3 up; each strip tiles with itself.
     const int y = static_cast<int>(s % 2 == 0 ? scrollDown : scrollUp);
@@ -360,7 +350,7 @@ void CScene_CharacterSelect::Draw() {
   }
 
   if (state == kChoosing && currentSeat >= 0 && currentSeat < kSeatCount && IsHumanSeat(SeatState[mySeat])) {
-    const int cursor = ImageAt(kImageCursor);
+    const int cursor = ImageAt(kPictureCharacterCursor);
     DrawImage(cursor, kColumnWidth * currentSeat, 0, kCursorAlpha);
     SetDrawBlendMode(kBlendModeAdd, static_cast<int>(PulseFast * 255));
     DrawImage(cursor, kColumnWidth * currentSeat, 0, 1.0f);
@@ -370,7 +360,7 @@ void CScene_CharacterSelect::Draw() {
   for (int s = 0; s < kSeatCount; ++s) {
     const int character = CharacterOf(s);
     if (character < 1 || character > kCharacterCount) continue;
-    DrawImageRect(ImageAt(kCharacterPortraitBase + character), kColumnWidth * s, 0, kPortraitSourceX, 0,
+    DrawImageRect(ImageAt(kPicturePortrait + character), kColumnWidth * s, 0, kPortraitSourceX, 0,
                   kPortraitWidth, kPortraitHeight, 1.0f);
   }
   for (CButton& button : characterButtons) button.Draw();
@@ -380,7 +370,7 @@ void CScene_CharacterSelect::Draw() {
   if (IsOwner()) nextButton.Draw();
   if (BackOffered()) backButton.Draw();
 
-  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kImageTitleBand), 1);
+  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kPictureMenuBand), 1);
   DrawTextCentered(GameFontPair(kFontTitleEdged), kTitleX, kTitleY, Message(kSlotTitle));
 
   NetDrawCursors(this);

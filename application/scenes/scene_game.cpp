@@ -11,6 +11,7 @@
 #include "application/framework/game_text.h"
 #include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
 #include "application/rules/game_setup.h"
@@ -20,26 +21,6 @@
 #include "runtime/runtime.h"
 
 namespace {
-
-// Pictures of the game screen.
-constexpr int kPictureBackground = 113;   // + background choice
-constexpr int kPictureFront = 112;
-constexpr int kPicturePortrait = 170;     // + character
-constexpr int kPictureVictoryFrame = 30;
-constexpr int kPictureScoreBack = 31;
-constexpr int kPictureDiceBack = 32;
-constexpr int kPictureResultFront = 33;
-constexpr int kPictureBlinkScore = 34;
-constexpr int kPictureBlinkDice = 35;
-constexpr int kPictureColumnIcon = 217;   // + character
-constexpr int kPictureMenuBand = 342;
-constexpr int kPictureWindowBand = 343;
-constexpr int kPictureCardButton = 315;
-constexpr int kPictureCardButtonOver = 316;
-constexpr int kPictureButtonOn = 306;
-constexpr int kPictureButtonOver = 305;
-constexpr int kPictureBack = 323;
-constexpr int kPictureBackOver = 324;
 
 // Message slots.
 constexpr int kSlotYourTurn = 1;
@@ -166,9 +147,9 @@ void CScene_DiceTest::Build(const GameRulesSetup& setup) {
   PlaceButton(spellCardButton_, 54, 430, kPictureCardButton, kPictureCardButtonOver);
   spellCardButton_.hitLeft = spellCardButton_.hitRight = 20;
   spellCardButton_.hitTop = spellCardButton_.hitBottom = 32;
-  PlaceButton(closeButton_, 80, 570, kPictureButtonOn, kPictureButtonOver);
+  PlaceButton(closeButton_, 80, 570, kPictureButton, kPictureButtonOver);
   closeButton_.SetLabel(Message(kSlotClose));
-  PlaceButton(backButton, kBackX, kBackY, kPictureBack, kPictureBackOver, Message(kSlotBack));
+  PlaceButton(backButton, kBackX, kBackY, kPictureBackButton, kPictureBackButtonOver, Message(kSlotBack));
   backButton.hitLeft = backButton.hitRight = kBackHalfWidth;
   backButton.hitTop = backButton.hitBottom = kBackHalfHeight;
   magicCircle_ = MagicCircleEffect();
@@ -535,19 +516,19 @@ void CScene_DiceTest::DrawResult() {
     DrawTextBox(title.file, title.page, bx + 1324, by - 180, Message(kSlotWinner));
     DrawTextCentered(LabelFont, bx + 1524, by - 80, Message(kCharacterNameBase + session.game.Character(winner)));
     DrawNameOutlined(winner, bx + 1524, by - 40);
-    DrawImage(ImageAt(kPictureVictoryFrame), 0, 0, 1.0f);
+    DrawImage(ImageAt(kPictureVictoryBackground), 0, 0, 1.0f);
     return;
   }
   if (phase == kPhaseResultFade) return;
   const bool score = phase == kPhaseResultScore;
-  DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(score ? kPictureScoreBack : kPictureDiceBack), 1);
+  DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(score ? kPictureScoreBackground : kPictureDiceRecordBackground), 1);
   DrawExtendGraph(0, 14, kScreenWidth, 37, ImageAt(kPictureMenuBand), 1);
   DrawTextCentered(title, 511, 25, Message(score ? kSlotScoreTitle : kSlotDiceTitle));
-  DrawImageEx(ImageAt(score ? kPictureBlinkScore : kPictureBlinkDice), 362 + kColumnStep * mySeat, 300,
+  DrawImageEx(ImageAt(score ? kPictureScoreBlink : kPictureDiceRecordBlink), 362 + kColumnStep * mySeat, 300,
               PulseFast * 0.5f, 1.0, 0.0);
   const int iconY = score ? 118 : 116;
   for (int seat = 0; seat < kSeatCount; ++seat) {
-    DrawImageEx(ImageAt(kPictureColumnIcon + session.game.Character(seat)), 362 + kColumnStep * seat, iconY, 1.0f,
+    DrawImageEx(ImageAt(kPicturePowerSpot + session.game.Character(seat)), 362 + kColumnStep * seat, iconY, 1.0f,
                 1.0, 0.0);
   }
   if (score) {
@@ -581,10 +562,10 @@ void CScene_DiceTest::Draw() {
   // The board and the status panels are one pass: their pictures go out
   // grouped by sheet and blend state wherever no two of them overlap.
   BeginDrawPass();
-  DrawImage(ImageAt(kPictureBackground + backgroundChoice_), 0, 0, 1.0f);
+  DrawImage(ImageAt(kPictureGameBackground + backgroundChoice_), 0, 0, 1.0f);
   DrawImageEx(ImageAt(kPicturePortrait + session.game.Character(mySeat)), session.bannerX, session.bannerY, 1.0f, 1.0,
               0.0);
-  DrawImage(ImageAt(kPictureFront), 0, 0, 1.0f);
+  DrawImage(ImageAt(kPictureGameFront), 0, 0, 1.0f);
   DrawBoard();
   if (session.game.actionMode == 2) session.diceManager.Draw();
   for (int seat = 0; seat < kSeatCount; ++seat) {

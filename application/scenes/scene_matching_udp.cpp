@@ -7,6 +7,7 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "application/netplay/matching_setting.h"
 #include "application/netplay/player_record.h"
@@ -46,8 +47,6 @@ constexpr int kSlotWaiting = 11;
 constexpr int kSlotTitle = 93;
 
 // Pictures, fonts and sounds.
-constexpr int kBackground = 29;
-constexpr int kTitleBand = 342;
 constexpr int kTitleBandTop = 14;
 constexpr int kTitleBandBottom = 37;
 constexpr int kTitleX = 511;
@@ -422,7 +421,7 @@ void CScene_Matching_UDP::TakeRoomStates() {
 }
 
 void CScene_Matching_UDP::Draw() {
-  DrawImage(ImageAt(kBackground), 0, 0, 1.0f);
+  DrawImage(ImageAt(kPictureMatchingBackground), 0, 0, 1.0f);
   DrawButtonsOfState();
   DrawSeats();
   char port[32];
@@ -430,7 +429,7 @@ void CScene_Matching_UDP::Draw() {
   char16_t portText[32] = {};
   for (int i = 0; port[i] != 0; ++i) portText[i] = static_cast<char16_t>(port[i]);
   DrawTextCentered(LabelFont, kPortTextX, kPortTextY, portText);
-  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kTitleBand), 1);
+  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kPictureMenuBand), 1);
   DrawTextCentered(GameFontPair(kFontTitleEdged), kTitleX, kTitleY, Message(kSlotTitle));
 }
 

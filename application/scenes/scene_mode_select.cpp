@@ -3,9 +3,10 @@
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/game_text.h"
-#include "application/rules/game_setup.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/netplay/player_record.h"
+#include "application/rules/game_setup.h"
 
 namespace {
 
@@ -33,14 +34,9 @@ constexpr int kSoundX = 984;
 constexpr int kSoundY = 580;
 constexpr int kSoundHalfWidth = 40;
 constexpr int kSoundHalfHeight = 15;
-constexpr int kImageMusicOn = 300;
-constexpr int kImageMusicOff = 301;
 
-constexpr int kBackground = 19;
-constexpr int kTitleLogo = 272;
 constexpr int kTitleLogoX = 280;
 constexpr int kTitleLogoY = 154;
-constexpr int kModeBand = 344;
 
 constexpr const char* kMenuMusic = "bgm\\bgm_menu.mp3";
 
@@ -69,7 +65,7 @@ CScene_ModeSelect::CScene_ModeSelect() {
                 Message(kModeLabelFirst + k));
   }
   PlaceButton(soundButton, kSoundX, kSoundY, kSoundHalfWidth, kSoundHalfHeight, u"BGM");
-  soundButton.imageNormal = kImageMusicOn;
+  soundButton.imageNormal = kPictureRoadOn;
   soundButton.imageOver = 0;
   soundButton.imageDisabled = 0;
   if (CheckMusic() == 0) {
@@ -126,19 +122,19 @@ void CScene_ModeSelect::Update() {
   if (soundButton.clicked) ToggleMusicVolume();
   if (BgmVolume < 1) {
     soundButton.SetLabel(u"---");
-    soundButton.imageNormal = kImageMusicOff;
+    soundButton.imageNormal = kPictureRoadOff;
   } else {
     soundButton.SetLabel(u"BGM");
-    soundButton.imageNormal = kImageMusicOn;
+    soundButton.imageNormal = kPictureRoadOn;
   }
 }
 
 void CScene_ModeSelect::Draw() {
-  DrawImage(ImageAt(kBackground), 0, 0, 1.0f);
-  DrawImageEx(ImageAt(kTitleLogo), kTitleLogoX, kTitleLogoY, 1.0f, 1.0, 0.0);
+  DrawImage(ImageAt(kPictureModeSelectBackground), 0, 0, 1.0f);
+  DrawImageEx(ImageAt(kPictureTitleLogo), kTitleLogoX, kTitleLogoY, 1.0f, 1.0, 0.0);
   const FontPair titleFont = GameFontPair(kFontTitle);
   for (const CButton& button : modeButtons) {
-    DrawImageEx(ImageAt(kModeBand), button.x, button.y, 1.0f, 1.0, 0.0);
+    DrawImageEx(ImageAt(kPictureModeSelectBand), button.x, button.y, 1.0f, 1.0, 0.0);
     DrawTextCentered(titleFont, button.x, button.y, button.label);
   }
   soundButton.Draw();

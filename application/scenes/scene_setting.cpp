@@ -6,6 +6,7 @@
 #include "application/framework/game_text.h"
 #include "application/framework/input_edges.h"
 #include "application/framework/message_table.h"
+#include "application/framework/picture_indices.h"
 #include "application/framework/sound_effects.h"
 #include "application/netplay/player_record.h"
 #include "application/rules/setting_board.h"
@@ -23,10 +24,6 @@ constexpr int kRulesLabelRaise = 16;
 constexpr int kRuleLabelSlots[kRuleSwitchCount] = {80, 83, 81, 82};
 constexpr int kSlotOn = 43;
 constexpr int kSlotOff = 44;
-constexpr int kPictureOn = 306;
-constexpr int kPictureOnOver = 305;
-constexpr int kPictureOff = 308;
-constexpr int kPictureOffOver = 307;
 
 constexpr int kNextX = 964;
 constexpr int kNextY = 573;
@@ -35,12 +32,6 @@ constexpr int kBackX = 60;
 constexpr int kBackY = 573;
 constexpr int kWideHalfWidth = 60;
 constexpr int kWideHalfHeight = 20;
-constexpr int kPictureNext = 319;
-constexpr int kPictureNextOver = 320;
-constexpr int kPictureBack = 323;
-constexpr int kPictureBackOver = 324;
-constexpr int kPictureGameStart = 317;
-constexpr int kPictureGameStartOver = 318;
 constexpr int kSlotNext = 38;
 constexpr int kSlotBack = 39;
 constexpr int kSlotGameStart = 42;
@@ -64,11 +55,6 @@ constexpr int kCardColumns = 5;
 constexpr int kCountOffsetX = 30;
 constexpr int kCountOffsetY = 80;
 constexpr int kCountHalfSize = 12;
-constexpr int kPictureMinus = 254;
-constexpr int kPictureMinusOver = 255;
-constexpr int kPicturePlus = 256;
-constexpr int kPicturePlusOver = 257;
-constexpr int kPictureSpecialBadge = 122;
 constexpr int kSpecialBadgeDrop = 13;
 
 // The board preview: 7 x 7 cells, rows slanting up to the right.
@@ -96,9 +82,6 @@ constexpr int kProtagonistPanel = 1;
 constexpr int kCardPanel = 2;
 constexpr int kRulesPanel = 3;
 
-constexpr int kPictureBackground = 25;
-constexpr int kPictureBlack = 18;
-constexpr int kImageTitleBand = 342;
 constexpr int kTitleBandTop = 14;
 constexpr int kTitleBandBottom = 37;
 constexpr int kTitleX = 511;
@@ -160,11 +143,11 @@ CScene_Setting::CScene_Setting() {
   transferIndex = 0;
 
   for (int i = 0; i < kRuleSwitchCount; ++i) {
-    PlaceButton(ruleButtons[i], kRulesX, kRulesFirstY + kRulesStepY * i, kPictureOn, kPictureOnOver,
+    PlaceButton(ruleButtons[i], kRulesX, kRulesFirstY + kRulesStepY * i, kPictureButton, kPictureButtonOver,
                 Message(kSlotOn));
   }
-  PlaceWideButton(ruleButtons[kRuleNext], kNextX, kNextY, kPictureNext, kPictureNextOver, kSlotNext);
-  PlaceWideButton(ruleButtons[kRuleBack], kBackX, kBackY, kPictureBack, kPictureBackOver, kSlotBack);
+  PlaceWideButton(ruleButtons[kRuleNext], kNextX, kNextY, kPictureNextButton, kPictureNextButtonOver, kSlotNext);
+  PlaceWideButton(ruleButtons[kRuleBack], kBackX, kBackY, kPictureBackButton, kPictureBackButtonOver, kSlotBack);
 
   cardDialog = std::make_unique<CDialog_Setting_SelectSpellCard>();
   cardDialog->Init();
@@ -176,26 +159,26 @@ CScene_Setting::CScene_Setting() {
     slot.y = kCardGridY + kCardStepY * (i / kCardColumns);
     slot.SetKind(defaults[i].kind);
     slot.count = defaults[i].count;
-    PlaceButton(countButtons[i], slot.x + kCountOffsetX, slot.y + kCountOffsetY, kPicturePlus, kPicturePlusOver);
-    PlaceButton(countButtons[kCountMinusFirst + i], slot.x - kCountOffsetX, slot.y + kCountOffsetY, kPictureMinus,
-                kPictureMinusOver);
+    PlaceButton(countButtons[i], slot.x + kCountOffsetX, slot.y + kCountOffsetY, kPictureArrowRight, kPictureArrowRightOff);
+    PlaceButton(countButtons[kCountMinusFirst + i], slot.x - kCountOffsetX, slot.y + kCountOffsetY, kPictureArrowLeft,
+                kPictureArrowLeftOff);
     for (CButton* b : {&countButtons[i], &countButtons[kCountMinusFirst + i]}) {
       SetHitExtents(*b, kCountHalfSize, kCountHalfSize, kCountHalfSize, kCountHalfSize);
     }
   }
-  PlaceWideButton(countButtons[kGameStart], kNextX, kGameStartY, kPictureGameStart, kPictureGameStartOver,
+  PlaceWideButton(countButtons[kGameStart], kNextX, kGameStartY, kPictureStartButton, kPictureStartButtonOver,
                   kSlotGameStart);
-  PlaceWideButton(countButtons[kMainBack], kBackX, kBackY, kPictureBack, kPictureBackOver, kSlotBack);
+  PlaceWideButton(countButtons[kMainBack], kBackX, kBackY, kPictureBackButton, kPictureBackButtonOver, kSlotBack);
 
-  PlaceButton(protagonistArrows[0], kProtagonistX - kArrowOffset, kProtagonistY, kPictureMinus, 0);
-  PlaceButton(protagonistArrows[1], kProtagonistX + kArrowOffset, kProtagonistY, kPicturePlus, 0);
+  PlaceButton(protagonistArrows[0], kProtagonistX - kArrowOffset, kProtagonistY, kPictureArrowLeft, 0);
+  PlaceButton(protagonistArrows[1], kProtagonistX + kArrowOffset, kProtagonistY, kPictureArrowRight, 0);
   for (CButton& arrow : protagonistArrows) {
     SetHitExtents(arrow, kArrowHalfWidth, kArrowHalfHeight, kArrowHalfWidth, kArrowHalfHeight);
   }
   for (CLand& land : cells) land.Reset();
   LayOutCells();
-  PlaceButton(panelShuffleButton, kPanelShuffleX, kShuffleY, kPictureOn, kPictureOnOver, Message(kSlotPanelShuffle));
-  PlaceButton(chipShuffleButton, kChipShuffleX, kShuffleY, kPictureOn, kPictureOnOver, Message(kSlotChipShuffle));
+  PlaceButton(panelShuffleButton, kPanelShuffleX, kShuffleY, kPictureButton, kPictureButtonOver, Message(kSlotPanelShuffle));
+  PlaceButton(chipShuffleButton, kChipShuffleX, kShuffleY, kPictureButton, kPictureButtonOver, Message(kSlotChipShuffle));
 
   RefreshCountButtons();
 
@@ -281,8 +264,8 @@ void CScene_Setting::RefreshCountButtons() {
 void CScene_Setting::ShowSwitchPictures() {
   for (int i = 0; i < kRuleSwitchCount; ++i) {
     const bool on = GameSetup.ruleSwitches[i] != 0;
-    ruleButtons[i].imageNormal = on ? kPictureOn : kPictureOff;
-    ruleButtons[i].imageOver = on ? kPictureOnOver : kPictureOffOver;
+    ruleButtons[i].imageNormal = on ? kPictureButton : kPictureRedButton;
+    ruleButtons[i].imageOver = on ? kPictureButtonOver : kPictureRedButtonOver;
   }
 }
 
@@ -688,7 +671,7 @@ void CScene_Setting::FollowDeck() {
 }
 
 void CScene_Setting::Draw() {
-  DrawImage(ImageAt(kPictureBackground), 0, 0, 1.0f);
+  DrawImage(ImageAt(kPictureSettingBackground), 0, 0, 1.0f);
   if (IsMainPage(state)) {
     for (int p : {kBoardPanel, kProtagonistPanel, kCardPanel}) panels[p].Draw();
     DrawProtagonistTexts();
@@ -723,7 +706,7 @@ void CScene_Setting::DrawRulesPage() {
     ruleButtons[kRuleNext].Draw();
     ruleButtons[kRuleBack].Draw();
   }
-  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kImageTitleBand), 1);
+  DrawExtendGraph(0, kTitleBandTop, kScreenWidth, kTitleBandBottom, ImageAt(kPictureMenuBand), 1);
   DrawTextCentered(GameFontPair(kFontTitleEdged), kTitleX, kTitleY, Message(kSlotTitle));
 }
 
@@ -752,7 +735,7 @@ void CScene_Setting::DrawMainPage() {
     DrawNumberCentered(slot.count, slot.x, slot.y + kCountOffsetY, countFont);
   }
   // The special card's badge lies on its slot.
-  DrawImageEx(ImageAt(kPictureSpecialBadge), cardSlots[0].x, cardSlots[0].y + kSpecialBadgeDrop, 1.0f, 1.0, 0.0);
+  DrawImageEx(ImageAt(kPictureSpecialCardBadge), cardSlots[0].x, cardSlots[0].y + kSpecialBadgeDrop, 1.0f, 1.0, 0.0);
   if (IsMaster()) {
     for (CButton& arrow : protagonistArrows) arrow.Draw();
     for (CButton& button : countButtons) button.Draw();

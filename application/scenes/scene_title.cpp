@@ -3,6 +3,7 @@
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
 #include "application/framework/input_edges.h"
+#include "application/framework/picture_indices.h"
 #include "application/netplay/player_record.h"
 
 namespace {
@@ -13,13 +14,12 @@ constexpr int kLogosIn = 2;
 constexpr int kHold = 3;
 constexpr int kLeaving = 5;
 
-constexpr int kWhite = 17;  // "system\color_white.png"
 struct Logo {
   int image;
   int x;
   int y;
 };
-constexpr Logo kLogos[] = {{337, 512, 225}, {338, 512, 375}};
+constexpr Logo kLogos[] = {{kPictureLogos, 512, 225}, {kPictureLogos + 1, 512, 375}};
 
 }  // namespace
 
@@ -62,7 +62,7 @@ void CScene_Title::Update() {
 }
 
 void CScene_Title::Draw() {
-  DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(kWhite), 0);
+  DrawExtendGraph(0, 0, kScreenWidth, kScreenHeight, ImageAt(kPictureWhite), 0);
   for (const Logo& logo : kLogos) DrawImageEx(ImageAt(logo.image), logo.x, logo.y, logoAlpha, 1.0, 0.0);
   NetDrawCursors(this);
 }

@@ -2,11 +2,11 @@
 
 #include "application/framework/asset_tables.h"
 #include "application/framework/game_draw.h"
+#include "application/framework/picture_indices.h"
 #include "application/rules/game_constants.h"
 
 namespace {
 
-constexpr int kPictureCard = 125;  // + kind
 constexpr float kEmptySlotAlpha = 0.5f;
 
 }  // namespace

@@ -6,25 +6,13 @@
 #include "application/framework/game_draw.h"
 #include "application/framework/game_globals.h"
 #include "application/framework/game_text.h"
+#include "application/framework/picture_indices.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
 
 namespace {
 
 constexpr int kPanelHeight = 150;
-constexpr int kPictureFrame = 274;        // + screen position
-constexpr int kPictureSeatColour = 278;   // + seat
-constexpr int kPicturePointBadge = 282;   // + seat
-constexpr int kPictureEnergy = 292;       // + element; 297 the curse
-constexpr int kPictureCurse = 297;
-constexpr int kPictureSpecialOn = 298;
-constexpr int kPictureRoadOn = 300;
-constexpr int kPictureTurnSign = 273;
-constexpr int kPicturePowerSpot = 217;    // + character
-constexpr int kPictureBigCard = 144;      // + kind
-constexpr int kPictureGaugeFrame = 302;
-constexpr int kPictureMeter = 303;
-constexpr int kPictureMeterFull = 304;
 
 // Item offsets from the panel's origin.
 constexpr int kColourDx = 20, kColourDy = 120;
@@ -79,18 +67,18 @@ void DrawStatusPanel(const StatusPanelView& v) {
   const float s = PanelScale(position);
   auto X = [&](int dx) { return ox + static_cast<int>(static_cast<float>(dx) * s); };
   auto Y = [&](int dy) { return oy + static_cast<int>(static_cast<float>(dy) * s); };
-  DrawImageStretched(ImageAt(kPictureSeatColour + v.seat), X(kColourDx), Y(kColourDy), X(kColourDx + 40),
+  DrawImageStretched(ImageAt(kPictureStatusColour + v.seat), X(kColourDx), Y(kColourDy), X(kColourDx + 40),
                      Y(kColourDy + 28));
-  DrawImageStretched(ImageAt(kPictureFrame + position), ox, oy, X(kPanelWidth), Y(kPanelHeight));
+  DrawImageStretched(ImageAt(kPictureStatusFrame + position), ox, oy, X(kPanelWidth), Y(kPanelHeight));
   const FontPair edged = GameFontPair(kFontNormalEdged);
   const bool showAmounts = position == 0 || v.energyOpen;
   for (int e = 0; e <= kElementCount; ++e) {
     const int ex = X(kEnergyDx + (e < kElementCount ? e * kEnergyStep : kCurseDx));
     const int ey = Y(kEnergyDy);
-    DrawImageEx(ImageAt(e < kElementCount ? kPictureEnergy + e : kPictureCurse), ex, ey, 1.0f, s, 0.0);
+    DrawImageEx(ImageAt(e < kElementCount ? kPictureStatusEnergy + e : kPictureStatusCurse), ex, ey, 1.0f, s, 0.0);
     if (showAmounts) DrawNumberIn(edged, e < kElementCount ? p.energy[e] : p.curseEnergy, ex, ey);
   }
-  DrawImageEx(ImageAt(kPictureSpecialOn + (p.specialCardPoints > 0 ? 0 : 1)), X(kAwardDx), Y(kAwardDy), 1.0f, s, 0.0);
+  DrawImageEx(ImageAt(kPictureSpecialCardOn + (p.specialCardPoints > 0 ? 0 : 1)), X(kAwardDx), Y(kAwardDy), 1.0f, s, 0.0);
   DrawNumberCentered(p.specialCount, X(kAwardDx + 30), Y(kAwardDy));
   DrawImageEx(ImageAt(kPictureRoadOn + (p.longestBypassPoints > 0 ? 0 : 1)), X(kAwardDx + kAwardStep), Y(kAwardDy),
               1.0f, s, 0.0);
@@ -118,8 +106,8 @@ void DrawHand(PlayerStatus& player) {
 void DrawSkillGauge(int shownGauge) {
   DrawImage(ImageAt(kPictureGaugeFrame), 6, 257, 1.0f);
   if (shownGauge >= 100) {
-    DrawImage(ImageAt(kPictureMeterFull), 10, 263, 1.0f);
+    DrawImage(ImageAt(kPictureGaugeMeterFull), 10, 263, 1.0f);
   } else if (shownGauge > 0) {
-    DrawImageRect(ImageAt(kPictureMeter), 10, 463 - 2 * shownGauge, 0, 0, 12, 2 * shownGauge, 1.0f);
+    DrawImageRect(ImageAt(kPictureGaugeMeter), 10, 463 - 2 * shownGauge, 0, 0, 12, 2 * shownGauge, 1.0f);
   }
 }
