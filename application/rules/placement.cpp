@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "application/framework/button.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ TEST(GameSessionTest, AFollowerOfTheSamuraiFindsTheDiscardersItself) {
 
 }  // namespace
 
-#include "tests/application/game/scripted_human.h"
+#include "tests/application/rules/scripted_human.h"
 
 namespace {
 

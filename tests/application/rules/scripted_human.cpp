@@ -1,4 +1,4 @@
-#include "tests/application/game/scripted_human.h"
+#include "tests/application/rules/scripted_human.h"
 
 #include "application/rules/buy_rules.h"
 

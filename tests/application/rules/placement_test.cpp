@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "application/framework/button.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
