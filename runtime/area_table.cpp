@@ -1,6 +1,8 @@
 // The table of the areas' services that core walks (runtime/core/
 // area_services.h): the one place that knows every area of the runtime,
-// and the order in which the runtime starts, ends and serves them.
+// and the order in which the runtime starts, ends and serves them. The
+// programmable stage that the graphics core asks of the shaders
+// (runtime/graphics/programmable_stage.h) is filled in here too.
 #include "platform/music/mci.h"
 #include "runtime/core/area_services.h"
 #include "runtime/core/debug_alloc.h"
@@ -15,6 +17,7 @@
 #include "runtime/font/log_console.h"
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/window_screen.h"
 #include "runtime/image/base_image.h"
@@ -25,6 +28,10 @@
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/yuv_tables.h"
 #include "runtime/network/network_system.h"
+#include "runtime/shader/filter.h"
+#include "runtime/shader/shader_area.h"
+#include "runtime/shader/shader_pack.h"
+#include "runtime/shader/shader_state.h"
 #include "runtime/sound/acm_library.h"
 #include "runtime/sound/music.h"
 #include "runtime/sound/sound_device.h"
@@ -180,6 +187,32 @@ const AreaService kAreas[] = {
 
 const AreaServiceTable kTable = {kStartSteps, kEndSteps, kPumpSteps, kAreas, &GraphicsScreenServices};
 
+// The shaders behind the graphics core.
+const ProgrammableStage kProgrammableStage = {
+    .startHandles = StartShaderHandleManagers,
+    .deleteHandles = DeleteAllShaderHandles,
+    .endHandles = EndShaderHandleManagers,
+    .start = InitProgrammableShader,
+    .createBaseSet = CreateBaseShaderSet,
+    .releaseBase =
+        [] {
+          ReleaseVertexShaders();
+          ReleasePixelShaders();
+        },
+    .releaseCode = ReleaseShaderCode,
+    .releaseDeviceObjects = ReleaseShaderDeviceObjects,
+    .restoreDeviceObjects = RestoreShaderDeviceObjects,
+    .invertInPlace = [](int graph) { return GraphFilter(graph, kFilterInvert); },
+    .inUse = IsProgrammableShaderInUse,
+    .baseInUse = IsBaseShaderInUse,
+    .updateLightingShaderIndex = UpdateLightingShaderIndex,
+    .basePixelShader = GetBasePixelShader,
+    .polygon3dVertexShader = [] { return GetBase3dVertexShader(kBase3dPolygonColumn); },
+    .fixedVertexDeclaration = GetFixedVertexDeclaration,
+};
+
 }  // namespace
 
 const AreaServiceTable& RuntimeAreaServices() { return kTable; }
+
+const ProgrammableStage& RuntimeProgrammableStage() { return kProgrammableStage; }

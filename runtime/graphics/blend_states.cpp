@@ -8,10 +8,10 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/programmable_stage.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_constant_cache.h"
-#include "runtime/shader/shader_state.h"
 
 namespace {
 
@@ -335,7 +335,8 @@ void WriteBaseFlags(const float* flags) {
 // are not in use) and the switches it reads.
 void ChooseBaseShader(BlendWork* work, int blendKind, int type, int ignoreColor, int transparency, int alphaChannel,
                       int colorModulate) {
-  work->baseShader = IsBaseShaderInUse() ? GetBasePixelShader(blendKind, type, ignoreColor) : nullptr;
+  const ProgrammableStage& stage = RuntimeProgrammableStage();
+  work->baseShader = stage.baseInUse() ? stage.basePixelShader(blendKind, type, ignoreColor) : nullptr;
   if (work->baseShader == nullptr) return;
   const int16_t stage1Op = work->count > 1 ? work->stages[1].alphaOp : static_cast<int16_t>(D3DTOP_MODULATE);
   float* f = work->baseFlags;

@@ -9,8 +9,8 @@
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/screen_mode.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_constant_cache.h"
 
 CAMERASTATE Camera;
 

@@ -8,8 +8,8 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_resources.h"
 #include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
-#include "runtime/shader/shader_state.h"
 
 GRAPHICSDEVICECAPS DeviceCaps;
 
@@ -226,7 +226,6 @@ void ReadCaps() {
   const bool forced = D3DSettings.forceSoftwareVertexProcessing != 0;
   DeviceCaps.vertexShader20 = !forced && (caps.VertexShaderVersion & 0xFFFF) >= 0x0200;
   DeviceCaps.pixelShader20 = !forced && (caps.PixelShaderVersion & 0xFFFF) >= 0x0200;
-  SetShaderCapabilityFlags(DeviceCaps.vertexShader20, DeviceCaps.pixelShader20);
   DeviceCaps.textureCaps = caps.TextureCaps;
   DeviceCaps.nonPow2Conditional = (caps.TextureCaps & D3DPTEXTURECAPS_NONPOW2CONDITIONAL) ? 1 : 0;
   DeviceCaps.pow2Required = (caps.TextureCaps & D3DPTEXTURECAPS_POW2) ? 1 : 0;
@@ -377,7 +376,7 @@ const COLORDATA* GetD3DFormatColorData(D3DFORMAT format) {
 }
 
 int GetShaderLevel() {
-  if (IsD3DDeviceValid() && !IsProgrammableShaderInUse()) return 0;
+  if (IsD3DDeviceValid() && !RuntimeProgrammableStage().inUse()) return 0;
   D3DCAPS9 caps = {};
   if (IsD3D9ObjectValid()) Direct3D9_GetDeviceCaps(GetD3DAdapter(), D3DDEVTYPE_HAL, &caps);
   const DWORD vs = caps.VertexShaderVersion & 0xFFFF;

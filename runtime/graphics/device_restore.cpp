@@ -22,11 +22,11 @@
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/lights.h"
 #include "runtime/graphics/mask.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/model/model_buffers.h"
-#include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg_state.h"
 #include "runtime/movie/movie_manager.h"
 
@@ -52,35 +52,6 @@ void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
     HANDLEINFO* info = manager.handles[slot];
     if (info != nullptr) visit(info);
   }
-}
-
-int RecreateBuffer(BUFFERHANDLEDATA* record, bool vertex) {
-  const UINT length = static_cast<UINT>(record->elementSize) * static_cast<UINT>(record->elementCount);
-  int result;
-  if (vertex) {
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    result = Direct3DDevice9_CreateVertexBuffer_Marshal(length, D3DUSAGE_WRITEONLY, record->format, D3DPOOL_DEFAULT,
-                                                        &buffer, 0);
-    record->buffer = buffer;
-  } else {
-    IDirect3DIndexBuffer9* buffer = nullptr;
-    result = Direct3DDevice9_CreateIndexBuffer_Marshal(length, D3DUSAGE_WRITEONLY,
-                                                       static_cast<D3DFORMAT>(record->format), D3DPOOL_DEFAULT,
-                                                       &buffer, 0);
-    record->buffer = buffer;
-  }
-  if (result != 0) {
-    ErrorLogAdd(vertex ? SJIS("頂点バッファの作成に失敗しました\n") : SJIS("インデックスバッファの作成に失敗しました\n"));
-    return -1;
-  }
-  if (record->systemCopy != nullptr) {
-    if (vertex) {
-      SetVertexBufferData(0, record->systemCopy, record->elementCount, record->info.handle);
-    } else {
-      SetIndexBufferData(0, record->systemCopy, record->elementCount, record->info.handle);
-    }
-  }
-  return 0;
 }
 
 }  // namespace
@@ -120,21 +91,7 @@ int ReleaseAllDeviceResources() {
     if (record->orig != nullptr && !record->orig->request.software) ReleaseGraphOrigTextures(record->orig);
     if (record->movieHandle != -1) SetMovieSurfaceLost(record->movieHandle);
   });
-  ForEachRecord(VertexBufferHandleManage, [](HANDLEINFO* info) {
-    auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);
-    if (record->buffer != nullptr) ComRelease(record->buffer);
-    record->buffer = nullptr;
-  });
-  ForEachRecord(IndexBufferHandleManage, [](HANDLEINFO* info) {
-    auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);
-    if (record->buffer != nullptr) ComRelease(record->buffer);
-    record->buffer = nullptr;
-  });
-  ForEachRecord(ShaderHandleManage, [](HANDLEINFO* info) {
-    auto* record = reinterpret_cast<SHADERHANDLEDATA*>(info);
-    if (record->shader != nullptr) ComRelease(record->shader);
-    record->shader = nullptr;
-  });
+  RuntimeProgrammableStage().releaseDeviceObjects();
   return 0;
 }
 
@@ -156,25 +113,9 @@ int RestoreDeviceObjects() {
     }
     CreateGraphTextures(orig, 0);
   });
-  if (DeviceCaps.vertexShader20 || D3DLayer.mixedVertexProcessing) {
-    ForEachRecord(VertexBufferHandleManage,
-                  [](HANDLEINFO* info) { RecreateBuffer(reinterpret_cast<BUFFERHANDLEDATA*>(info), true); });
-    ForEachRecord(IndexBufferHandleManage,
-                  [](HANDLEINFO* info) { RecreateBuffer(reinterpret_cast<BUFFERHANDLEDATA*>(info), false); });
-  }
-  ForEachRecord(ShaderHandleManage, [](HANDLEINFO* info) {
-    auto* record = reinterpret_cast<SHADERHANDLEDATA*>(info);
-    if (record->code == nullptr) return;
-    if (record->isVertex) {
-      IDirect3DVertexShader9* shader = nullptr;
-      CreateVertexShaderOnMainThread(static_cast<const DWORD*>(record->code), &shader, 0);
-      record->shader = shader;
-    } else {
-      IDirect3DPixelShader9* shader = nullptr;
-      Direct3DDevice9_CreatePixelShader_Marshal(static_cast<const DWORD*>(record->code), &shader, 0);
-      record->shader = shader;
-    }
-  });
+  // Buffers only where the device processes vertices for them.
+  const int buffers = DeviceCaps.vertexShader20 || D3DLayer.mixedVertexProcessing ? 1 : 0;
+  RuntimeProgrammableStage().restoreDeviceObjects(buffers);
   return 0;
 }
 

@@ -7,10 +7,10 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/lights.h"
+#include "runtime/graphics/programmable_stage.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_constant_cache.h"
-#include "runtime/shader/shader_state.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
     SetSpecularFromVertexCached(DrawSettings.specularFromVertex);
   } else {
     if (StateCache.lighting != 0) SetLightingCached(0);
-    UpdateLightingShaderIndex();
+    RuntimeProgrammableStage().updateLightingShaderIndex();
   }
   SetSpecularCached((flags & kDrawSpecular) && !DrawSettings.specularOff ? 1 : 0);
   ApplyZ((flags & kDraw3dZ) ? DrawSettings.z3d : DrawSettings.z2d);
@@ -114,7 +114,7 @@ void ApplyDrawStates(const GRAPHORIG* description, IDirect3DBaseTexture9* textur
     SetAlphaTestCached(DrawSettings.alphaTestFunc, DrawSettings.alphaTestRef);
     // With base shaders the base pixel shader must be in place again after
     // a draw that put another one there.
-    if (IsBaseShaderInUse() && !IsBasePixelShaderSet()) StateCache.blendStatesDirty = 1;
+    if (RuntimeProgrammableStage().baseInUse() && !IsBasePixelShaderSet()) StateCache.blendStatesDirty = 1;
     if (StateCache.blendStatesDirty || StateCache.texturesDirty) ApplyBlendStates(0, nullptr, 0);
   }
 

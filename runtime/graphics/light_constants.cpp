@@ -7,8 +7,8 @@
 
 #include "runtime/graphics/camera.h"
 #include "runtime/graphics/lights.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
-#include "runtime/shader/shader_constant_cache.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/draw_settings.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_state.h"
 
 LIGHTSTATE Lights = {};
 FOGSTATE Fog = {};
@@ -223,7 +223,7 @@ int ApplyLights() {
   Lights.lastDeviceIndex = next - 1;
   Lights.dirty = 0;
   Lights.force = 0;
-  UpdateLightingShaderIndex();
+  RuntimeProgrammableStage().updateLightingShaderIndex();
   return 0;
 }
 

@@ -25,12 +25,12 @@
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graphics_api.h"
 #include "runtime/graphics/graph_transfer.h"
+#include "runtime/graphics/programmable_stage.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/model/model_buffers.h"
 #include "runtime/model/model_system.h"
-#include "runtime/shader/shader_constant_cache.h"
-#include "runtime/shader/shader_state.h"
 #include "runtime/softrender/memimg.h"
 #include "runtime/softrender/memimg_state.h"
 
@@ -40,7 +40,6 @@ namespace {
 
 constexpr int kSelfTestSize = 8;
 constexpr int kSelfTestPixels = 4;
-constexpr int kInvertFilter = 5;
 constexpr int kSoftWorkImages = 2;
 constexpr int kDevModeSize = 156;
 
@@ -294,9 +293,10 @@ int StartGraphicsSystem() {
   }
   if (setup == 0 && CreateZBuffer() == 0) {
     ScreenMode.hardwareMode = 1;
-    InitProgrammableShader();
-    if (IsProgrammableShaderInUse()) {
-      CreateBaseShaderSet();
+    const ProgrammableStage& stage = RuntimeProgrammableStage();
+    stage.start();
+    if (stage.inUse()) {
+      stage.createBaseSet();
       CreateMaxBrightnessVolume();
     }
   }
@@ -312,8 +312,7 @@ int StartGraphicsSystem() {
 
 int EndGraphicsSystem() {
   ReleaseAllModelDeviceObjects();
-  ReleaseVertexShaders();
-  ReleasePixelShaders();
+  RuntimeProgrammableStage().releaseBase();
   const bool realFullScreen =
       ScreenMode.hardwareMode && GetFullScreenFlag() && !(SystemInfo.osCode >= kOsCodeVistaOrLater && IsEmulation320x240());
   if (!realFullScreen && GetFullScreenFlag()) ChangeDisplaySettingsA(nullptr, 0);
@@ -394,12 +393,7 @@ int InitGraph() {
   }
   InitHandleManager(&GraphHandleManage, kHandleKindGraphic, sizeof(GRAPHHANDLEDATA), kMaxGraphHandles,
                     InitGraphCallback, DeleteGraphCallback, SJIS("グラフィック"));
-  InitHandleManager(&ShaderHandleManage, kHandleKindShader, sizeof(SHADERHANDLEDATA), kMaxShaderHandles, nullptr,
-                    TermShaderHandleCallback, SJIS("シェーダー"));
-  InitHandleManager(&VertexBufferHandleManage, kHandleKindVertexBuffer, sizeof(BUFFERHANDLEDATA),
-                    kMaxVertexBufferHandles, nullptr, TermBufferHandleCallback, SJIS("頂点バッファ"));
-  InitHandleManager(&IndexBufferHandleManage, kHandleKindIndexBuffer, sizeof(BUFFERHANDLEDATA), kMaxIndexBufferHandles,
-                    nullptr, TermBufferHandleCallback, SJIS("インデックスバッファ"));
+  RuntimeProgrammableStage().startHandles();
   ScreenMode.initialized = 1;
   if (!ScreenMode.hardwareMode) {
     SetupSoftwareScreens();
@@ -412,7 +406,7 @@ int InitGraph() {
   ReapplyAllDeviceStates();
   InitFontManager();
   ScreenMode.shaderSelfTest = 0;
-  if (ScreenMode.hardwareMode && IsProgrammableShaderInUse()) RunColorSelfTest();
+  if (ScreenMode.hardwareMode && RuntimeProgrammableStage().inUse()) RunColorSelfTest();
   return 0;
 }
 
@@ -458,7 +452,7 @@ int RunColorSelfTest() {
     }
     BltBaseImageToGraph(nullptr, nullptr, nullptr, 0, &written, nullptr, 0, 0, graph);
     ScreenMode.shaderSelfTest = 1;
-    GraphFilter(graph, kInvertFilter);
+    RuntimeProgrammableStage().invertInPlace(graph);
     ScreenMode.shaderSelfTest = 0;
     const RECT area = {0, 0, kSelfTestSize, kSelfTestSize};
     BASEIMAGE locked = {};
@@ -502,20 +496,16 @@ int TerminateGraphics() {
   DeleteAllHandles(&GraphHandleManage, nullptr);
   ReleaseWhiteGraph();
   ReleaseAllMemTextures();
-  DeleteAllHandles(&VertexBufferHandleManage, nullptr);
-  DeleteAllHandles(&IndexBufferHandleManage, nullptr);
-  DeleteAllHandles(&ShaderHandleManage, nullptr);
+  RuntimeProgrammableStage().deleteHandles();
   DeleteEveryLight();
   EndGraphicsSystem();
   ReleaseMemImg(&gSoftScreen);
   for (MEMIMG& image : gSoftWork) ReleaseMemImg(&image);
   SetSoftDrawTarget(nullptr);
   SetSoftBlendImage(nullptr);
-  ReleaseShaderCode();
+  RuntimeProgrammableStage().releaseCode();
   TermHandleManager(&GraphHandleManage);
-  TermHandleManager(&ShaderHandleManage);
-  TermHandleManager(&VertexBufferHandleManage);
-  TermHandleManager(&IndexBufferHandleManage);
+  RuntimeProgrammableStage().endHandles();
   ScreenMode.initialized = 0;
   return 0;
 }

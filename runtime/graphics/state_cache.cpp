@@ -8,9 +8,8 @@
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_resources.h"
 #include "runtime/graphics/device_wrappers.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_constant_cache.h"
-#include "runtime/shader/shader_state.h"
 
 STATECACHE StateCache;
 
@@ -20,6 +19,15 @@ constexpr DWORD kUnknown = 0xFFFFFFFFu;
 constexpr DWORD kTextureTransformOn = 3;
 constexpr DWORD kQuadFvf = 0x144;
 constexpr int kQuadStride = 28;
+
+// The shaders on the device, valid while the cache says a shader is set.
+struct DeviceShaders {
+  IDirect3DPixelShader9* pixel;
+  int pixelIsBase;
+  IDirect3DVertexShader9* vertex;
+};
+
+DeviceShaders gShaders;
 
 // The common steps: no device -> failure; equal and not forced -> nothing;
 // a real change flushes the batch first (not under the force flag).
@@ -182,7 +190,9 @@ int SetShadeModeCached(int mode) { return WriteRenderState(&StateCache.shadeMode
 int SetLightingCached(int flag) { return WriteRenderState(&StateCache.lighting, D3DRS_LIGHTING, static_cast<DWORD>(flag)); }
 int SetSpecularCached(int flag) {
   // A base pixel shader adds the specular colour itself when told to.
-  if (StateCache.specular != static_cast<DWORD>(flag) && IsBaseShaderInUse()) StateCache.blendStatesDirty = 1;
+  if (StateCache.specular != static_cast<DWORD>(flag) && RuntimeProgrammableStage().baseInUse()) {
+    StateCache.blendStatesDirty = 1;
+  }
   return WriteRenderState(&StateCache.specular, D3DRS_SPECULARENABLE, static_cast<DWORD>(flag), 0);
 }
 int SetDiffuseFromVertexCached(int flag) {
@@ -212,7 +222,7 @@ int SetAmbientCached(DWORD color) {
 
 int SetFogEnableCached(int flag) {
   const int result = WriteRenderState(&StateCache.fogEnable, D3DRS_FOGENABLE, static_cast<DWORD>(flag));
-  UpdateLightingShaderIndex();
+  RuntimeProgrammableStage().updateLightingShaderIndex();
   return result;
 }
 
@@ -220,7 +230,7 @@ int SetFogModeCached(int mode) {
   static constexpr DWORD kFog[4] = {D3DFOG_NONE, D3DFOG_EXP, D3DFOG_EXP2, D3DFOG_LINEAR};
   const int result =
       WriteRenderState(&StateCache.fogMode, D3DRS_FOGVERTEXMODE, mode >= 0 && mode <= 3 ? kFog[mode] : D3DFOG_NONE);
-  UpdateLightingShaderIndex();
+  RuntimeProgrammableStage().updateLightingShaderIndex();
   return result;
 }
 
@@ -433,6 +443,34 @@ void ForgetCachedVertexShaderState() {
   StateCache.vertexShaderSet = 0;
   StateCache.fvf = kUnknown;
 }
+
+int SetPixelShaderCached(IDirect3DPixelShader9* shader, int isBase) {
+  if (!IsD3DDeviceValid()) return -1;
+  const IDirect3DPixelShader9* current = StateCache.pixelShaderSet ? gShaders.pixel : nullptr;
+  if (current == shader && !StateCache.forceFlag) {
+    gShaders.pixelIsBase = shader != nullptr && isBase;
+    return 0;
+  }
+  RenderVertexBuffer(0);
+  const HRESULT hr = Direct3DDevice9_SetPixelShader(shader);
+  gShaders.pixel = shader;
+  gShaders.pixelIsBase = shader != nullptr && isBase;
+  StateCache.pixelShaderSet = shader != nullptr;
+  return FAILED(hr) ? -1 : 0;
+}
+
+int SetVertexShaderCached(IDirect3DVertexShader9* shader) {
+  if (!IsD3DDeviceValid()) return -1;
+  const IDirect3DVertexShader9* current = StateCache.vertexShaderSet ? gShaders.vertex : nullptr;
+  if (current == shader && !StateCache.forceFlag) return 0;
+  RenderVertexBuffer(0);
+  const HRESULT hr = Direct3DDevice9_SetVertexShader(shader);
+  gShaders.vertex = shader;
+  StateCache.vertexShaderSet = shader != nullptr;
+  return FAILED(hr) ? -1 : 0;
+}
+
+int IsBasePixelShaderSet() { return StateCache.pixelShaderSet && gShaders.pixelIsBase; }
 
 void RestoreCachedDeviceStates() {
   if (!IsD3DDeviceValid()) return;

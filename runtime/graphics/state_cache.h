@@ -119,6 +119,12 @@ int SetFvfCached(DWORD fvf);
 int SetVertexDeclarationCached(IDirect3DVertexDeclaration9* declaration);
 // Forgets the vertex declaration, vertex shader and pixel shader selections.
 void ForgetCachedVertexShaderState();
+// The shaders on the device, through the cache: a change flushes the
+// vertex batch first. isBase marks the runtime's own base pixel shader.
+int SetPixelShaderCached(IDirect3DPixelShader9* shader, int isBase);
+int SetVertexShaderCached(IDirect3DVertexShader9* shader);
+// A pixel shader is on the device and it is a base shader.
+int IsBasePixelShaderSet();
 
 // Writes the start-up states without comparing (after a device creation or
 // reset).

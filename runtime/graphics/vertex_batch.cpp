@@ -17,9 +17,9 @@
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/lights.h"
 #include "runtime/graphics/mask.h"
+#include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
-#include "runtime/shader/shader_state.h"
 
 VERTEXBATCH VertexBatch;
 
@@ -694,13 +694,14 @@ int DrawPolygon3DHardware(const VERTEX3D* vertices, int polygonCount, GRAPHHANDL
   IDirect3DBaseTexture9* texture = graph != nullptr && graph->pieceCount > 0 ? graph->pieces[0].texture->texture : nullptr;
   // The texture is modulated by the lit colour; the vertex shader is chosen
   // below, once the draw's lighting, fog and specular states are known.
-  const bool base = IsBaseShaderInUse() != 0;
+  const ProgrammableStage& stage = RuntimeProgrammableStage();
+  const bool base = stage.baseInUse() != 0;
   int flags = (trans ? kDrawTransparent : 0) | kDrawGouraud | kDrawColorModulate | kDrawAlphaModulate | kDrawUserFog |
               kDrawLighting | kDrawSpecular | kDraw3dZ | kDrawUserAddress | kDrawUserCull;
   if (base) flags |= kDrawKeepShaders;
   ApplyDrawStates(graph != nullptr ? graph->orig : nullptr, texture, flags);
-  IDirect3DVertexShader9* shader = base ? GetBase3dVertexShader(kBase3dPolygonColumn) : nullptr;
-  IDirect3DVertexDeclaration9* declaration = GetFixedVertexDeclaration(0);
+  IDirect3DVertexShader9* shader = base ? stage.polygon3dVertexShader() : nullptr;
+  IDirect3DVertexDeclaration9* declaration = stage.fixedVertexDeclaration(0);
   if (shader != nullptr && declaration != nullptr) {
     WriteLightingShaderConstants();
     SetVertexShaderCached(shader);

@@ -21,10 +21,10 @@
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/shader/filter_internal.h"
-#include "runtime/shader/shader_constant_cache.h"
 #include "runtime/shader/shader_state.h"
 
 namespace {

@@ -5,13 +5,14 @@
 
 #include "runtime/core/log.h"
 #include "runtime/core/text_encoding.h"
+#include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/lights.h"
+#include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/shader/shader_constant_cache.h"
 #include "runtime/shader/shader_pack.h"
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 constexpr int kNoTextureShaders = 4;
 
 struct ShaderState {
-  int vertexShader20;
-  int pixelShader20;
   int useFlag;
   int baseSwitchedOff;
   int userVertexShader;
@@ -35,10 +34,6 @@ struct ShaderState {
   IDirect3DPixelShader9* default3dPixel;
   IDirect3DVertexDeclaration9* declarations[kBaseDeclarations];
   IDirect3DVertexDeclaration9* fixedDeclarations[kFixedDeclarations];
-  // What the device has, valid while the state cache says a shader is set.
-  IDirect3DPixelShader9* devicePixel;
-  int devicePixelIsBase;
-  IDirect3DVertexShader9* deviceVertex;
 };
 
 ShaderState gShader;
@@ -145,11 +140,6 @@ ElementList BaseLayout(int layout) {
 
 }  // namespace
 
-void SetShaderCapabilityFlags(int vertexShader20, int pixelShader20) {
-  gShader.vertexShader20 = vertexShader20 ? 1 : 0;
-  gShader.pixelShader20 = pixelShader20 ? 1 : 0;
-}
-
 int IsProgrammableShaderInUse() { return gShader.useFlag; }
 
 int IsBaseShaderInUse() { return gShader.useFlag && gShader.blend[0] != nullptr && !gShader.baseSwitchedOff; }
@@ -168,7 +158,8 @@ int SetUseBaseShaderFlag(int flag) {
 int InitProgrammableShader() {
   ReleasePixelShaders();
   gShader.useFlag = 0;
-  if (gShader.vertexShader20 && gShader.pixelShader20) {
+  // The device set-up found both shader kinds at version 2.0 or above.
+  if (DeviceCaps.vertexShader20 && DeviceCaps.pixelShader20) {
     gShader.useFlag = 1;
     if (!ExpandShaderCode()) {
       ErrorLogAdd(SJIS("シェーダーコードを展開するメモリ領域の確保に失敗しました\n"));
@@ -324,34 +315,6 @@ IDirect3DVertexDeclaration9* GetFixedVertexDeclaration(int index) {
 IDirect3DVertexDeclaration9* GetBaseVertexDeclaration(int index) {
   return index >= 0 && index < kBaseDeclarations ? gShader.declarations[index] : nullptr;
 }
-
-int SetPixelShaderCached(IDirect3DPixelShader9* shader, int isBase) {
-  if (!IsD3DDeviceValid()) return -1;
-  const IDirect3DPixelShader9* current = StateCache.pixelShaderSet ? gShader.devicePixel : nullptr;
-  if (current == shader && !StateCache.forceFlag) {
-    gShader.devicePixelIsBase = shader != nullptr && isBase;
-    return 0;
-  }
-  RenderVertexBuffer(0);
-  const HRESULT hr = Direct3DDevice9_SetPixelShader(shader);
-  gShader.devicePixel = shader;
-  gShader.devicePixelIsBase = shader != nullptr && isBase;
-  StateCache.pixelShaderSet = shader != nullptr;
-  return FAILED(hr) ? -1 : 0;
-}
-
-int SetVertexShaderCached(IDirect3DVertexShader9* shader) {
-  if (!IsD3DDeviceValid()) return -1;
-  const IDirect3DVertexShader9* current = StateCache.vertexShaderSet ? gShader.deviceVertex : nullptr;
-  if (current == shader && !StateCache.forceFlag) return 0;
-  RenderVertexBuffer(0);
-  const HRESULT hr = Direct3DDevice9_SetVertexShader(shader);
-  gShader.deviceVertex = shader;
-  StateCache.vertexShaderSet = shader != nullptr;
-  return FAILED(hr) ? -1 : 0;
-}
-
-int IsBasePixelShaderSet() { return StateCache.pixelShaderSet && gShader.devicePixelIsBase; }
 
 int GetUseVertexShaderHandle() { return gShader.userVertexShader; }
 int GetUsePixelShaderHandle() { return gShader.userPixelShader; }

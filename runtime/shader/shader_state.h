@@ -1,13 +1,15 @@
 // Shaders and image filters: the programmable-shader state that the graphics
-// core reads, the built-in shader pack, the base shaders of 2-D drawing and
-// the vertex declarations of 3-D drawing, shader, vertex-buffer and
-// index-buffer handles, the shader-constant cache, and the image filters.
+// core reads through its programmable-stage hooks, the built-in shader pack,
+// the base shaders of 2-D drawing and the vertex declarations of 3-D
+// drawing, shader, vertex-buffer and index-buffer handles, and the image
+// filters.
 //
 // Owns: the three handle managers (set up and ended by the graphics start
-// and end), the expanded pack, the base shaders and declarations, the user
-// shader selections and the device's current shaders. Calls below it: the
-// graphics core's Direct3D wrappers and call forwarding, its draw-state
-// setters and graphic handles, the archive reader and the LZ decoder.
+// and end), the expanded pack, the base shaders and declarations and the
+// user shader selections. Calls below it: the graphics core's Direct3D
+// wrappers and call forwarding, its state cache (the shaders on the device
+// among it) and shader-constant cache, its draw-state setters and graphic
+// handles, the archive reader and the LZ decoder.
 //
 // Programmable shaders are used when the device offers vertex and pixel
 // shader model 2.0 and the pack expands with every base shader in it;
@@ -27,9 +29,6 @@ constexpr int kBaseDeclarationExtras = 9;  // 0 to 8 extra four-float coordinate
 constexpr int kBaseDeclarations = kBaseDeclarationLayouts * kBaseDeclarationExtras;
 constexpr int kFixedDeclarations = 2;
 
-// The device's shader capabilities, set by the device set-up: each 1 when
-// that shader kind reaches version 2.0.
-void SetShaderCapabilityFlags(int vertexShader20, int pixelShader20);
 int IsProgrammableShaderInUse();
 // The base pixel shaders of 2-D drawing exist and are not switched off.
 int IsBaseShaderInUse();
@@ -66,13 +65,6 @@ IDirect3DPixelShader9* GetBasePixelShader(int blendKind, int type, int ignoreCol
 // A fixed vertex declaration (0 or 1) or one of the 54 of the base layouts.
 IDirect3DVertexDeclaration9* GetFixedVertexDeclaration(int index);
 IDirect3DVertexDeclaration9* GetBaseVertexDeclaration(int index);
-
-// The shaders on the device, through a cache: a change flushes the vertex
-// batch first. isBase marks the runtime's own base pixel shader.
-int SetPixelShaderCached(IDirect3DPixelShader9* shader, int isBase);
-int SetVertexShaderCached(IDirect3DVertexShader9* shader);
-// A pixel shader is on the device and it is a base shader.
-int IsBasePixelShaderSet();
 
 // The user shader selections (0 = none); the delete callback clears them.
 int GetUseVertexShaderHandle();

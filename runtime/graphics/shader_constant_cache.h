@@ -2,7 +2,9 @@
 // (a constant set: 0 the runtime's drawing, 1 the filters, 2 and 3 free), and
 // for every register the set whose value the device holds, which is the
 // highest active set that uses it. A set can so switch its constants in and
-// out without destroying those of the sets below it.
+// out without destroying those of the sets below it. The cache is the
+// graphics core's, beside the device whose registers it mirrors; the shader
+// area above it writes through it too.
 #pragma once
 
 #include <cstdint>

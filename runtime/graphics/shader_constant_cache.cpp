@@ -1,10 +1,10 @@
-#include "runtime/shader/shader_constant_cache.h"
+#include "runtime/graphics/shader_constant_cache.h"
 
 #include <cstring>
 
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_wrappers.h"
-#include "runtime/shader/shader_state.h"
+#include "runtime/graphics/programmable_stage.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ bool ValidRange(int kind, int set, int start, int count) {
 
 // Sends registers to the device; they are already in the merged table.
 void WriteToDevice(ShaderConstantCache* cache, int kind, int start, int count) {
-  if (count <= 0 || !IsProgrammableShaderInUse() || !IsD3DDeviceValid()) return;
+  if (count <= 0 || !RuntimeProgrammableStage().inUse() || !IsD3DDeviceValid()) return;
   const uint8_t* data = cache->merged[kind].data + start * kRegisterBytes[kind];
   switch (kind) {
     case kShaderConstantVertexFloat:

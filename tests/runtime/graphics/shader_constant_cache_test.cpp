@@ -1,4 +1,4 @@
-#include "runtime/shader/shader_constant_cache.h"
+#include "runtime/graphics/shader_constant_cache.h"
 
 #include <gtest/gtest.h>
 
