@@ -6,7 +6,7 @@
 // to fit it, so 3-D drawing works on any screen without set-up.
 #pragma once
 
-#include "runtime/graphics/math3d.h"
+#include "runtime/graphics/projection.h"
 
 constexpr float kDefaultFieldOfView = 1.0471976f;  // 60 degrees
 constexpr float kDefaultCameraNear = 10.0f;

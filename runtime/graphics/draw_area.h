@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/base/wintypes.h"
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 
 struct DRAWAREASTATE {
   RECT area;

@@ -19,6 +19,7 @@
 #include "runtime/graphics/draw_states.h"
 #include "runtime/graphics/lights.h"
 #include "runtime/graphics/mask.h"
+#include "runtime/graphics/projection.h"
 #include "runtime/graphics/draw_area.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/draw_settings.h"

@@ -18,7 +18,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "runtime/core/handle_manager.h"
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 
 class btCollisionShape;
 class btRigidBody;

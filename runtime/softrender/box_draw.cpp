@@ -1,7 +1,7 @@
 // Filled boxes: an axis-aligned box, given by two corners in any order or as
 // the whole image, filled with one colour under the blend mode, clipped to
 // the draw area. The colour takes the draw bright by a shift of 8.
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/memimg_draw.h"
 #include "runtime/softrender/shape_pixel.h"

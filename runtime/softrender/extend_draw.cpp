@@ -8,7 +8,7 @@
 // that a shrinking fast loop may take the source pixel before the one the
 // general loops take. A rectangle of the source's own size, not mirrored, is
 // drawn by the plain image draw.
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/memimg_draw.h"
 #include "runtime/softrender/memimg_state.h"

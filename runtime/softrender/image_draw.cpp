@@ -7,7 +7,7 @@
 // from the general rules.
 #include <cstring>
 
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/blend_vector.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/image_walk.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/debug_alloc.h"
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/memimg_state.h"
 
 namespace {

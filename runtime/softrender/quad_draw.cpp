@@ -4,7 +4,7 @@
 // the right and bottom, must meet the draw area; each triangle clips itself.
 #include <cstdint>
 
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/memimg.h"
 #include "runtime/softrender/memimg_draw.h"
 #include "runtime/softrender/memimg_state.h"

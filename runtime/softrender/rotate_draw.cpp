@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "runtime/core/math_functions.h"
-#include "runtime/graphics/math3d.h"
+#include "runtime/core/math3d.h"
 #include "runtime/softrender/draw_common.h"
 #include "runtime/softrender/mapped_span.h"
 #include "runtime/softrender/memimg_draw.h"

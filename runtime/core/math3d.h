@@ -1,6 +1,8 @@
 // Vectors, 4 x 4 matrices, half-space equations and the integer rectangle
-// clip shared by the camera, projection, draw area, masks, shapes and the
-// software renderer.
+// clip shared by the camera, projection, draw area, masks, shapes, models
+// and the software renderer. Pure arithmetic on caller-owned records: the
+// projections that default to the screen's aspect live with graphics
+// (runtime/graphics/projection.h).
 //
 // Matrices are row-major with points as row vectors on the left (point x
 // matrix), translation in row 3; the coordinate system is left-handed. No
@@ -22,15 +24,11 @@ struct HALFSPACE {
   float a, b, c, d;
 };
 
-void SetDefaultAspectScreenSize(int width, int height);
-
 int CreateIdentityMatrix(MATRIX* out);
 int CreateMultiplyMatrix(MATRIX* out, const MATRIX* a, const MATRIX* b);
 int CreateTransposeMatrix(MATRIX* out, const MATRIX* in);
 int CreateInverseMatrix(MATRIX* out, const MATRIX* in);
 int CreateViewportMatrix(MATRIX* out, float centreX, float centreY, float width, float height);
-int CreatePerspectiveFovMatrix(MATRIX* out, float fov, float zNear, float zFar, float aspect);
-int CreateOrthoMatrix(MATRIX* out, float size, float zNear, float zFar, float aspect);
 int CreateLookAtMatrix(MATRIX* out, const VECTOR* eye, const VECTOR* target, const VECTOR* up);
 int CreateHalfSpaceFromPointNormal(HALFSPACE* out, const VECTOR* point, const VECTOR* normal);
 
