@@ -2,7 +2,9 @@
 // area_services.h): the one place that knows every area of the runtime,
 // and the order in which the runtime starts, ends and serves them. The
 // programmable stage that the graphics core asks of the shaders
-// (runtime/graphics/programmable_stage.h) is filled in here too.
+// (runtime/graphics/programmable_stage.h), and what graphics asks of the
+// areas that keep graphics of their own (runtime/graphics/graphics_users.h),
+// are filled in here too.
 #include "platform/music/mci.h"
 #include "runtime/core/area_services.h"
 #include "runtime/core/debug_alloc.h"
@@ -14,9 +16,11 @@
 #include "runtime/core/timer.h"
 #include "runtime/file/file_access.h"
 #include "runtime/file/file_area.h"
+#include "runtime/font/font_handle.h"
 #include "runtime/font/log_console.h"
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/draw_screen.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/window_screen.h"
@@ -211,8 +215,21 @@ const ProgrammableStage kProgrammableStage = {
     .fixedVertexDeclaration = GetFixedVertexDeclaration,
 };
 
+const GraphicsUser kGraphicsUsers[] = {
+    {
+        .name = "font",
+        .started = Run<InitFontManager>,
+        .ending = Run<TermFontManager>,
+        .graphsRestored = Run<RefreshAllFontHandles>,
+        .modeChanging = RememberDefaultFontState,
+        .modeChanged = RestoreRememberedDefaultFontState,
+    },
+};
+
 }  // namespace
 
 const AreaServiceTable& RuntimeAreaServices() { return kTable; }
 
 const ProgrammableStage& RuntimeProgrammableStage() { return kProgrammableStage; }
+
+std::span<const GraphicsUser> RuntimeGraphicsUsers() { return kGraphicsUsers; }

@@ -50,6 +50,16 @@ struct FONTSTATE {
 
 FONTSTATE gFonts = {0, -1, {}, kDefaultFontSize, kDefaultFontThickness, 0, 0, kDefaultFontEdgeSize, 0, 0};
 
+// The default font's face, size and thickness across a change of screen mode.
+struct KeptDefaultFont {
+  bool kept = false;
+  char face[kFontFaceNameSize] = {};
+  int size = -1;
+  int thickness = -1;
+};
+
+KeptDefaultFont gKeptDefaultFont;
+
 // The runtime's one creation-settings record; nothing in the system changes it.
 const FONTCREATESETTINGS gCreateSettings = {0, 0};
 
@@ -409,6 +419,20 @@ int SetDefaultFontState(const char* faceName, int size, int thickness) {
   gFonts.defaultThickness = thickness == -1 ? kDefaultFontThickness : thickness;
   RefreshDefaultFont();
   return 0;
+}
+
+void RememberDefaultFontState(int graphicsStarted) {
+  gKeptDefaultFont = KeptDefaultFont{};
+  gKeptDefaultFont.kept =
+      graphicsStarted && CheckFontHandleValid(GetDefaultFontHandle()) != 0 &&
+      GetFontStateToHandle(gKeptDefaultFont.face, &gKeptDefaultFont.size, &gKeptDefaultFont.thickness,
+                           GetDefaultFontHandle()) == 0;
+}
+
+void RestoreRememberedDefaultFontState() {
+  if (!gKeptDefaultFont.kept) return;
+  gKeptDefaultFont.kept = false;
+  SetDefaultFontState(gKeptDefaultFont.face, gKeptDefaultFont.size, gKeptDefaultFont.thickness);
 }
 
 int RefreshDefaultFont() {

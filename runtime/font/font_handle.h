@@ -91,6 +91,11 @@ int TermFontManager();
 int ResetFonts(int endFlag);
 int RefreshAllFontHandles();
 int RefreshDefaultFont();
+// A change of screen mode ends the fonts with graphics and starts them
+// again: the program's choice of default face, size and thickness is
+// remembered before it (when graphics stood) and set again after it.
+void RememberDefaultFontState(int graphicsStarted);
+void RestoreRememberedDefaultFontState();
 int IsFontManagerInitialized();
 
 int CreateFontToHandleCore(const FONTCREATESETTINGS* settings, int handle, const char* faceName, int size,

@@ -8,7 +8,6 @@
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/thread.h"
 #include "runtime/core/timer.h"
-#include "runtime/font/font_handle.h"
 #include "runtime/graphics/camera.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_forward.h"
@@ -20,6 +19,7 @@
 #include "runtime/graphics/draw_states.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graph_load.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/lights.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/programmable_stage.h"
@@ -217,7 +217,7 @@ int RunRestoreCallbacks() {
     RestoreGraph();
   }
   RestoreModelTextures();
-  RefreshAllFontHandles();
+  TellGraphicsUsers(&GraphicsUser::graphsRestored);
   SetAsyncLoadDefault(async);
   return 0;
 }

@@ -10,7 +10,6 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/core/timer.h"
-#include "runtime/font/font_handle.h"
 #include "runtime/graphics/device_caps.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/graphics/device_resources.h"
@@ -25,6 +24,7 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/programmable_stage.h"
 #include "runtime/graphics/shader_constant_cache.h"
@@ -230,13 +230,9 @@ int ChangeGraphModeCore(int width, int height, int colorBits, int force, int ref
   }
   ErrorLogAdd(SJIS("画面モード変更処理を開始します\n"));
   ErrorLogTabAdd();
-  // The default font goes down with the graphics; the program's choice of
-  // face and size comes back with them.
-  char fontFace[kFontFaceNameSize] = {};
-  int fontSize = -1;
-  int fontThickness = -1;
-  const bool keepFont = wasInitialized && CheckFontHandleValid(GetDefaultFontHandle()) != 0 &&
-                        GetFontStateToHandle(fontFace, &fontSize, &fontThickness, GetDefaultFontHandle()) == 0;
+  // What the program chose of the areas on graphics (the default font) comes
+  // back with them.
+  TellGraphicsUsersModeChanging(wasInitialized ? 1 : 0);
   const int oldBits = GetScreenColorBitDepth();
   const int oldRefresh = ScreenMode.refreshRate;
   if (!IsLibraryInitialized() && !IsLibraryStarting()) {
@@ -265,7 +261,7 @@ int ChangeGraphModeCore(int width, int height, int colorBits, int force, int ref
       if (InitGraph() != 0) ErrorExit(SJIS("予期せぬ画面モード変更不能現象が起きました2\n"));
     }
   }
-  if (keepFont) SetDefaultFontState(fontFace, fontSize, fontThickness);
+  TellGraphicsUsers(&GraphicsUser::modeChanged);
   ErrorLogTabSub();
   ErrorLogAdd(SJIS("画面モード変更処理は正常に終了しました\n"));
   SetDrawScreen(GetDrawScreen());
@@ -405,7 +401,7 @@ int InitGraph() {
   InitMemImgTables();
   InitMask();
   ReapplyAllDeviceStates();
-  InitFontManager();
+  TellGraphicsUsers(&GraphicsUser::started);
   ScreenMode.shaderSelfTest = 0;
   if (ScreenMode.hardwareMode && RuntimeProgrammableStage().inUse()) RunColorSelfTest();
   return 0;
@@ -492,7 +488,7 @@ int TerminateGraphics() {
   // delete graphics of their own.
   DeleteAllModels();
   DeleteAllModelBases();
-  TermFontManager();
+  TellGraphicsUsers(&GraphicsUser::ending);
   EndMask();
   DeleteAllHandles(&GraphHandleManage, nullptr);
   ReleaseWhiteGraph();
