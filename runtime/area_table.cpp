@@ -28,7 +28,9 @@
 #include "runtime/image/soft_image.h"
 #include "runtime/input/char_input.h"
 #include "runtime/input/input_system.h"
+#include "runtime/model/model_buffers.h"
 #include "runtime/model/model_system.h"
+#include "runtime/model/model_textures.h"
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/yuv_tables.h"
 #include "runtime/network/network_system.h"
@@ -216,6 +218,19 @@ const ProgrammableStage kProgrammableStage = {
 };
 
 const GraphicsUser kGraphicsUsers[] = {
+    {
+        .name = "model",
+        // Instances before bases, each holding a reference to its base; both
+        // delete graphics of their own.
+        .ending =
+            [] {
+              DeleteAllModels();
+              DeleteAllModelBases();
+            },
+        .deviceEnding = Run<ReleaseAllModelDeviceObjects>,
+        .graphsRestored = Run<RestoreModelTextures>,
+        .deviceRestored = [] { RefreshAllModels(0); },
+    },
     {
         .name = "font",
         .started = Run<InitFontManager>,

@@ -26,7 +26,6 @@
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/model/model_buffers.h"
 #include "runtime/softrender/memimg_state.h"
 #include "runtime/movie/movie_manager.h"
 
@@ -186,7 +185,7 @@ int ResetGraphicsDeviceCore(int colorBits, int change, int width, int height, in
   RunRestoreCallbacks();
   if (gRestore.after != nullptr) gRestore.after(gRestore.afterData);
   ReapplyAllDeviceStates();
-  RefreshAllModels(0);
+  TellGraphicsUsers(&GraphicsUser::deviceRestored);
   ForceLightsRewrite();
   if (!change) {
     SetDrawAreaAndProjection(area.left, area.top, area.right, area.bottom);
@@ -216,7 +215,6 @@ int RunRestoreCallbacks() {
   } else {
     RestoreGraph();
   }
-  RestoreModelTextures();
   TellGraphicsUsers(&GraphicsUser::graphsRestored);
   SetAsyncLoadDefault(async);
   return 0;

@@ -28,10 +28,6 @@ int RunRestoreCallbacks();
 int ReleaseAllDeviceResources();
 // Makes again what ReleaseAllDeviceResources released.
 int RestoreDeviceObjects();
-// Fills the model system's fixed textures and the graphic of every material
-// texture of every model base, and of every texture an instance replaced,
-// from their pictures again. 0; -1 while the model system is not started.
-int RestoreModelTextures();
 
 struct BASEIMAGE;
 // A material texture's pictures: the colour file (without one, white of the

@@ -30,8 +30,6 @@
 #include "runtime/graphics/shader_constant_cache.h"
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
-#include "runtime/model/model_buffers.h"
-#include "runtime/model/model_system.h"
 #include "runtime/softrender/memimg.h"
 #include "runtime/softrender/memimg_state.h"
 
@@ -308,7 +306,7 @@ int StartGraphicsSystem() {
 }
 
 int EndGraphicsSystem() {
-  ReleaseAllModelDeviceObjects();
+  TellGraphicsUsers(&GraphicsUser::deviceEnding);
   RuntimeProgrammableStage().releaseBase();
   const bool realFullScreen =
       ScreenMode.hardwareMode && GetFullScreenFlag() && !(SystemInfo.osCode >= kOsCodeVistaOrLater && IsEmulation320x240());
@@ -484,10 +482,6 @@ int TerminateGraphics() {
     ScreenMode.initialized = 0;
     return 0;
   }
-  // Instances before bases, each holding a reference to its base; both
-  // delete graphics of their own.
-  DeleteAllModels();
-  DeleteAllModelBases();
   TellGraphicsUsers(&GraphicsUser::ending);
   EndMask();
   DeleteAllHandles(&GraphHandleManage, nullptr);

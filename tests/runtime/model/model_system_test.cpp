@@ -8,8 +8,8 @@
 
 #include "runtime/core/text_encoding.h"
 #include "runtime/graphics/device_restore.h"
-#include "runtime/graphics/model_textures.h"
 #include "runtime/model/model_release.h"
+#include "runtime/model/model_textures.h"
 #include "tests/runtime/model/model_fixture.h"
 
 namespace {

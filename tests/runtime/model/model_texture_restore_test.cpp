@@ -8,7 +8,7 @@
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_handle.h"
-#include "runtime/graphics/model_textures.h"
+#include "runtime/model/model_textures.h"
 #include "tests/runtime/model/model_fixture.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "runtime/graphics/graph_load.h"
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/graphics_api.h"
-#include "runtime/graphics/model_textures.h"
 #include "runtime/image/image_api.h"
 #include "runtime/model/model_records.h"
 #include "runtime/model/model_system.h"
+#include "runtime/model/model_textures.h"
 
 namespace {
 
