@@ -3,8 +3,8 @@
 // and the order in which the runtime starts, ends and serves them. The
 // programmable stage that the graphics core asks of the shaders
 // (runtime/graphics/programmable_stage.h), and what graphics asks of the
-// areas that keep graphics of their own (runtime/graphics/graphics_users.h),
-// are filled in here too.
+// areas that keep graphics of their own and of the movies that graphics
+// show (runtime/graphics/graphics_users.h), are filled in here too.
 #include "platform/music/mci.h"
 #include "runtime/core/area_services.h"
 #include "runtime/core/debug_alloc.h"
@@ -31,6 +31,7 @@
 #include "runtime/model/model_buffers.h"
 #include "runtime/model/model_system.h"
 #include "runtime/model/model_textures.h"
+#include "runtime/movie/graph_movie.h"
 #include "runtime/movie/movie_manager.h"
 #include "runtime/movie/yuv_tables.h"
 #include "runtime/network/network_system.h"
@@ -241,6 +242,13 @@ const GraphicsUser kGraphicsUsers[] = {
     },
 };
 
+const GraphMovies kGraphMovies = {
+    .load = LoadMovieIntoGraph,
+    .update = UpdateMovieFrame,
+    .close = CloseMovieHandle,
+    .surfaceLost = SetMovieSurfaceLost,
+};
+
 }  // namespace
 
 const AreaServiceTable& RuntimeAreaServices() { return kTable; }
@@ -248,3 +256,5 @@ const AreaServiceTable& RuntimeAreaServices() { return kTable; }
 const ProgrammableStage& RuntimeProgrammableStage() { return kProgrammableStage; }
 
 std::span<const GraphicsUser> RuntimeGraphicsUsers() { return kGraphicsUsers; }
+
+const GraphMovies& RuntimeGraphMovies() { return kGraphMovies; }

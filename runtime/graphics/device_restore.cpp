@@ -27,7 +27,6 @@
 #include "runtime/graphics/state_cache.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/softrender/memimg_state.h"
-#include "runtime/movie/movie_manager.h"
 
 namespace {
 
@@ -88,7 +87,7 @@ int ReleaseAllDeviceResources() {
   ForEachRecord(GraphHandleManage, [](HANDLEINFO* info) {
     auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
     if (record->orig != nullptr && !record->orig->request.software) ReleaseGraphOrigTextures(record->orig);
-    if (record->movieHandle != -1) SetMovieSurfaceLost(record->movieHandle);
+    if (record->movieHandle != -1) RuntimeGraphMovies().surfaceLost(record->movieHandle);
   });
   RuntimeProgrammableStage().releaseDeviceObjects();
   return 0;

@@ -18,6 +18,7 @@
 #include "runtime/graphics/draw_states.h"
 #include "runtime/graphics/graph_handle.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/graphics_wait.h"
 #include "runtime/graphics/mask.h"
 #include "runtime/graphics/screen_mode.h"
@@ -25,7 +26,6 @@
 #include "runtime/graphics/sub_blend.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/softrender/memimg_state.h"
-#include "runtime/movie/movie_manager.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool PrepareGraphDraw(int handle, GraphDraw* d) {
   }
   d->hardware = !d->graph->orig->request.software;
   GraphicsWaitWindowActive();
-  if (d->graph->movieHandle != -1) UpdateMovieFrame(d->graph->movieHandle);
+  if (d->graph->movieHandle != -1) RuntimeGraphMovies().update(d->graph->movieHandle);
   return true;
 }
 

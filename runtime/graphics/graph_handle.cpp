@@ -14,8 +14,8 @@
 #include "runtime/graphics/draw_settings.h"
 #include "runtime/graphics/graph_restore.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/screen_mode.h"
-#include "runtime/movie/movie_manager.h"
 
 HANDLEMANAGE GraphHandleManage;
 
@@ -58,7 +58,7 @@ void InitGraphCallback(HANDLEINFO* info) { reinterpret_cast<GRAPHHANDLEDATA*>(in
 
 int DeleteGraphCallback(HANDLEINFO* info) {
   auto* record = reinterpret_cast<GRAPHHANDLEDATA*>(info);
-  if (record->movieHandle != -1) CloseMovieHandle(record->movieHandle);
+  if (record->movieHandle != -1) RuntimeGraphMovies().close(record->movieHandle);
   record->movieHandle = -1;
   if (GetDrawScreen() == info->handle) SetDrawScreen(kDrawScreenFront);
   if (DrawArea.blendGraph == info->handle) SelectBlendGraph(-1, 0, 0, 0);

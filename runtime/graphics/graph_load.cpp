@@ -14,10 +14,10 @@
 #include "runtime/graphics/device_forward.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graph_handle.h"
-#include "runtime/graphics/graph_movie.h"
 #include "runtime/graphics/graph_restore.h"
 #include "runtime/graphics/graph_transfer.h"
 #include "runtime/graphics/graphics_api.h"
+#include "runtime/graphics/graphics_users.h"
 #include "runtime/graphics/graphics_wait.h"
 #include "runtime/graphics/screen_mode.h"
 
@@ -101,7 +101,7 @@ int LoadGraphBody(LOADGRAPHPARAM* p, int onWorker) {
       if (file != 0) {
         FileFuncClose(file);
         // A file that the picture loaders do not take may be a movie.
-        result = LoadMovieIntoGraph(*p, onWorker);
+        result = RuntimeGraphMovies().load(*p, onWorker);
       } else {
         ErrorLogFmtAdd(SJIS("画像ファイル %s がありません"), p->fileName);
       }

@@ -1,7 +1,8 @@
 // What graphics asks of the areas that stand on it and keep graphics or
 // device objects of their own (models, fonts): those go and come back with
 // graphics' own when graphics start and end, when a lost device is
-// restored and when the screen mode changes.
+// restored and when the screen mode changes. And what it asks of the movies
+// that graphics show.
 //
 // Those areas include graphics, so graphics names none of them: it walks one
 // list of their hooks, filled in at the runtime's top (runtime/
@@ -10,6 +11,8 @@
 #pragma once
 
 #include <span>
+
+struct LOADGRAPHPARAM;
 
 struct GraphicsUser {
   const char* name;
@@ -38,3 +41,20 @@ std::span<const GraphicsUser> RuntimeGraphicsUsers();
 // Calls the hook of every user that has one, in the list's order.
 void TellGraphicsUsers(void (*GraphicsUser::*hook)());
 void TellGraphicsUsersModeChanging(int started);
+
+// A graphic that shows a movie keeps the movie's handle; graphics serve the
+// movie through these.
+struct GraphMovies {
+  // Opens a file that the picture loaders do not take as a movie shown in
+  // p.graph (which exists); 0 or -1.
+  int (*load)(const LOADGRAPHPARAM& p, int onWorker);
+  // Before each draw of the graphic: the movie's picture brought up to date.
+  int (*update)(int movie);
+  // The graphic is deleted: its movie goes with it.
+  int (*close)(int movie);
+  // The device's resources are released: a surface the movie hands its
+  // frames over in is lost with them.
+  int (*surfaceLost)(int movie);
+};
+
+const GraphMovies& RuntimeGraphMovies();

@@ -1,4 +1,4 @@
-#include "runtime/graphics/graph_movie.h"
+#include "runtime/movie/graph_movie.h"
 
 #include "runtime/core/core_api.h"
 #include "runtime/core/text_encoding.h"

@@ -1,6 +1,7 @@
 // Graphics that show movies: a movie file that the picture loaders do not
 // take is opened as a movie into the graphic, and the movie's frame callback
-// brings the graphic's picture up to date before each draw of it.
+// brings the graphic's picture up to date before each draw of it. Graphics
+// reach these through their movie hooks (runtime/graphics/graphics_users.h).
 #pragma once
 
 struct LOADGRAPHPARAM;
