@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/frame_record.h"
 #include "platform/d3d9/gl_context.h"

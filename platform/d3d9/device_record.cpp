@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/d3d9/d3d9_test_hooks.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "platform/d3d9/shaders.h"
 
 namespace {

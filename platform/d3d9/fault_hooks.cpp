@@ -4,8 +4,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/d3d9/d3d9_test_hooks.h"
 #include "platform/d3d9/device.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "platform/d3d9/volume_texture.h"
 
 namespace {

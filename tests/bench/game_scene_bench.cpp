@@ -20,7 +20,7 @@
 
 #include "application/scenes/scene_game.h"
 #include "application/netplay/player_record.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/graphics/vertex_batch.h"
 #include "runtime/runtime.h"
 #include "tests/driver/cpu_game.h"

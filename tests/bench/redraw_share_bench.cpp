@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "application/scenes/scene_game.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/graphics/device_layer.h"
 #include "runtime/runtime.h"
 #include "tests/driver/cpu_game.h"

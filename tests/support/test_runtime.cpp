@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/draw_screen.h"
 #include "runtime/graphics/graphics_api.h"

@@ -10,7 +10,7 @@
 #include "application/scenes/scene_game.h"
 #include "application/framework/game_globals.h"
 #include "application/netplay/player_record.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/graphics/device_layer.h"
 #include "tests/driver/cpu_game.h"
 #include "tests/driver/game_clicks.h"

@@ -10,7 +10,7 @@
 
 #include "application/framework/game_globals.h"
 #include "application/scenes/scene_table.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/graphics/screen_mode.h"
 #include "runtime/runtime.h"
 #include "tests/driver/game_driver.h"

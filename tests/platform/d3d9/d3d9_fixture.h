@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "platform/display/window_link.h"
 #include "tests/support/present_parameters.h"
 

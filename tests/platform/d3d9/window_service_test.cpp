@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "platform/display/video.h"
 #include "platform/user/sdl_bridge.h"
 #include "platform/user/user.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/core/core_api.h"
 #include "runtime/core/debug_alloc.h"
 #include "runtime/core/text_encoding.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/d3d9_test_hooks.h"
+#include "platform/d3d9/fault_hooks.h"
 #include "runtime/core/core_api.h"
 #include "runtime/graphics/device_resources.h"
 #include "runtime/graphics/draw_screen.h"

@@ -1,4 +1,5 @@
-// Fault hooks and read-back for tests of the Direct3D service.
+// Fault hooks and read-back for tests of the Direct3D service: device
+// calls made to fail, and what a device shows and ran read back.
 //
 // A missing "d3d9.dll" is PlatformHideModule("d3d9.dll", true) of the module
 // registry; an SDL2 window of the test's own is given to a device through
