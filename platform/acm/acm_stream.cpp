@@ -19,14 +19,24 @@ struct AcmStream {
 };
 
 // Handles handed out and not yet closed, so that a stale or made-up handle is
-// refused instead of followed.
-std::mutex gStreamsLock;
-std::set<AcmStream*> gStreams;
+// refused instead of followed. The table lives as long as the process: a
+// sound thread may still be converting while exit() runs the destructors of
+// static objects (the display library calls exit() when its server goes
+// away).
+struct StreamTable {
+  std::mutex lock;
+  std::set<AcmStream*> streams;
+};
+
+StreamTable& Streams() {
+  static StreamTable* const table = new StreamTable;
+  return *table;
+}
 
 AcmStream* Find(HACMSTREAM handle) {
-  std::lock_guard<std::mutex> guard(gStreamsLock);
+  std::lock_guard<std::mutex> guard(Streams().lock);
   auto* stream = reinterpret_cast<AcmStream*>(handle);
-  return gStreams.count(stream) ? stream : nullptr;
+  return Streams().streams.count(stream) ? stream : nullptr;
 }
 
 bool HeaderValid(const ACMSTREAMHEADER* header) {
@@ -96,8 +106,8 @@ MMRESULT WINAPI acmStreamOpen(LPHACMSTREAM stream, HACMDRIVER driver, LPWAVEFORM
   auto object = std::make_unique<AcmStream>();
   MMRESULT result = CreateAcmCodec(*source, *destination, &object->codec);
   if (result != MMSYSERR_NOERROR) return result;
-  std::lock_guard<std::mutex> guard(gStreamsLock);
-  gStreams.insert(object.get());
+  std::lock_guard<std::mutex> guard(Streams().lock);
+  Streams().streams.insert(object.get());
   *stream = reinterpret_cast<HACMSTREAM>(object.release());
   return MMSYSERR_NOERROR;
 }
@@ -106,11 +116,12 @@ MMRESULT WINAPI acmStreamClose(HACMSTREAM handle, DWORD flags) {
   if (flags != 0) return MMSYSERR_INVALFLAG;
   AcmStream* stream = nullptr;
   {
-    std::lock_guard<std::mutex> guard(gStreamsLock);
-    auto it = gStreams.find(reinterpret_cast<AcmStream*>(handle));
-    if (it == gStreams.end()) return MMSYSERR_INVALHANDLE;
+    std::lock_guard<std::mutex> guard(Streams().lock);
+    auto& streams = Streams().streams;
+    auto it = streams.find(reinterpret_cast<AcmStream*>(handle));
+    if (it == streams.end()) return MMSYSERR_INVALHANDLE;
     stream = *it;
-    gStreams.erase(it);
+    streams.erase(it);
   }
   delete stream;
   return MMSYSERR_NOERROR;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/acm/adpcm_decode.h"
@@ -238,6 +241,33 @@ TEST(AcmStream, AdpcmStreamsConvertWholeBlocks) {
   EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(acmStreamClose(stream, 0), MMSYSERR_INVALHANDLE);
   EXPECT_EQ(acmStreamSize(stream, 8, &size, 0), MMSYSERR_INVALHANDLE);
+}
+
+// Opens a stream, sets a thread asking it for sizes without end, and ends
+// the process through exit() while it asks.
+[[noreturn]] void EndTheProcessWhileAStreamIsInUse() {
+  FormatBytes ima = Ima(1, 8, 9);
+  WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+  HACMSTREAM stream = nullptr;
+  if (acmStreamOpen(&stream, nullptr, ima.get(), &pcm, nullptr, 0, 0, 0) != MMSYSERR_NOERROR) std::_Exit(3);
+  static std::atomic<bool> asking{false};
+  std::thread([stream] {
+    DWORD size = 0;
+    for (;;) {
+      if (acmStreamSize(stream, 8, &size, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR) std::_Exit(4);
+      asking.store(true);
+    }
+  }).detach();
+  while (!asking.load()) std::this_thread::yield();
+  std::exit(0);
+}
+
+TEST(AcmStreamDeathTest, AStreamInUseOutlivesTheEndOfTheProcess) {
+  // A sound thread converting while the process ends through exit(), as it
+  // does when the display's server goes away: the destructors of static
+  // objects run beside it and must leave the open streams' table alone.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndTheProcessWhileAStreamIsInUse(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AcmStream, OnlyPcmOfTheSourceShapeComesOut) {
