@@ -91,6 +91,18 @@ int DeleteAllHandles(HANDLEMANAGE* manager, HANDLE_KEEP_FILTER keepFilter);
 int TermHandleManager(HANDLEMANAGE* manager);
 // An add callback for kinds that need nothing done when a handle is made.
 void NoOpHandleCallback(HANDLEINFO* info);
+// Visits every record in use, lowest slot first; nothing when the manager
+// has not been set up. Runs without the manager's lock: for the start, end
+// and device-restore passes, when no other thread makes or deletes handles.
+template <typename Visit>
+void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
+  if (!manager.initialized || manager.handles == nullptr) return;
+  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
+    HANDLEINFO* info = manager.handles[slot];
+    if (info != nullptr) visit(info);
+  }
+}
+
 int IncHandleLoadCount(HANDLEMANAGE* manager, int handle, int taskIndex);
 int DecHandleLoadCount(HANDLEMANAGE* manager, int handle);
 

@@ -3,6 +3,7 @@
 #include "platform/kernel/threads.h"
 #include "runtime/core/area_services.h"
 #include "runtime/core/async_load.h"
+#include "runtime/core/handle_manager.h"
 #include "runtime/core/log.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/text_encoding.h"
@@ -42,15 +43,6 @@ struct RestoreState {
 };
 
 RestoreState gRestore;
-
-template <typename Visit>
-void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
-  if (!manager.initialized || manager.handles == nullptr) return;
-  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
-    HANDLEINFO* info = manager.handles[slot];
-    if (info != nullptr) visit(info);
-  }
-}
 
 }  // namespace
 

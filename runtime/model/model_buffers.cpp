@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/core/debug_alloc.h"
+#include "runtime/core/handle_manager.h"
 #include "runtime/graphics/device_forward.h"
 #include "runtime/model/model_records.h"
 #include "runtime/model/model_system.h"
@@ -16,14 +17,6 @@ constexpr int kFixedFunctionBuckets = kModelMaxTexCoordSets + 1;  // rigid, no t
 
 MODELBASEDATA* GetBaseRecord(int handle) {
   return reinterpret_cast<MODELBASEDATA*>(GetHandleInfo(&ModelBaseHandleManage, handle));
-}
-
-template <typename Visit>
-void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
-  if (!manager.initialized) return;
-  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
-    if (manager.handles[slot] != nullptr) visit(manager.handles[slot]);
-  }
 }
 
 // The base's instances that have no load pending, lowest slot first.

@@ -4,6 +4,7 @@
 // base, and every texture an instance put in its place, from the image files
 // its record keeps in memory, through LoadModelTextureImages as when it was
 // made.
+#include "runtime/core/handle_manager.h"
 #include "runtime/graphics/builtin_pictures.h"
 #include "runtime/graphics/device_restore.h"
 #include "runtime/graphics/draw_settings.h"
@@ -21,15 +22,6 @@ namespace {
 // None of the fixed textures holds magenta, so none of their pixels is
 // taken for transparent.
 constexpr uint32_t kFixedTextureKey = 0xFF00FF;
-
-template <typename Visit>
-void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
-  if (!manager.initialized || manager.handles == nullptr) return;
-  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
-    HANDLEINFO* info = manager.handles[slot];
-    if (info != nullptr) visit(info);
-  }
-}
 
 // A texture's pictures into its graphic; a graphic that has gone, pictures
 // that no longer load, or pictures smaller than the graphic leave it as it is.

@@ -1,5 +1,6 @@
 #include "runtime/shader/shader_area.h"
 
+#include "runtime/core/handle_manager.h"
 #include "runtime/core/log.h"
 #include "runtime/core/text_encoding.h"
 #include "runtime/graphics/device_forward.h"
@@ -8,15 +9,6 @@
 #include "runtime/shader/shader_handle.h"
 
 namespace {
-
-template <typename Visit>
-void ForEachRecord(HANDLEMANAGE& manager, Visit visit) {
-  if (!manager.initialized || manager.handles == nullptr) return;
-  for (int slot = manager.lowestUsed; slot <= manager.highestUsed; ++slot) {
-    HANDLEINFO* info = manager.handles[slot];
-    if (info != nullptr) visit(info);
-  }
-}
 
 void ReleaseBuffer(HANDLEINFO* info) {
   auto* record = reinterpret_cast<BUFFERHANDLEDATA*>(info);
