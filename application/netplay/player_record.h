@@ -120,7 +120,13 @@ extern int& MySeat;
 extern int& RecordsRefused;
 // The room owner's seat. A scene keeps it in its subState, as it keeps my
 // seat in mySeat, and the scenes of a room take it over when they are
-// made: a hand-over outlives the scene in which it happened.
+// made: a hand-over outlives the scene in which it happened. A new scene
+// does not go back to seat 0: once the server has left, seat 0 is played
+// by the new owner's CPU, so on the new owner's machine owner 0 would be a
+// seat it plays and no longer its own, and its next character select and
+// result screens would wait for the owner's choices and clicks from a
+// machine that no longer exists; the other machines, which hear seat 0
+// through the new owner, would never hand the room over again.
 extern int RoomOwner;
 extern uint8_t NetworkActive;
 // The games of the room that this machine has played to their end.

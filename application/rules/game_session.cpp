@@ -48,6 +48,12 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   Write(game.currentSeat, SeatCommand{});
 }
 
+// A full gauge makes the skill usable at this machine's human's action
+// choice, whether or not a spell card is in the hand. The skill button sits
+// beside the spell-card button, but the two are not tied to each other:
+// skills have a rule switch of their own, apart from the deck, and were the
+// skill offered only with a card in hand, a game with an empty deck (every
+// card count at 0) could never use a full gauge at all.
 bool GameSession::SkillUsable() const {
   return game.phase == kPhaseAction && Human(game.currentSeat) && game.currentSeat == game.mySeat &&
          game.players[game.mySeat].skillGauge == kSkillGaugeFull;
