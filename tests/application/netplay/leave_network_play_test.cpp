@@ -9,8 +9,8 @@
 #include "application/scenes/scene_character_select.h"
 #include "application/scenes/scene_mode_select.h"
 #include "application/netplay/player_record.h"
-#include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/game_socket.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "application/framework/scene.h"
 #include "application/netplay/player_record.h"
 #include "runtime/runtime.h"
-#include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/game_socket.h"
 
 namespace {
 

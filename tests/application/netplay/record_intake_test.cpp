@@ -8,8 +8,8 @@
 #include "application/netplay/player_record.h"
 #include "application/netplay/record_exchange.h"
 #include "runtime/runtime.h"
-#include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/game_socket.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "application/netplay/player_record.h"
-#include "tests/application/netplay/game_socket.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/game_socket.h"
 
 namespace {
 
