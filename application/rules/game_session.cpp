@@ -976,10 +976,12 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     // it, that came in just behind the discarder's first record of this
     // step (a network that reorders) looks like the next unit of that
     // element. The next unit is taken once the discarder has shown this
-    // step in two frames since the two stood here, or the step after it in
-    // two: a late copy is one record, and the next ones show this step.
-    const bool lateCopy =
-        command.args[0] == discardTaken_ && sync_.FramesHere(seat) < 2 && sync_.FramesElsewhere(seat) < 2;
+    // step in two records since the two stood here, or the step after it
+    // in more than a late datagram and its repeat: a late copy is one
+    // record, and the next ones show this step. Counted by record, as a
+    // machine held up takes the whole next unit in one frame.
+    const bool lateCopy = command.args[0] == discardTaken_ && sync_.RecordsHere(seat) < 2 &&
+                          sync_.RecordsElsewhere(seat) <= kLateRecords;
     if ((sync_.RecordLeft(seat) && !lateCopy) || nextUnit) {
       ApplySeatCommand(game, seat, command, true);
       discardTakenBefore_ = discardTaken_;

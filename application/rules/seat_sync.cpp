@@ -10,8 +10,6 @@ namespace {
 // other machine has reached it: the last to arrive must see it there too,
 // and a record or two may be lost on the way.
 constexpr int kBarrierFrames = 4;
-// A record that a reordering network brings late, and its repeat.
-constexpr int kLateRecords = 2;
 // Frames, each bringing its records, that a remote seat may go on showing
 // a phase which this machine stood in with it and has left, before this
 // machine sends it once more what it showed there (and again after as many
@@ -57,6 +55,9 @@ bool BarrierOfALoop(int phase) {
       return false;
   }
 }
+
+// A seat whose records came within this many frames is still heard.
+constexpr int kHeardWithinFrames = 60;
 
 // The phase every machine goes to from this one, whoever's turn it is and
 // whoever plays the seats, or -1 where that depends on the game.
@@ -115,6 +116,18 @@ void SeatSync::Start(GameState* game, int* seatStates, PlayerRecord* records, St
   for (StepSet& shown : shownSinceTogether_) shown.reset();
   followedPhase_.fill(-1);
   damagedStep_.fill(-1);
+  quietFrames_.fill(0);
+  heldAtBarrier_ = false;
+}
+
+bool SeatSync::EveryRemoteSeatHeard() const {
+  bool network = false;
+  for (int seat = 0; seat < game_->playerCount; ++seat) {
+    if (!Remote(seat)) continue;
+    network = true;
+    if (quietFrames_[seat] >= kHeardWithinFrames) return false;
+  }
+  return network;
 }
 
 StepTurn SeatSync::Turn(int seat) {
@@ -126,7 +139,7 @@ bool SeatSync::SomeoneStoodHereAndWentOn() const {
   for (int other = 0; other < game_->playerCount; ++other) {
     const int step = RecordPhase(other);
     if (Remote(other) && step >= 0 && step != game_->phase && togetherPhase_[other] == game_->phase &&
-        togetherVisit_[other] == Visit() && framesHere_[other] >= 2) {
+        togetherVisit_[other] == Visit() && visitRecordsHere_[other] >= 2) {
       return true;
     }
   }
@@ -144,7 +157,10 @@ bool SeatSync::Barrier(bool everyoneCame) {
     if (!Remote(seat)) continue;
     network = true;
     // Here, or gone on from here (it saw this machine here).
-    if (!everyoneCame && !Here(seat) && !RecordLeft(seat)) return false;
+    if (!everyoneCame && !Here(seat) && !RecordLeft(seat)) {
+      heldAtBarrier_ = true;
+      return false;
+    }
   }
   if (!network) return true;
   // Every machine is here: this one still shows the step a few frames, so
@@ -196,11 +212,12 @@ void SeatSync::WatchRecords() {
     ++visit_;
     visitFrames_ = 0;
     barrierMetAt_ = -1;
-    framesHere_.fill(0);
-    framesElsewhere_.fill(0);
+    visitRecordsHere_.fill(0);
+    visitRecordsElsewhere_.fill(0);
   } else {
     ++visitFrames_;
   }
+  heldAtBarrier_ = false;
   for (int seat = 0; seat < kSeatCount; ++seat) {
     // Taken from its record in the last frame: it stands here, whatever it
     // showed before.
@@ -222,8 +239,13 @@ void SeatSync::WatchRecords() {
     const int shown = RecordPhase(seat);
     if (shown >= 0) SeeStep(seat, shown);
     if (trails_ == nullptr && shown >= 0) CountRecords(seat, shown, 1);
-    CountFramesShown(seat, heard, since);
+    CountVisitRecords(seat, heard, since);
     heardThisFrame_.set(static_cast<size_t>(seat), heard);
+    if (heard || trails_ == nullptr) {
+      quietFrames_[seat] = 0;
+    } else if (quietFrames_[seat] < kHeardWithinFrames) {
+      ++quietFrames_[seat];
+    }
     if (leftTogether_[seat]) {
       if (heard) {
         for (int i = 0; i < trails_[seat].size(); ++i) shownSinceLeft_[seat].set(trails_[seat][i]);
@@ -236,24 +258,16 @@ void SeatSync::WatchRecords() {
   KeepEchoes();
 }
 
-void SeatSync::CountFramesShown(int seat, bool heard, int since) {
-  bool here = false;
-  bool elsewhere = false;
+void SeatSync::CountVisitRecords(int seat, bool heard, int since) {
   if (trails_ == nullptr) {
-    here = RecordPhase(seat) == game_->phase;
-    elsewhere = !here;
-  } else if (heard) {
-    const StepTrail& trail = trails_[seat];
-    for (int i = since; i < trail.size(); ++i) {
-      if (trail[i] == game_->phase) {
-        here = true;
-      } else {
-        elsewhere = true;
-      }
-    }
+    ++(RecordPhase(seat) == game_->phase ? visitRecordsHere_ : visitRecordsElsewhere_)[seat];
+    return;
   }
-  if (here) ++framesHere_[seat];
-  if (elsewhere) ++framesElsewhere_[seat];
+  if (!heard) return;
+  const StepTrail& trail = trails_[seat];
+  for (int i = since; i < trail.size(); ++i) {
+    (trail[i] == game_->phase ? visitRecordsHere_ : visitRecordsElsewhere_)[seat] += trail.Records(i);
+  }
 }
 
 void SeatSync::CountRecords(int seat, int step, int records) {
@@ -271,10 +285,17 @@ void SeatSync::SeeStep(int seat, int step) {
     seenBefore_[seat] = before;
     // A seat that left a phase with one way out went that way, whether or
     // not a record of it came here (a machine that stood still while its
-    // socket was full hears nothing of a short visit).
-    for (int between = OnlyWayOn(before), n = 0; between >= 0 && between != step && n < kSeatCount;
-         between = OnlyWayOn(between), ++n) {
-      NoteStep(seat, between);
+    // socket was full hears nothing of a short visit); but only when the
+    // step it shows now lies on from there. A late record of the step
+    // before, come in behind a newer one over a reordering network, lies
+    // behind it: the seat went nowhere.
+    std::array<int, kSeatCount> between{};
+    int count = 0;
+    for (int next = OnlyWayOn(before); next >= 0 && next != step && count < kSeatCount; next = OnlyWayOn(next)) {
+      between[static_cast<size_t>(count++)] = next;
+    }
+    if (count > 0 && StepReachable(between[static_cast<size_t>(count - 1)], step)) {
+      for (int k = 0; k < count; ++k) NoteStep(seat, between[static_cast<size_t>(k)]);
     }
   }
   NoteStep(seat, step);
@@ -330,8 +351,8 @@ void SeatSync::StandTogether(int seat) {
   const bool discard = game_->phase == kPhaseDiscard || game_->phase == kPhaseSamuraiDiscard;
   togetherDecider_[seat] = discard ? game_->targetPlayer : game_->currentSeat;
   leftTogether_[seat] = false;
-  framesHere_[seat] = 0;
-  framesElsewhere_[seat] = 0;
+  visitRecordsHere_[seat] = 0;
+  visitRecordsElsewhere_[seat] = 0;
   recordsHere_[seat] = 0;
   recordsElsewhere_[seat] = 0;
   heardWithHoles_.reset(static_cast<size_t>(seat));

@@ -34,6 +34,10 @@
 #include "application/netplay/player_record.h"
 #include "application/rules/game_state.h"
 
+// Records of a step that a reordering network can bring late: one
+// datagram held back behind the next, and its repeat.
+constexpr int kLateRecords = 2;
+
 // Who decides the step that this machine stands in, and whether it is
 // decided.
 enum class StepTurn {
@@ -99,15 +103,22 @@ class SeatSync {
   // together from the next frame on, whatever the seat showed before.
   void Followed(int seat, int phase) { followedPhase_[seat] = phase; }
 
-  // The frames, since the seat and this machine stood together in this
-  // visit of this machine's phase, whose records showed it here, and those
-  // whose records showed another step.
-  int FramesHere(int seat) const { return framesHere_[seat]; }
-  int FramesElsewhere(int seat) const { return framesElsewhere_[seat]; }
+  // The records of the seat, since it and this machine stood together in
+  // this visit of this machine's phase (or since the visit began), that
+  // showed it here, and those that showed another step. Counted by record,
+  // not by frame: a machine held up takes many frames' records in one.
+  int RecordsHere(int seat) const { return visitRecordsHere_[seat]; }
+  int RecordsElsewhere(int seat) const { return visitRecordsElsewhere_[seat]; }
   // A remote machine stood in this visit of the phase with this one, was
-  // seen here in two frames, and shows another step now: it passed the
+  // seen here in two records, and shows another step now: it passed the
   // barrier here.
   bool SomeoneStoodHereAndWentOn() const;
+
+  // In this frame the step waited at the barrier for a remote seat.
+  bool HeldAtBarrier() const { return heldAtBarrier_; }
+  // Some seat is played elsewhere, and the records of every such seat keep
+  // coming in (each was heard within the last second).
+  bool EveryRemoteSeatHeard() const;
 
  private:
   using StepSet = std::bitset<256>;
@@ -123,7 +134,7 @@ class SeatSync {
   void SeeStep(int seat, int step);
   void NoteStep(int seat, int step);
   void NoteShownStep(int seat, int step);
-  void CountFramesShown(int seat, bool heard, int since);
+  void CountVisitRecords(int seat, bool heard, int since);
   void CountRecords(int seat, int step, int records);
   void StandTogether(int seat);
   // The serial number of this machine's visit of its phase (a new one
@@ -177,13 +188,15 @@ class SeatSync {
   // Per remote seat: frames that brought its records while it stood
   // behind (see AskEchoes); and whether this frame brought any.
   std::array<int, kSeatCount> echoWait_{};
-  std::array<int, kSeatCount> framesHere_{};
-  std::array<int, kSeatCount> framesElsewhere_{};
+  std::array<int, kSeatCount> visitRecordsHere_{};
+  std::array<int, kSeatCount> visitRecordsElsewhere_{};
   // Per seat: the records, since it and this machine stood together, that
   // showed that step, and those that showed another.
   std::array<int, kSeatCount> recordsHere_{};
   std::array<int, kSeatCount> recordsElsewhere_{};
   std::bitset<kSeatCount> heardThisFrame_;
+  std::array<int, kSeatCount> quietFrames_{};  // frames since its records last came
+  bool heldAtBarrier_ = false;
   std::bitset<kSeatCount> heardWithHoles_;     // since it left the phase
   std::bitset<kSeatCount> lostSinceTogether_;  // records dropped since they stood together
   // Per seat: the damaged step its record showed last (-1 none), counted once.

@@ -91,6 +91,20 @@ TEST(SeatSyncTest, ALateRecordOfTheStepBeforeIsNoMove) {
   EXPECT_TRUE(net.sync.RecordLeft(1));
 }
 
+// A late record of the step before, come in behind the seat's record of
+// the next (the tokens land after the yield), is no trip on through the
+// steps that lie beyond: the seat has not been at the barrier after the
+// tokens, and it holds that barrier until its record shows it there.
+TEST(SeatSyncTest, ALateRecordOfTheStepBeforeIsNoTripOnThroughTheStepsBeyond) {
+  TwoMachines net(kPhaseBackToAction);
+  net.Hear({kPhaseYield, kPhaseTokensLand});
+  net.Frame();
+  net.Hear({kPhaseYield, kPhaseTokensLand});
+  EXPECT_EQ(net.FramesUntilDecided(), -1);
+  net.Hear({kPhaseBackToAction});
+  EXPECT_EQ(net.FramesUntilDecided(), 5);
+}
+
 // A phase comes round twice between barriers (the roll and its barrier):
 // the other seat's record of the visit the two stood in before this
 // machine went round is not here. Where this machine's socket dropped
