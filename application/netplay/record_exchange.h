@@ -27,7 +27,11 @@ class RecordExchange {
   // scene and the low byte of its state, to the machine of every remote
   // seat that has an address; each after the records asked to go to that
   // seat's machine again (only those of this scene, of seats still played
-  // here). Send failures are ignored: the next frame sends again.
+  // here). Send failures are ignored: the next frame sends again. A
+  // machine whose seat has sent nothing for kQuietFrames is not reading
+  // either (a stalled process): it is sent each record only in the first
+  // frames after the record changed, and once every kKeepAliveFrames,
+  // until its records come again.
   void Send(int sceneId, int state);
   // Takes the waiting datagrams, at most kMaxRecordsPerFrame, into the
   // records: each accepted one also adds its step to the seat's trail when
@@ -50,6 +54,17 @@ class RecordExchange {
 
  private:
   bool IsPeer(const IPV4ADDRESS& from) const;
+  // Whether seat s's record goes to remote seat p's machine this frame.
+  bool SendsTo(int p, int s) const;
+
+  // Per remote seat: frames since its last record came in. Per seat played
+  // here: what its record says of the game (scene, step, command and its
+  // arguments) and the frames since that last changed. Per remote seat and
+  // seat played here: frames since that record last went there.
+  int quietFrames_[kSeatCount] = {};
+  uint8_t said_[kSeatCount][kPlayerRecordSize] = {};
+  int sinceChange_[kSeatCount] = {};
+  int sinceSent_[kSeatCount][kSeatCount] = {};
 
   RecordTransport* transport_;
 };

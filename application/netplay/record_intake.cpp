@@ -39,6 +39,7 @@ bool RecordExchange::Receive(int sceneId, const std::function<void(int seat, con
     const int seat = buffer[0];
     std::memcpy(&records[seat], buffer, kPlayerRecordSize);
     if (records[seat].sceneId == sceneId) trails[seat].Add(records[seat].syncStep);
+    quietFrames_[seat] = 0;
     accepted(seat, from);
   }
   intakeFull = taken >= kMaxRecordsPerFrame && transport_->Waiting();

@@ -132,14 +132,17 @@ TEST_F(GameTest, TheIntakeTakesAtMostSixtyFourRecordsAFrameAndCountsRefusals) {
   // peer's machine), a record is taken and its seat is heard.
   scene->silenceCounters[1] = 500;
   ASSERT_EQ(NetWorkSendUDP(UdpHandle, loopback, gamePort, record.data(), kPlayerRecordSize), kPlayerRecordSize);
-  // A record for my own seat from the same place is refused.
+  driver_.Step(1);
+  EXPECT_EQ(SeatRecords[1].command, 42);
+  EXPECT_EQ(scene->silenceCounters[1], 0);
+  // A record for my own seat from the same place is refused. Heard again,
+  // the peer is sent the game's own two records every frame (here to the
+  // game's own port, where they are refused too).
+  RecordsRefused = 0;
   std::vector<uint8_t> mine = Record(0);
   mine[15] = 7;
   NetWorkSendUDP(UdpHandle, loopback, gamePort, mine.data(), kPlayerRecordSize);
   driver_.Step(1);
-  EXPECT_EQ(SeatRecords[1].command, 42);
-  EXPECT_EQ(scene->silenceCounters[1], 0);
-  // With my own seat's record, the game's own two.
   EXPECT_EQ(RecordsRefused, 3);
   // The game sends its own seats' records to the peer each frame.
   EXPECT_EQ(SeatRecords[0].kind, kRecordKind);
