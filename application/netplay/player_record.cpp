@@ -178,6 +178,8 @@ void NetReceiveRecords(CScene* scene) {
   NetworkActive = 0;
 }
 
+void NetCommunicationError(CScene* scene) { EnterCommunicationError(scene); }
+
 void NetPutMouse(CScene* scene) {
   int x = 0;
   int y = 0;

@@ -144,6 +144,10 @@ void LeaveNetworkPlay();
 // called by the frame loop after the scene's Draw.
 void NetSendRecords(CScene* scene);
 void NetReceiveRecords(CScene* scene);
+// Ends network play with the communication error, as when every other
+// machine has fallen silent: the scene's state 0 shows the error from the
+// next frame on and no more records are exchanged.
+void NetCommunicationError(CScene* scene);
 
 // Records my seat's mouse position (clamped to the far edge) in its record.
 void NetPutMouse(CScene* scene);

@@ -42,6 +42,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   skillEffect.Init();
   spellCardEffect.Init();
   cpuWait = cpuStepFrames;
+  stalledFrames_ = 0;
   bannerX = -2500;
   bannerY = 500;
   boardRevealed = false;
@@ -173,10 +174,42 @@ void GameSession::Update(HumanInput* human) {
   spellCardEffect.sounds = &game.sounds;
   PerFrame();
   game.UpdateTokens();
+  const int phaseBefore = game.phase;
   RunPhase(human);
+  WatchForStall(phaseBefore);
   sync_.AskEchoes();
   ApplyAwards(game);
   diceManager.controlled = game.presetDice.size() >= 2;
+}
+
+int GameSession::DecidingSeat() const {
+  switch (game.phase) {
+    case kPhaseDiscard:
+    case kPhaseDiscardNext:
+    case kPhaseSamuraiDiscard:
+    case kPhaseSamuraiNext:
+      return game.targetPlayer;
+    case kPhaseResultWinner:
+    case kPhaseResultScore:
+    case kPhaseResultDice:
+      return roomOwner;
+    default:
+      return game.currentSeat;
+  }
+}
+
+void GameSession::WatchForStall(int phaseBefore) {
+  if (game.phase != phaseBefore) {
+    stalledFrames_ = 0;
+    return;
+  }
+  // A silent machine is the silence counters' case (its seat goes to the
+  // CPU), and a human may take as long as he likes to decide.
+  if (!sync_.EveryRemoteSeatHeard()) return;
+  const int decider = StateOf(DecidingSeat());
+  const bool humanDecides = decider == kSeatLocalHuman || decider == kSeatRemoteHuman;
+  if (humanDecides && !sync_.HeldAtBarrier()) return;
+  if (stalledFrames_ < kStalledFrames) ++stalledFrames_;
 }
 
 void GameSession::PerFrame() {

@@ -28,6 +28,10 @@
 
 // Frames a CPU waits before each of its decisions.
 constexpr int kCpuStepFrames = 30;
+// Frames (30 seconds) a network game may stand at one step waiting for
+// the other machines, or for a decision no human makes, while their records
+// keep coming in, before this machine gives the game up as stalled.
+constexpr int kStalledFrames = 1800;
 
 // What the session asks the scene to show or play besides the sounds in
 // the game state.
@@ -50,6 +54,14 @@ class GameSession {
   // was waiting: the socket may have dropped records, so what this machine
   // heard of the seats since it left a phase with them may have holes.
   void NoteFullIntake() { sync_.NoteFullIntake(); }
+
+  // The machines of a network game have stood still for kStalledFrames:
+  // this machine waits at a step for the others, or for a seat no human
+  // plays, while every other machine is heard. A lockstep whose records
+  // cannot tell the machines where the others stand can come to wait so
+  // for ever; the scene then ends the network game as it does when the
+  // other machines are lost.
+  bool Stalled() const { return stalledFrames_ >= kStalledFrames; }
 
   bool SeatIsMine(int seat) const { return sync_.SeatIsMine(seat); }
   int StateOf(int seat) const { return sync_.StateOf(seat); }
@@ -124,6 +136,10 @@ class GameSession {
 
   void PerFrame();
   void RunPhase(HumanInput* human);
+  // Counts the frames this machine stands still at one step (Stalled()).
+  void WatchForStall(int phaseBefore);
+  // The seat whose decision the step waits for.
+  int DecidingSeat() const;
 
   void Opening();
   void SetupPowerSpot(HumanInput* human);
@@ -195,6 +211,7 @@ class GameSession {
   SeatSync sync_;
   PlayerRecord* records_ = nullptr;
   int resultWait_ = 0;
+  int stalledFrames_ = 0;
   bool resultStarted_ = false;
   // The element of the last unit taken from a remote discarder's record in
   // this seat's discard (-1 none yet).

@@ -200,6 +200,10 @@ void CScene_DiceTest::Update() {
 
   if (RecordIntakeFull) session.NoteFullIntake();
   session.Update(this);
+  if (NetworkActive && session.Stalled()) {
+    NetCommunicationError(this);
+    return;
+  }
   PlayRequests();
   UpdateMessageWindow();
 

@@ -17,8 +17,10 @@ bool Tracing(long now) {
   return from != nullptr && now >= std::atol(from);
 }
 
-// A game that stands still for a minute of frames has stalled.
-constexpr long kStallTicks = 3600;
+// A game that stands still for over three minutes of frames has stalled
+// and no machine gave it up: long past the half minute of frames (while
+// every machine is heard) after which a machine gives a stalled game up.
+constexpr long kStallTicks = 12000;
 long tracedTick = 0;  // the tick being played, for the intake's trace
 constexpr long kTakeOverTicks = 721;
 
@@ -169,6 +171,7 @@ void LockstepGame::Intake(Machine& machine) {
     had = record;
   });
   if (full) machine.session.NoteFullIntake();
+  if (full && Tracing(tracedTick)) std::printf("%ld m%d intake full\n", tracedTick, machine.session.game.mySeat);
 }
 
 // Datagrams due by `now` reach their machine's socket, or are dropped when
@@ -180,7 +183,12 @@ void LockstepGame::Deliver(long now) {
       continue;
     }
     std::deque<SimulatedLink::Datagram>& socket = machines[static_cast<size_t>(it->to)].link.socket;
-    if (network.socketHolds == 0 || socket.size() < network.socketHolds) socket.push_back({it->from, it->record});
+    if (network.socketHolds == 0 || socket.size() < network.socketHolds) {
+      socket.push_back({it->from, it->record});
+    } else if (std::getenv("LOCKSTEP_DROPS") != nullptr && Tracing(now)) {
+      std::printf("%ld m%d drops seat %d: %d/%d.%d\n", now, it->to, it->record.seat, it->record.syncStep,
+                  it->record.command, it->record.args[0]);
+    }
     it = flight.erase(it);
   }
 }
@@ -212,11 +220,18 @@ void LockstepGame::TakeOver() {
   }
 }
 
+bool LockstepGame::AnyGaveUp() const {
+  for (const Machine& machine : machines) {
+    if (machine.session.Stalled()) return true;
+  }
+  return false;
+}
+
 long LockstepGame::Play(long limit) {
   long now = 0;
   long lastChange = 0;
   std::vector<int> phases(machines.size(), 0);
-  for (; now < limit && now - lastChange < kStallTicks && !AllAtResult(); ++now) {
+  for (; now < limit && now - lastChange < kStallTicks && !AllAtResult() && !AnyGaveUp(); ++now) {
     GetRandom(0);
     tracedTick = now;
     if (silent >= 0 && now == silentFrom + kTakeOverTicks) TakeOver();
@@ -280,5 +295,7 @@ LockstepVerdict JudgeLockstepGame(const LockstepGame& game) {
     }
     if (machine.session.game.refusedCommands != 0) verdict.agree = false;
   }
+  verdict.gaveUp = game.AnyGaveUp();
+  if (verdict.gaveUp) verdict.done = false;
   return verdict;
 }

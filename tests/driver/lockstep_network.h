@@ -130,6 +130,8 @@ struct LockstepGame {
   // Returns the ticks played.
   long Play(long limit);
   bool AllAtResult() const;
+  // A machine gave the game up as stalled (GameSession::Stalled).
+  bool AnyGaveUp() const;
 
  private:
   int Roll(int n);
@@ -165,6 +167,7 @@ void ShapeSearchGame(LockstepGame& game, const SearchKind& kind, uint32_t seed);
 struct LockstepVerdict {
   bool done = true;
   bool agree = true;
+  bool gaveUp = false;  // not done because a machine gave the game up
   int apartFrom = 0;  // the first turn whose start two machines saw apart
 };
 LockstepVerdict JudgeLockstepGame(const LockstepGame& game);

@@ -1,8 +1,8 @@
 // lockstep_search: plays many four-machine network games over each kind of
 // simulated network and prints the games that stalled (some machine never
-// reached the result) or disagreed (two machines saw a turn start apart, or
-// a machine refused a command it followed), then a summary line per kind
-// and one for all.
+// reached the result, or one gave the game up as stalled) or disagreed (two
+// machines saw a turn start apart, or a machine refused a command it
+// followed), then a summary line per kind and one for all.
 //
 //   lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED]
 //
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
       const LockstepVerdict verdict = JudgeLockstepGame(game);
       ++counts.played;
       if (!verdict.done || !verdict.agree) {
-        std::printf("%s seed %u ticks %ld:%s%s", kind.name, seed, ticks, verdict.done ? "" : " stalled",
-                    verdict.agree ? "" : " disagreed");
+        std::printf("%s seed %u ticks %ld:%s%s%s", kind.name, seed, ticks, verdict.done ? "" : " stalled",
+                    verdict.gaveUp ? " (given up)" : "", verdict.agree ? "" : " disagreed");
         if (verdict.apartFrom > 0) std::printf(" from turn %d", verdict.apartFrom);
         std::printf(" phases");
         for (const Machine& machine : game.machines) {

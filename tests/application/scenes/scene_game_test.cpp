@@ -15,6 +15,7 @@
 #include "tests/driver/cpu_game.h"
 #include "tests/driver/game_clicks.h"
 #include "tests/driver/game_test.h"
+#include "tests/support/game_socket.h"
 
 namespace {
 
@@ -100,6 +101,42 @@ TEST_F(GameSceneTest, TheCommunicationErrorStaysOnScreenUntilItsBackButtonLeaves
   EXPECT_EQ(NetworkActive, 0);
   EXPECT_TRUE(IsNoAddress(PeerAddresses[1]));
   for (int seat : SeatState) EXPECT_EQ(seat, kSeatNotSet);
+}
+
+// A network game that stands still while the other machine is heard (its
+// records, which the game's own socket on the loopback sends in its place,
+// show the opening banner for ever while the seat is the first to place):
+// after half a minute of frames this machine gives the game up with the
+// communication error, as when the other machines are lost, and plays no
+// further.
+TEST_F(GameSceneTest, AGameThatStandsStillWhileThePeersAreHeardEndsInTheCommunicationError) {
+  const int firstSeat = GameSetup.firstSeat;
+  GameSetup.firstSeat = 1;
+  CScene_DiceTest* scene = NewGame({kSeatLocalHuman, kSeatRemoteCpu, kSeatLocalCpu, kSeatLocalCpu}, 5);
+  GameSetup.firstSeat = firstSeat;
+  ASSERT_EQ(scene->session.game.currentSeat, 1);
+  ASSERT_TRUE(OpenGameSocket(22800));
+  const IPV4ADDRESS loopback = {{127, 0, 0, 1}};
+  PeerAddresses[1] = loopback;
+  NetworkActive = 1;
+  PlayerRecord stuck{};
+  stuck.seat = 1;
+  stuck.sceneId = kSceneGame;
+  stuck.syncStep = kPhaseSetupBanner;
+  stuck.kind = kRecordKind;
+  driver_.loop()->testOptions.drawing = false;
+  int frames = 0;
+  for (; frames < 2 * kStalledFrames && scene->state != 0; ++frames) {
+    NetWorkSendUDP(UdpHandle, loopback, UdpPort, &stuck, kPlayerRecordSize);
+    driver_.Step(1);
+  }
+  driver_.loop()->testOptions.drawing = true;
+  EXPECT_EQ(scene->state, 0);
+  EXPECT_GE(frames, kStalledFrames);
+  EXPECT_EQ(NetworkActive, 0);
+  EXPECT_EQ(scene->session.game.phase, kPhaseSetupPowerSpot);
+  EXPECT_TRUE(driver_.StepAndSaveScreenshot(ScreenshotPath("game_stalled.png")));
+  LeaveNetworkPlay();
 }
 
 // The hand slides in when the spell-card button is clicked; a card clicked
