@@ -244,6 +244,7 @@ long LockstepGame::Play(long limit) {
       phases[static_cast<size_t>(m)] = phase;
     }
   }
+  playedToLimit = now >= limit;
   return now;
 }
 
@@ -297,5 +298,6 @@ LockstepVerdict JudgeLockstepGame(const LockstepGame& game) {
   }
   verdict.gaveUp = game.AnyGaveUp();
   if (verdict.gaveUp) verdict.done = false;
+  verdict.unfinished = !verdict.done && !verdict.gaveUp && game.playedToLimit;
   return verdict;
 }

@@ -132,6 +132,8 @@ struct LockstepGame {
   bool AllAtResult() const;
   // A machine gave the game up as stalled (GameSession::Stalled).
   bool AnyGaveUp() const;
+  // The last Play went on, the machines moving, up to its limit.
+  bool playedToLimit = false;
 
  private:
   int Roll(int n);
@@ -168,6 +170,10 @@ struct LockstepVerdict {
   bool done = true;
   bool agree = true;
   bool gaveUp = false;  // not done because a machine gave the game up
+  // Not done, but played on up to the limit, every machine still moving:
+  // a game its CPU seats do not win (a CPU with five power spots never
+  // trades for the energy an upgrade lacks), no stall.
+  bool unfinished = false;
   int apartFrom = 0;  // the first turn whose start two machines saw apart
 };
 LockstepVerdict JudgeLockstepGame(const LockstepGame& game);

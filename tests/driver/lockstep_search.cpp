@@ -2,7 +2,10 @@
 // simulated network and prints the games that stalled (some machine never
 // reached the result, or one gave the game up as stalled) or disagreed (two
 // machines saw a turn start apart, or a machine refused a command it
-// followed), then a summary line per kind and one for all.
+// followed), then a summary line per kind and one for all. A game whose
+// machines play on, in step, up to the limit without a winner is printed
+// as unfinished, with what each seat holds and could build, and is no
+// stall: its CPU seats do not win it.
 //
 //   lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED]
 //
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "application/rules/placement.h"
 #include "tests/driver/lockstep_network.h"
 
 namespace {
@@ -27,10 +31,26 @@ struct Counts {
   int played = 0;
   int stalled = 0;
   int disagreed = 0;
+  int unfinished = 0;
 };
 
 void PrintCounts(const char* what, const Counts& counts) {
-  std::printf("%s: games %d stalled %d disagreed %d\n", what, counts.played, counts.stalled, counts.disagreed);
+  std::printf("%s: games %d stalled %d disagreed %d", what, counts.played, counts.stalled, counts.disagreed);
+  if (counts.unfinished > 0) std::printf(" unfinished %d", counts.unfinished);
+  std::printf("\n");
+}
+
+// Per seat of an unfinished game: power spots and high power spots, and
+// where it could build (corners for a power spot, power spots to upgrade,
+// edges for a bypass).
+void PrintBuildings(const GameState& game) {
+  for (int seat = 0; seat < kSeatCount; ++seat) {
+    GameState copy = game;
+    const PlayerStatus& p = copy.players[seat];
+    std::printf(" [seat %d: %d+%d spots, energy %d,%d,%d,%d,%d, could build %d %d %d]", seat, p.powerSpots,
+                p.highPowerSpots, p.energy[0], p.energy[1], p.energy[2], p.energy[3], p.energy[4],
+                FindPowerSpots(copy, seat), FindHighPowerSpots(copy, seat), FindBypasses(copy, seat));
+  }
 }
 
 }  // namespace
@@ -75,19 +95,23 @@ int main(int argc, char** argv) {
       const long ticks = game.Play(800000);
       const LockstepVerdict verdict = JudgeLockstepGame(game);
       ++counts.played;
+      const bool stalled = !verdict.done && !verdict.unfinished;
       if (!verdict.done || !verdict.agree) {
-        std::printf("%s seed %u ticks %ld:%s%s%s", kind.name, seed, ticks, verdict.done ? "" : " stalled",
-                    verdict.gaveUp ? " (given up)" : "", verdict.agree ? "" : " disagreed");
+        std::printf("%s seed %u ticks %ld:%s%s%s%s", kind.name, seed, ticks, stalled ? " stalled" : "",
+                    verdict.gaveUp ? " (given up)" : "", verdict.unfinished ? " unfinished" : "",
+                    verdict.agree ? "" : " disagreed");
         if (verdict.apartFrom > 0) std::printf(" from turn %d", verdict.apartFrom);
         std::printf(" phases");
         for (const Machine& machine : game.machines) {
           std::printf(" %d(seat %d turn %d)", machine.session.game.phase, machine.session.game.currentSeat,
                       machine.session.game.turnCount);
         }
+        if (verdict.unfinished) PrintBuildings(game.machines[0].session.game);
         std::printf("\n");
         std::fflush(stdout);
       }
-      counts.stalled += verdict.done ? 0 : 1;
+      counts.stalled += stalled ? 1 : 0;
+      counts.unfinished += verdict.unfinished ? 1 : 0;
       counts.disagreed += verdict.agree ? 0 : 1;
     }
     PrintCounts(kind.name, counts);
@@ -95,6 +119,7 @@ int main(int argc, char** argv) {
     all.played += counts.played;
     all.stalled += counts.stalled;
     all.disagreed += counts.disagreed;
+    all.unfinished += counts.unfinished;
   }
   PrintCounts("all", all);
   return all.stalled == 0 && all.disagreed == 0 ? 0 : 1;
