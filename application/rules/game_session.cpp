@@ -1006,14 +1006,14 @@ void GameSession::Discard(HumanInput* human, int nextPhase) {
     // command there, and cannot go on from that step without this machine).
     const bool nextUnit = sync_.RecordPhase(seat) == nextPhase && command.args[0] != discardTaken_;
     // A record of the unit this machine took last, shown at the step after
-    // it, that came in just behind the discarder's first record of this
+    // it, that came in just behind the discarder's first datagram of this
     // step (a network that reorders) looks like the next unit of that
     // element. The next unit is taken once the discarder has shown this
-    // step in two records since the two stood here, or the step after it
-    // in more than a late datagram and its repeat: a late copy is one
-    // record, and the next ones show this step. Counted by record, as a
+    // step, or the step after it, in more records since the two stood here
+    // than a datagram and its repeat: a late copy is one datagram, and the
+    // next ones show this step. Counted by record, not by frame, as a
     // machine held up takes the whole next unit in one frame.
-    const bool lateCopy = command.args[0] == discardTaken_ && sync_.RecordsHere(seat) < 2 &&
+    const bool lateCopy = command.args[0] == discardTaken_ && sync_.RecordsHere(seat) <= kLateRecords &&
                           sync_.RecordsElsewhere(seat) <= kLateRecords;
     if ((sync_.RecordLeft(seat) && !lateCopy) || nextUnit) {
       ApplySeatCommand(game, seat, command, true);

@@ -198,11 +198,11 @@ bool SeatSync::RecordLeft() {
 
 bool SeatSync::MaybeLateRecord(int seat, int step) const {
   // A network that reorders can bring a record of the step the seat stood
-  // in before this one just behind its first record here (twice, when the
-  // datagram was repeated). After more records here, more of that step, or
-  // another step between, what it shows is where it is.
+  // in before this one just behind its first datagram here (each of the
+  // two twice, when repeated). After more records here, more of that step,
+  // or another step between, what it shows is where it is.
   return togetherPhase_[seat] == game_->phase && togetherVisit_[seat] == Visit() && step == cameFrom_[seat] &&
-         !movedSinceTogether_.test(static_cast<size_t>(seat)) && recordsHere_[seat] <= 1 &&
+         !movedSinceTogether_.test(static_cast<size_t>(seat)) && recordsHere_[seat] <= kLateRecords &&
          recordsElsewhere_[seat] <= kLateRecords;
 }
 

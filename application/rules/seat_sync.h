@@ -35,7 +35,8 @@
 #include "application/rules/game_state.h"
 
 // Records of a step that a reordering network can bring late: one
-// datagram held back behind the next, and its repeat.
+// datagram held back behind the next one (which may come twice too), and
+// its repeat.
 constexpr int kLateRecords = 2;
 
 // Who decides the step that this machine stands in, and whether it is

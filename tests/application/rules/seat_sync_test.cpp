@@ -75,20 +75,24 @@ TEST(SeatSyncTest, TheBarrierWaitsForTheOtherSeatAndHoldsTheStepAWhile) {
 }
 
 // Reordering and repeats: one record of the step the seat stood in before,
-// come in just behind its first record here, is late, not a step back;
-// more of them than a late datagram and its repeat are where it stands.
+// come in just behind its first datagram here (which may have come twice),
+// is late, not a step back; more of them than a late datagram and its
+// repeat are where it stands.
 TEST(SeatSyncTest, ALateRecordOfTheStepBeforeIsNoMove) {
-  TwoMachines net(kPhaseSetupPowerSpot);
-  net.Hear({kPhaseSetupBanner});
-  net.Frame();
-  net.Hear({kPhaseSetupPowerSpot});
-  net.Frame();
-  net.Hear({kPhaseSetupBanner});
-  net.Frame();
-  EXPECT_FALSE(net.sync.RecordLeft(1));
-  net.Hear({kPhaseSetupBanner, kPhaseSetupBanner});
-  net.Frame();
-  EXPECT_TRUE(net.sync.RecordLeft(1));
+  for (const bool repeated : {false, true}) {
+    TwoMachines net(kPhaseSetupPowerSpot);
+    net.Hear({kPhaseSetupBanner});
+    net.Frame();
+    net.Hear({kPhaseSetupPowerSpot});
+    if (repeated) net.Hear({kPhaseSetupPowerSpot});
+    net.Frame();
+    net.Hear({kPhaseSetupBanner});
+    net.Frame();
+    EXPECT_FALSE(net.sync.RecordLeft(1)) << repeated;
+    net.Hear({kPhaseSetupBanner, kPhaseSetupBanner});
+    net.Frame();
+    EXPECT_TRUE(net.sync.RecordLeft(1)) << repeated;
+  }
 }
 
 // A late record of the step before, come in behind the seat's record of
