@@ -244,6 +244,14 @@ int AllowAddressReuse(int fd, int* error) {
   return 0;
 }
 
+int SetBufferSizes(int fd, int sendBytes, int receiveBytes, int* error) {
+  if (::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBytes, sizeof(sendBytes)) < 0 ||
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof(receiveBytes)) < 0) {
+    return Fail(error);
+  }
+  return 0;
+}
+
 int Bind(int fd, const void* address, int length, int* error) {
   sockaddr_storage native;
   socklen_t nativeLength = 0;

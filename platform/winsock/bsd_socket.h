@@ -23,6 +23,7 @@ int SetNonBlocking(int fd, int* error);
 // A stream socket may be bound again to a port whose old connections still
 // linger, as the platform allows.
 int AllowAddressReuse(int fd, int* error);
+int SetBufferSizes(int fd, int sendBytes, int receiveBytes, int* error);
 int Bind(int fd, const void* address, int length, int* error);
 int Listen(int fd, int backlog, int* error);
 // `address` may be null; otherwise *length must hold an address of `family`.

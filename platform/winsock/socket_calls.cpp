@@ -359,3 +359,12 @@ int getsockname(SOCKET s, sockaddr* name, int* nameLength) {
   if (bsd::LocalAddress(entry->fd, entry->family, name, nameLength, &error) < 0) return SocketFail(error);
   return 0;
 }
+
+int PlatformSetSocketBuffersForTest(SOCKET s, int sendBytes, int receiveBytes) {
+  auto entry = FindSocket("PlatformSetSocketBuffersForTest", s);
+  if (!entry) return SOCKET_ERROR;
+  if (sendBytes <= 0 || receiveBytes <= 0) return SocketFail(WSAEINVAL);
+  int error = 0;
+  if (bsd::SetBufferSizes(entry->fd, sendBytes, receiveBytes, &error) < 0) return SocketFail(error);
+  return 0;
+}

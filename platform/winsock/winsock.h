@@ -205,6 +205,13 @@ ULONG ntohl(ULONG value);
 void PlatformFailNextSocketCall(const char* callName, int wsaError);
 void PlatformResetSocketFaults();
 
+// Test hook: asks the system for send and receive buffers of about the given
+// sizes in bytes (it rounds them and keeps a minimum of its own), so that a
+// test can make a blocking send wait for its reader with little data. A
+// listening socket hands its sizes on to the connections it accepts. 0 or
+// SOCKET_ERROR.
+int PlatformSetSocketBuffersForTest(SOCKET s, int sendBytes, int receiveBytes);
+
 // Test hook, off unless a test turns it on: every datagram that sendto
 // sends is lost, sent twice, or held back and sent after the next one, by
 // chances in percent drawn from a generator seeded with `seed` (one draw
