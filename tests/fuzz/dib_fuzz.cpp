@@ -4,14 +4,40 @@
 //
 // Input: two bytes of info size, the info, then the bits. The first bits byte
 // also picks the start row and row count of the band.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/device_context.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/dib_decode.h"
+
+namespace {
+
+// The drawing calls decode the whole picture they are given, up to
+// kMaxDibPixels (64 MB), and trust the caller for the bits that the header
+// promises, which the harness pads with zeros. For a header near that limit
+// this is seconds of work per input, nearly all of it padding and rows of
+// zeros: the draws get the picture cut to this many pixels instead.
+constexpr int64_t kDrawPixels = int64_t{1} << 18;
+
+// Rewrites the header's size so that the picture holds at most kDrawPixels,
+// rows cut first and columns only when one row is wider than that. Whatever
+// else the header says is left alone. False when nothing needed cutting.
+bool CutForDrawing(const DIB_FORMAT& format, std::vector<uint8_t>* info) {
+  int64_t width = format.width;
+  if (width * format.height <= kDrawPixels) return false;
+  width = std::min(width, kDrawPixels);
+  const int64_t height = std::min<int64_t>(format.height, kDrawPixels / width);
+  const int32_t storedWidth = static_cast<int32_t>(width);
+  const int32_t storedHeight = static_cast<int32_t>(format.topDown ? -height : height);
+  std::memcpy(info->data() + 4, &storedWidth, sizeof(storedWidth));
+  std::memcpy(info->data() + 8, &storedHeight, sizeof(storedHeight));
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
@@ -32,11 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // what the header promises, padded with zeros. Run-length data declares its
   // own size, which may claim gigabytes: it is cut to the bytes present
   // before it sizes anything.
+  bool cut = CutForDrawing(format, &info);
   if ((format.compression == BI_RLE8 || format.compression == BI_RLE4) && format.imageSize > bits.size()) {
     const uint32_t present = static_cast<uint32_t>(bits.size());
     std::memcpy(info.data() + 20, &present, sizeof(present));
-    if (!DibParseInfo(info.data(), info.size(), &format)) return 0;
+    cut = true;
   }
+  if (cut && !DibParseInfo(info.data(), info.size(), &format)) return 0;
   std::vector<uint8_t> promised = bits;
   promised.resize(std::max(DibBitsSize(format, static_cast<uint32_t>(format.height)), bits.size()));
   static std::vector<uint8_t> surface(37 * 4 * 23);
