@@ -15,6 +15,7 @@
 #include "application/rules/game_setup.h"
 #include "application/rules/spell_card_deck.h"
 #include "application/netplay/record_exchange.h"
+#include "runtime/core/core_api.h"
 
 namespace {
 
@@ -56,6 +57,37 @@ GameRulesSetup StandardSetup() {
   return GameRulesSetup::FromGameSetup(setup, BuildDefaultSpellCardDeck());
 }
 
+// A fixed seed, so that the dice and the CPU's choices of an input do not
+// depend on the inputs run before it.
+constexpr uint32_t kSeed = 1;
+
+FuzzTransport gTransport;
+RecordExchange gExchange(&gTransport);
+GameSession gSession;
+
+// The exchange and the session as they stand once the game has started.
+// Laying the board out is most of the work of a start, so they are started
+// once and each input begins with a copy of them. The copies go back into
+// the same objects, so the pointers the session keeps into the exchange's
+// arrays and into itself point where they did.
+struct StartedTable {
+  RecordExchange exchange;
+  GameSession session;
+};
+
+const StartedTable& Started() {
+  static const StartedTable started = [] {
+    for (int s = 0; s < kSeatCount; ++s) {
+      gExchange.seatStates[s] = s == 0 ? kSeatLocalCpu : kSeatRemoteCpu;
+      gExchange.peers[s] = SeatAddress(s);
+    }
+    gSession.cpuStepFrames = 1;
+    gSession.Start(StandardSetup(), 0, gExchange.seatStates, gExchange.records, gExchange.trails, gExchange.echoes);
+    return StartedTable{gExchange, gSession};
+  }();
+  return started;
+}
+
 void Frame(RecordExchange& exchange, GameSession& session) {
   if (exchange.Receive(kSceneGame, [](int, const IPV4ADDRESS&) {})) session.NoteFullIntake();
   session.Update(nullptr);
@@ -67,27 +99,22 @@ void Frame(RecordExchange& exchange, GameSession& session) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const GameRulesSetup setup = StandardSetup();
-  FuzzTransport transport;
-  RecordExchange exchange(&transport);
-  for (int s = 0; s < kSeatCount; ++s) {
-    exchange.seatStates[s] = s == 0 ? kSeatLocalCpu : kSeatRemoteCpu;
-    exchange.peers[s] = SeatAddress(s);
-  }
-  GameSession session;
-  session.cpuStepFrames = 1;
-  session.Start(setup, 0, exchange.seatStates, exchange.records, exchange.trails, exchange.echoes);
+  const StartedTable& started = Started();
+  gTransport.waiting.clear();
+  gExchange = started.exchange;
+  gSession = started.session;
+  SeedRandom(kSeed);
   for (size_t at = 0; at + kDatagramBytes <= size; at += kDatagramBytes) {
     const uint8_t control = data[at];
-    for (int f = 0; f < (control & 3); ++f) Frame(exchange, session);
+    for (int f = 0; f < (control & 3); ++f) Frame(gExchange, gSession);
     const int sender = (control >> 2) & 3;
     FuzzTransport::Datagram datagram;
     datagram.from = sender == 0 ? IPV4ADDRESS{{127, 0, 0, 99}} : SeatAddress(sender);
     datagram.port = (control & 0x10) != 0 ? kDefaultUdpPort + 1 : kDefaultUdpPort;
     const size_t length = (control & 0x20) != 0 ? kPlayerRecordSize - 1 : kPlayerRecordSize;
     datagram.bytes.assign(data + at + 1, data + at + 1 + length);
-    transport.waiting.push_back(std::move(datagram));
+    gTransport.waiting.push_back(std::move(datagram));
   }
-  for (int f = 0; f < kFramesAfter; ++f) Frame(exchange, session);
+  for (int f = 0; f < kFramesAfter; ++f) Frame(gExchange, gSession);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "application/rules/game_state.h"
 #include "application/rules/seat_commands.h"
 #include "application/rules/spell_card_deck.h"
+#include "runtime/core/core_api.h"
 
 namespace {
 
@@ -24,15 +25,29 @@ GameRulesSetup StandardSetup() {
   return GameRulesSetup::FromGameSetup(setup, BuildDefaultSpellCardDeck());
 }
 
+// A fixed seed, so that what a command draws does not depend on the inputs
+// run before it.
+constexpr uint32_t kSeed = 1;
+
+// The game every input starts from. Laying the board out is most of the
+// work of a start, so it is done once and each input plays on a copy.
+const GameState& StartedGame() {
+  static const GameState started = [] {
+    GameState game;
+    game.Start(StandardSetup(), 0);
+    for (PlayerStatus& p : game.players) {
+      for (int& e : p.energy) e = 3;
+    }
+    return game;
+  }();
+  return started;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const GameRulesSetup setup = StandardSetup();
-  GameState game;
-  game.Start(setup, 0);
-  for (PlayerStatus& p : game.players) {
-    for (int& e : p.energy) e = 3;
-  }
+  GameState game = StartedGame();
+  SeedRandom(kSeed);
   for (size_t at = 0; at + kCommandBytes <= size; at += kCommandBytes) {
     const uint8_t* bytes = data + at;
     const int seat = bytes[0] & 3;
