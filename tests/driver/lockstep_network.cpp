@@ -72,6 +72,15 @@ LockstepGame::LockstepGame(const std::vector<int>& seatOwners, uint32_t seed, Ne
   }
 }
 
+void LockstepGame::SeatHuman(int seat, HumanInput* human) {
+  const int owner = owners[static_cast<size_t>(seat)];
+  for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
+    Machine& machine = machines[static_cast<size_t>(m)];
+    machine.exchange.seatStates[seat] = m == owner ? kSeatLocalHuman : kSeatRemoteHuman;
+    if (m == owner) machine.human = human;
+  }
+}
+
 void LockstepGame::QuickCpu(int frames) {
   for (Machine& machine : machines) {
     machine.session.cpuStepFrames = frames;
@@ -110,7 +119,7 @@ void LockstepGame::Frame(long now, int m) {
   if (machine.intakeDue) Intake(machine);
   const int phaseBefore = machine.session.game.phase;
   const int refusedBefore = machine.session.game.refusedCommands;
-  machine.session.Update(nullptr);
+  machine.session.Update(machine.human);
   if (machine.session.game.refusedCommands != refusedBefore && Tracing(now)) {
     std::printf("%ld m%d refused a command in phase %d\n", now, m, phaseBefore);
   }
@@ -202,7 +211,7 @@ bool LockstepGame::Stalled(int m, long now) const {
 
 bool LockstepGame::AllAtResult() const {
   for (int m = 0; m < static_cast<int>(machines.size()); ++m) {
-    if (m != silent && machines[static_cast<size_t>(m)].session.game.phase < kPhaseResultWinner) return false;
+    if (m != silent && machines[static_cast<size_t>(m)].session.game.phase < endPhase) return false;
   }
   return true;
 }
@@ -243,6 +252,7 @@ long LockstepGame::Play(long limit) {
       if (phase != phases[static_cast<size_t>(m)]) lastChange = now;
       phases[static_cast<size_t>(m)] = phase;
     }
+    if (watch) watch(now);
   }
   playedToLimit = now >= limit;
   return now;

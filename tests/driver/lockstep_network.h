@@ -1,6 +1,7 @@
 // Machines of one network game in lockstep over a simulated network: each
-// machine runs its own game session, plays its own seats with the CPU and
-// follows the others through their records, which its record exchange sends
+// machine runs its own game session, plays its own seats with the CPU (or a
+// seat with a human the test gives it) and follows the others through their
+// records, which its record exchange sends
 // and takes in as in the game; they travel with a delay of their own, in
 // order, and may be lost or repeated on the way; the machines run at uneven
 // speeds. Used by the lockstep tests and by lockstep_search,
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <random>
 #include <vector>
@@ -88,6 +90,8 @@ struct Machine {
   PlayerRecord tracedRecords[kSeatCount] = {};
   std::map<int, uint64_t> turnHashes;
   bool intakeDue = false;  // held up before the intake of its last frame
+  // Answers for the machine's human seat, where it has one.
+  HumanInput* human = nullptr;
 };
 
 // Seats: machine m plays the seats `owners` gives it, the CPU deciding.
@@ -117,15 +121,24 @@ struct LockstepGame {
   long lateUntil[kSeatCount][kSeatCount] = {};
   Held held[kSeatCount] = {};
   std::vector<int> owners;  // the machine of each seat
+  // Play ends once every machine still running shows this phase.
+  int endPhase = kPhaseResultWinner;
+  // Looks at the game after every tick (a test may make a machine fall
+  // silent from there on).
+  std::function<void(long now)> watch;
 
   LockstepGame(const std::vector<int>& seatOwners, uint32_t seed, Network n, int machineCount);
+
+  // The seat is a human on its machine, answered by `human`; the other
+  // machines see a human played elsewhere.
+  void SeatHuman(int seat, HumanInput* human);
 
   // The CPU seats decide every `frames` frames (the network game tests'
   // option) instead of every 30.
   void QuickCpu(int frames);
   // Sends one datagram over the network from machine `from` to `to`.
   void SendTo(long now, int from, int to, const PlayerRecord& record);
-  // Runs until every machine shows the result; each machine takes a frame
+  // Runs until every machine shows the end phase; each machine takes a frame
   // in a tick with its own chance, so that the machines drift apart.
   // Returns the ticks played.
   long Play(long limit);
