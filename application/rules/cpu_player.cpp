@@ -48,19 +48,32 @@ CpuBuild CpuChooseBuild(GameState& game, int seat) {
       build.buyChoice = kBuyBypass;
       return build;
     }
-    bool surplus = false;
-    for (int e = 0; e < kElementCount; ++e) surplus = surplus || p.energy[e] > p.EffectiveRate(e);
-    if (surplus) {
-      for (int e : kExchangeOrder) {
-        if (p.energy[e] == 0) {
-          build.buyChoice = kBuyExchangeFirst + e;
-          return build;
-        }
-      }
+    const int wanted = CpuExchangeWanted(p);
+    if (wanted >= 0) {
+      build.buyChoice = kBuyExchangeFirst + wanted;
+      return build;
     }
   }
   build.kind = CpuBuild::kEndTurn;
   return build;
+}
+
+int CpuExchangeWanted(const PlayerStatus& player) {
+  bool surplus = false;
+  for (int e = 0; e < kElementCount; ++e) surplus = surplus || player.energy[e] > player.EffectiveRate(e);
+  if (!surplus) return -1;
+  for (int e : kExchangeOrder) {
+    if (player.energy[e] == 0) return e;
+  }
+  return -1;
+}
+
+int CpuScarcestElement(const PlayerStatus& player) {
+  int scarcest = 0;
+  for (int e = 1; e < kElementCount; ++e) {
+    if (player.energy[e] < player.energy[scarcest]) scarcest = e;
+  }
+  return scarcest;
 }
 
 int CpuPickCorner(const GameState& game) {

@@ -17,6 +17,15 @@ struct CpuBuild {
 // Decides, and pays the cost of a building it decides on.
 CpuBuild CpuChooseBuild(GameState& game, int seat);
 
+// The element the CPU exchanges for: the first of earth, wood, metal and
+// fire that it holds none of, while some element exceeds its rate; -1 when
+// it wants none.
+int CpuExchangeWanted(const PlayerStatus& player);
+
+// The element the CPU takes where a card lets it choose one: the one it
+// holds least of, the first in order among equals.
+int CpuScarcestElement(const PlayerStatus& player);
+
 // A random candidate among the flagged active corners, edges, or cells
 // that may take the protagonist; -1 when none is flagged.
 int CpuPickCorner(const GameState& game);

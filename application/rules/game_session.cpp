@@ -34,6 +34,7 @@ void GameSession::Start(const GameRulesSetup& setup, int mySeat, int* seatStates
   sync_.Start(&game, seatStates, records, trails, echoes);
   discardTaken_ = -1;
   discardTakenBefore_ = -1;
+  purchasePaidHere_ = false;
   game = GameState{};
   game.Start(setup, mySeat);
   game.phase = kPhaseStart;
@@ -456,6 +457,9 @@ void GameSession::SetupPowerSpot(HumanInput* human) {
   if (turn == StepTurn::kFollow) {
     Replay(seat);
   } else {
+    // A CPU that took over the seat here came by following it: the
+    // candidates were found only on the seat's own machine.
+    if (Cpu(seat)) FindInitialPowerSpots(game);
     int x = 0;
     int y = 0;
     if (!PlacementPoint(human, kCornerPoint, x, y)) return;
@@ -491,6 +495,14 @@ void GameSession::SetupTokens() {
 void GameSession::SetupBypass(HumanInput* human) {
   const int seat = game.currentSeat;
   if (!DecideHere()) return;
+  if (Cpu(seat)) {
+    // As at the power spot: a CPU that took over the seat finds them itself.
+    if (game.reverseOrder) {
+      FindInitialBypasses(game, seat);
+    } else {
+      FindBypasses(game, seat);
+    }
+  }
   int x = 0;
   int y = 0;
   if (!PlacementPoint(human, kEdgePoint, x, y)) return;
@@ -764,6 +776,8 @@ void GameSession::ApplyActionChoice(int choice) {
 
 void GameSession::ApplyBuyChoice(int choice) {
   const int seat = game.currentSeat;
+  // The human's dialog or the CPU's build step has taken the cost.
+  purchasePaidHere_ = choice >= kBuyBypass && choice <= kBuySpellCard;
   switch (choice) {
     case kBuyClose:
       game.phase = kPhaseAction;
@@ -811,6 +825,15 @@ void GameSession::Buy(HumanInput* human) {
     }
     return;
   }
+  if (Cpu(seat)) {
+    // A CPU that took over the seat with the dialog open buys what its build
+    // step would, or closes the dialog (and its action step ends the turn).
+    if (!sync_.Barrier() || !CpuReady()) return;
+    Write(seat, SeatCommand{});
+    const CpuBuild build = CpuChooseBuild(game, seat);
+    ApplyBuyChoice(build.kind == CpuBuild::kBuy ? build.buyChoice : kBuyClose);
+    return;
+  }
   if (!Human(seat) || human == nullptr || !sync_.Barrier()) return;
   PlayerStatus& p = game.players[seat];
   std::array<bool, kBuyChoiceCount> enabled = BuyButtonsEnabled(p, game.deck.empty());
@@ -842,7 +865,10 @@ void GameSession::Exchange(HumanInput* human) {
     if (paid < 0 || (IsElement(paid) && !payable[paid])) return;
   } else {
     if (!Cpu(seat) || !CpuReady()) return;
-    paid = CpuExchangePayment(p, exchangeWanted);
+    // What its build step chose; a CPU that took over the seat here never
+    // learnt what the human wanted, and wants what it would itself.
+    exchangeWanted = CpuExchangeWanted(p);
+    if (IsElement(exchangeWanted)) paid = CpuExchangePayment(p, exchangeWanted);
   }
   if (IsElement(paid)) {
     const int amount = p.EffectiveRate(paid);
@@ -858,14 +884,24 @@ void GameSession::BuyPlacement(HumanInput* human, int phase) {
   PlayerStatus& p = game.players[seat];
   const StepTurn turn = sync_.Turn(seat);
   if (turn == StepTurn::kWait) return;
+  const Energies& cost = phase == kPhaseBuyBypass      ? kCostBypass
+                         : phase == kPhaseBuyPowerSpot ? kCostPowerSpot
+                                                       : kCostHighPowerSpot;
   if (turn == StepTurn::kFollow) {
-    const Energies& cost = phase == kPhaseBuyBypass      ? kCostBypass
-                           : phase == kPhaseBuyPowerSpot ? kCostPowerSpot
-                                                         : kCostHighPowerSpot;
     if (p.CanPay(cost)) p.Pay(cost);
     Replay(seat);
     FollowRecord();
     return;
+  }
+  if (!purchasePaidHere_) {
+    // A CPU that took over the seat here came by following the buyer, who
+    // paid at his own dialog: it pays where the machines that follow it
+    // pay, and finds the candidates the buyer's machine found.
+    if (p.CanPay(cost)) p.Pay(cost);
+    if (phase == kPhaseBuyBypass) FindBypasses(game, seat);
+    if (phase == kPhaseBuyPowerSpot) FindPowerSpots(game, seat);
+    if (phase == kPhaseBuyHighPowerSpot) FindHighPowerSpots(game, seat);
+    purchasePaidHere_ = true;
   }
   const int kind = phase == kPhaseBuyBypass ? kEdgePoint : kCornerPoint;
   const int code = phase == kPhaseBuyBypass ? kCmdBypass : phase == kPhaseBuyPowerSpot ? kCmdPowerSpot : kCmdHighPowerSpot;
@@ -873,6 +909,7 @@ void GameSession::BuyPlacement(HumanInput* human, int phase) {
   int y = 0;
   if (!PlacementPoint(human, kind, x, y)) return;
   if (x >= 0 && !Decide(seat, SeatCommand::AtPosition(code, x, y))) return;
+  purchasePaidHere_ = false;
   ClearCornerCandidates(game);
   ClearEdgeCandidates(game);
   game.phase = kPhaseBackToAction;
@@ -889,6 +926,10 @@ void GameSession::BuyCard() {
     FollowRecord();
     return;
   }
+  // Not paid here: a CPU took over the buyer's seat here (see BuyPlacement).
+  PlayerStatus& p = game.players[seat];
+  if (!purchasePaidHere_ && p.CanPay(kCostSpellCard)) p.Pay(kCostSpellCard);
+  purchasePaidHere_ = false;
   DealCard(game, seat);
   game.phase = kPhaseBuyCardDone;
 }
@@ -912,6 +953,14 @@ void GameSession::CardChoice(HumanInput* human) {
     } else if (sync_.RecordLeft() && sync_.RecordPhase(seat) == kPhaseAction) {
       game.phase = kPhaseAction;
     }
+    return;
+  }
+  if (Cpu(seat)) {
+    // A CPU plays no spell card: one that took over the seat with the hand
+    // open closes it.
+    if (!sync_.Barrier() || !CpuReady()) return;
+    Write(seat, SeatCommand{});
+    game.phase = kPhaseAction;
     return;
   }
   if (human == nullptr || !sync_.Barrier()) return;
@@ -1131,6 +1180,17 @@ void GameSession::ChooseVictim(HumanInput* human) {
 void GameSession::ChooseStolen(HumanInput* human) {
   const int seat = game.currentSeat;
   if (!DecideHere()) return;
+  if (Cpu(seat)) {
+    // A CPU that took over the seat here never learnt the victim the human
+    // chose (it travels only with the theft): it steals as its own theft
+    // does, from a victim and of an element drawn.
+    if (!CpuReady()) return;
+    const int victim = CpuChooseVictim(game);
+    const int element = IsSeat(victim) ? RandomHeldElement(game.players[victim]) : -1;
+    Decide(seat, SeatCommand::Make(kCmdTheft, {victim, element < 0 ? kNoneByte : element}));
+    game.phase = kPhaseStealDone;
+    return;
+  }
   if (human == nullptr || !IsSeat(stealVictim)) return;
   std::array<bool, kElementCount> enabled{};
   for (int e = 0; e < kElementCount; ++e) enabled[e] = game.players[stealVictim].energy[e] > 0;
@@ -1183,8 +1243,10 @@ void GameSession::Trade(HumanInput* human) {
       Write(me, tradeClientState == 50 ? SeatCommand::Make(kCmdTradeWish) : SeatCommand{});
     }
     if (!Remote(seat)) {
-      // A CPU never trades; close at once.
-      game.phase = kPhaseBackToAction;
+      // A CPU never trades: one that took over the trading seat closes the
+      // trade, once every machine stands where it does (from the step after
+      // a button, by way of the trade itself, as the trader's machine goes).
+      if (sync_.Barrier()) game.phase = game.phase == kPhaseTradeStep ? kPhaseTrade : kPhaseBackToAction;
       return;
     }
     if (!sync_.RecordLeft()) return;
@@ -1406,16 +1468,24 @@ void GameSession::BoardTarget(HumanInput* human, int command) {
 void GameSession::ChangeEnergy(HumanInput* human) {
   const int seat = game.currentSeat;
   if (!DecideHere(kCmdChangeEnergyPick)) return;
-  if (game.targetPlayer <= 0 || !Human(seat) || human == nullptr) {
+  if (game.targetPlayer <= 0 || (!Cpu(seat) && human == nullptr)) {
     Write(seat, SeatCommand::Make(kCmdChangeEnergyDone));
     game.targetPlayer = 1;  // a count of one: the step below ends the card
     game.phase = kPhaseChangeEnergyStep;
     return;
   }
-  std::array<bool, kElementCount> all;
-  all.fill(true);
-  const int element = human->ElementChoice(all, game.targetPlayer);
-  if (!IsElement(element)) return;
+  int element = -1;
+  if (Cpu(seat)) {
+    // A CPU that took over the seat in the card takes the gathered energy
+    // back unit by unit (ending the card would throw it all away).
+    if (!CpuReady()) return;
+    element = CpuScarcestElement(game.players[seat]);
+  } else {
+    std::array<bool, kElementCount> all;
+    all.fill(true);
+    element = human->ElementChoice(all, game.targetPlayer);
+    if (!IsElement(element)) return;
+  }
   Decide(seat, SeatCommand::Make(kCmdChangeEnergyPick, {element}));
   game.phase = kPhaseChangeEnergyStep;
 }

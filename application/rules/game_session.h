@@ -217,4 +217,9 @@ class GameSession {
   // this seat's discard (-1 none yet).
   int discardTaken_ = -1;
   int discardTakenBefore_ = -1;  // the element of the unit before that one
+  // The current seat's purchase was paid on this machine, at its buy dialog
+  // or by the CPU's build step. Every machine that follows the buyer pays
+  // at the placement (or the card dealt); so does a CPU that took over the
+  // seat there, having come by following.
+  bool purchasePaidHere_ = false;
 };
