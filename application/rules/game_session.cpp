@@ -1307,6 +1307,10 @@ void GameSession::ElementPick(HumanInput* human, int pickCommand, int nextPhase)
   const int seat = game.currentSeat;
   if (!DecideHere(pickCommand)) return;
   if (human == nullptr || !Human(seat)) {
+    // The card ends. A CPU that took over the seat after a pick must not
+    // leave the human's pick in the record: the machines that follow it
+    // would take it again.
+    Write(seat, SeatCommand{});
     game.phase = kPhaseBackToAction;
     return;
   }

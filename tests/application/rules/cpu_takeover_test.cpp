@@ -31,11 +31,19 @@ constexpr long kSilenceTicks = 721;
 constexpr long kTakeOverBound = 2400;
 
 // The seat that decides in the phase the game stands in: the discarder at a
-// discard, the room owner at the result screens, else the seat whose turn
-// it is.
+// discard and the step after it, the room owner at the result screens, else
+// the seat whose turn it is.
 int Decider(const GameSession& session) {
   const GameState& game = session.game;
-  if (game.phase == kPhaseDiscard || game.phase == kPhaseSamuraiDiscard) return game.targetPlayer;
+  switch (game.phase) {
+    case kPhaseDiscard:
+    case kPhaseDiscardNext:
+    case kPhaseSamuraiDiscard:
+    case kPhaseSamuraiNext:
+      return game.targetPlayer;
+    default:
+      break;
+  }
   if (game.phase >= kPhaseResultWinner && game.phase <= kPhaseResultDice) return session.roomOwner;
   return game.currentSeat;
 }
@@ -61,11 +69,12 @@ class SteeringHuman : public ScriptedHuman {
     return ScriptedHuman::BoardClick(x, y);
   }
   bool Proceed() override { return Answers(); }
-  int ActionChoice(int stage, bool) override {
+  int ActionChoice(int stage, bool skillUsable) override {
     if (!Answers()) return -1;
+    if (skillUsable && (target_ == kPhaseSkillCutIn || target_ == kPhaseSkillEffect)) return 3;
     if (stage == 1) return 4;
-    const bool buys = target_ >= kPhaseBuy && target_ <= kPhaseBuyCard;
-    const bool trades = target_ == kPhaseTrade || target_ == kPhaseTradeStep;
+    const bool buys = target_ >= kPhaseBuy && target_ <= kPhaseBuyCardDone;
+    const bool trades = target_ >= kPhaseTrade && target_ <= kPhaseTradeDone;
     if ((buys || trades) && boughtInTurn_ != session_.game.turnCount) {
       boughtInTurn_ = session_.game.turnCount;
       return buys ? 0 : 1;
@@ -87,6 +96,9 @@ class SteeringHuman : public ScriptedHuman {
       case kPhaseBuyPowerSpot:
         // Bypasses first, until a corner is free for a power spot.
         choice = enabled[kBuyPowerSpot] ? kBuyPowerSpot : kBuyBypass;
+        break;
+      case kPhaseBuyCardDone:
+        choice = kBuySpellCard;
         break;
       default:
         choice = target_ - kPhaseExchange;  // 22 bypass, 23 power spot, 24 high power spot, 25 spell card
@@ -175,30 +187,45 @@ struct TakeOverCase {
   int card = 0;                       // a card in his hand from the start
   Energies energy = {3, 3, 3, 3, 3};  // his energy at the start
   int ownerCard = 0;                  // a card the room owner plays
+  bool skillReady = false;            // his skill gauge full from the start
 };
+
+// How the human's machine falls silent: over a network that only delays,
+// in the frame after it came to the phase (its last record there reaches
+// everyone); over one that loses records too, after standing there a while,
+// so that every machine has heard it there.
+struct Leaving {
+  Network network;
+  long standingTicks;
+};
+constexpr Leaving kAtOnce = {{0, 0, 3}, 0};
+constexpr Leaving kAfterAWhileOverALossyNetwork = {{5, 3, 4, 0, 3}, 60};
 
 // Four machines, one seat each; seat 0 (machine 0) the room owner's human,
 // seat 1 the human who falls silent, seats 2 and 3 CPU seats that follow.
 // At the result screens the owner himself falls silent instead.
-void PlayTakeOver(const TakeOverCase& c, uint32_t seed) {
-  const std::string what = std::string(c.what) + " seed " + std::to_string(seed);
+void PlayTakeOver(const TakeOverCase& c, uint32_t seed, const Leaving& leaving) {
+  const std::string what = std::string(c.what) + " seed " + std::to_string(seed) +
+                           (leaving.standingTicks > 0 ? " over a lossy network" : "");
   const bool atResult = c.phase >= kPhaseResultWinner;
   const int silentSeat = atResult ? 0 : 1;
-  LockstepGame game({0, 1, 2, 3}, seed, Network{0, 0, 3}, 4);
+  LockstepGame game({0, 1, 2, 3}, seed, leaving.network, 4);
   SteeringHuman owner(game.machines[0].session, 0, atResult ? c.phase : -1, c.ownerCard);
-  SteeringHuman leaving(game.machines[1].session, 1, atResult ? -1 : c.phase, c.card);
+  SteeringHuman leaver(game.machines[1].session, 1, atResult ? -1 : c.phase, c.card);
   game.SeatHuman(0, &owner);
-  game.SeatHuman(1, &leaving);
+  game.SeatHuman(1, &leaver);
   for (Machine& machine : game.machines) {
     GameState& state = machine.session.game;
     for (PlayerStatus& p : state.players) p.energy = {1, 1, 1, 1, 1};
     state.players[1].energy = c.energy;
     if (c.card > 0) state.players[1].GainCard(c.card);
     if (c.ownerCard > 0) state.players[0].GainCard(c.ownerCard);
+    if (c.skillReady) state.players[1].skillGauge = kSkillGaugeFull;
   }
   if (atResult) game.endPhase = kPhaseResultFade;
 
   long silentAt = -1;
+  long standing = 0;
   int turnThen = 0;
   std::vector<long> goneOnAt(game.machines.size(), -1);
   // Each machine's state whenever it comes back to the action choice after
@@ -212,7 +239,9 @@ void PlayTakeOver(const TakeOverCase& c, uint32_t seed) {
   game.watch = [&](long now) {
     if (silentAt < 0) {
       const GameSession& s = game.machines[static_cast<size_t>(silentSeat)].session;
-      if (s.game.phase != c.phase || Decider(s) != silentSeat) return;
+      const bool there = s.game.phase == c.phase && Decider(s) == silentSeat;
+      standing = there ? standing + 1 : 0;
+      if (!there || standing <= leaving.standingTicks) return;
       silentAt = now;
       turnThen = s.game.turnCount;
       game.silent = silentSeat;
@@ -263,11 +292,11 @@ void PlayTakeOver(const TakeOverCase& c, uint32_t seed) {
   }
 }
 
-void PlayTakeOvers(const std::vector<TakeOverCase>& cases) {
+void PlayTakeOvers(const std::vector<TakeOverCase>& cases, const Leaving& leaving = kAtOnce) {
   const char* only = std::getenv("TAKEOVER_CASE");
   for (const TakeOverCase& c : cases) {
     if (only != nullptr && std::string(only) != c.what) continue;
-    for (uint32_t seed : {3u, 8u}) PlayTakeOver(c, seed);
+    for (uint32_t seed : {3u, 8u}) PlayTakeOver(c, seed, leaving);
   }
 }
 
@@ -325,6 +354,41 @@ TEST(CpuTakeOverTest, TheSpellCards) {
       {"bypass break", kPhaseRoadBreak, kAnyCommand, kCardRoadBreak},
       {"curse", kPhaseCurse, kCmdCurse, kCardCurse},
       {"change energy", kPhaseChangeEnergy, kCmdChangeEnergyPick, kCardChangeEnergy},
+  });
+}
+
+// The human sits in a dialog a while before his machine stops, over a
+// network that loses, repeats and reorders records.
+TEST(CpuTakeOverTest, ADialogLeftOpenOverALossyNetwork) {
+  PlayTakeOvers({{"buy dialog", kPhaseBuy},
+                 {"hand", kPhaseCardChoice, kCmdNone, kCardVictory},
+                 {"stolen element", kPhaseChooseStolen, kCmdTheft, kCardKnight},
+                 {"change energy", kPhaseChangeEnergy, kCmdChangeEnergyPick, kCardChangeEnergy},
+                 {"trade", kPhaseTrade}},
+                kAfterAWhileOverALossyNetwork);
+}
+
+// Steps a machine takes on its own once its seat has decided: the human's
+// record already tells the decision when his machine stops there.
+TEST(CpuTakeOverTest, TheStepsAfterAHumansDecision) {
+  const Energies kHeld = {3, 3, 3, 3, 3};
+  PlayTakeOvers({
+      {"opening tokens", kPhaseSetupTokens},
+      {"opening placement done", kPhaseSetupNext},
+      {"roll barrier", kPhaseRollBarrier},
+      {"back to the action choice", kPhaseBackToAction},
+      {"card effect", kPhaseCardEffect, kAnyCommand, kCardVictory},
+      {"skill cut-in", kPhaseSkillCutIn, kAnyCommand, 0, kHeld, 0, true},
+      {"skill effect", kPhaseSkillEffect, kAnyCommand, 0, kHeld, 0, true},
+      {"spell card dealt", kPhaseBuyCardDone},
+      {"end of turn chosen", kPhaseEndChosen},
+      {"after a discarded unit", kPhaseDiscardNext},
+      {"after the theft", kPhaseStealDone, kAnyCommand, kCardKnight},
+      {"trade closed", kPhaseTradeDone},
+      {"after a plenty pick", kPhasePlentyStep, kAnyCommand, kCardPlenty},
+      {"after a road-building bypass", kPhaseRoadBuildingStep, kAnyCommand, kCardRoadBuilding},
+      {"after a cover-up", kPhaseCoverUpStep, kAnyCommand, kCardCoverUp},
+      {"after a change-energy pick", kPhaseChangeEnergyStep, kAnyCommand, kCardChangeEnergy},
   });
 }
 
