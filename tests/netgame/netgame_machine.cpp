@@ -14,6 +14,7 @@
 //                   [--clients N] [--frame-us U] [--cpu-frames C] [--frames N]
 //                   [--turns T] [--faults SEED:LOSS:DUPLICATE:REORDER]
 //                   [--join-when FILE] [--sound on|off] [--then NEXT]...
+//                   [--test-leave-at buy]
 //
 // The server closes the reception once N clients have joined (default 1); a
 // client with --join-when asks to join only once FILE exists (the test
@@ -37,8 +38,12 @@
 // share the processors). The faults hook (test-only)
 // loses, repeats and reorders what this machine sends. With --turns the
 // machine stops once turn T of its last game has begun. --sound off (a test
-// option) runs without a sound device. One line per event goes to standard
-// output:
+// option) runs without a sound device. --test-leave-at buy (a test option)
+// keeps this machine's player a human in the game, played by clicks: he
+// places his opening pieces, discards when asked, and at his first turn
+// rolls, chooses build and leaves the game with the buy dialog open (the
+// machine ends there, as a player who shuts the game down). One line per
+// event goes to standard output:
 //
 //   menu seat S owner O states A B C D socket H active N
 //                                                   the mode select began
@@ -51,6 +56,7 @@
 //   result winner W turns T hash H                  the game reached its result
 //   error communication                             the communication error
 //   slow frame F T ms                               frame F took T ms
+//   left at the buy dialog                          the player left the game
 //
 // With NETGAME_TRACE set in the environment, further lines follow the
 // scenes (with the milliseconds since the start), the game's phases and the
@@ -58,7 +64,7 @@
 // the namespace dropped for a full receive queue, and the game's frames
 // and milliseconds at the result.
 //
-// Exit status: 0 at the last result (or turn T), 3 on the communication
+// Exit status: 0 at the last result (or turn T, or leaving the game), 3 on the communication
 // error with nothing to do after it, 4 when the frame limit ran out, 2 for
 // bad arguments, 1 when the game did not start.
 #include <unistd.h>
@@ -81,6 +87,7 @@
 #include "application/scenes/scene_matching_udp.h"
 #include "runtime/sound/sound_device.h"
 #include "tests/driver/cpu_game.h"
+#include "tests/driver/game_clicks.h"
 #include "tests/driver/game_driver.h"
 
 namespace {
@@ -107,6 +114,9 @@ constexpr long kSettleFrames = 180;
 // A frame this long is worth a line: the other machines count frames of
 // silence.
 constexpr long kSlowFrameMilliseconds = 200;
+// Frames a player who leaves at the buy dialog looks at it first: every
+// other machine follows him into it meanwhile.
+constexpr long kLeaveAfterFrames = 120;
 
 struct Options {
   Role role = Role::kServer;
@@ -121,6 +131,7 @@ struct Options {
   bool faults = false;
   int faultValues[4] = {};
   std::vector<Next> then;
+  bool leaveAtBuy = false;
 };
 
 int Usage() {
@@ -128,7 +139,8 @@ int Usage() {
                "usage: netgame_machine --role server|player|spectator --setting FILE [--clients N]\n"
                "                       [--frame-us U] [--cpu-frames C] [--frames N] [--turns T]\n"
                "                       [--faults SEED:LOSS:DUPLICATE:REORDER] [--join-when FILE]\n"
-               "                       [--sound on|off] [--then room|single|server:N|player:FILE]...\n");
+               "                       [--sound on|off] [--then room|single|server:N|player:FILE]...\n"
+               "                       [--test-leave-at buy]\n");
   return 2;
 }
 
@@ -156,6 +168,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       }
     } else if (name == "--sound" && (std::string(value) == "on" || std::string(value) == "off")) {
       options->sound = std::string(value) == "on";
+    } else if (name == "--test-leave-at" && std::string(value) == "buy") {
+      options->leaveAtBuy = true;
     } else if (name == "--join-when") {
       options->joinWhen = value;
     } else if (name == "--setting") {
@@ -260,6 +274,7 @@ class Clicker {
   explicit Clicker(GameDriver& driver) : driver_(driver) {}
   // Before a frame: lets a click go, or presses at (x, y) when asked.
   void Release() {
+    releasedNow_ = down_;
     if (!down_) return;
     driver_.MouseButton(1, false);
     down_ = false;
@@ -269,10 +284,14 @@ class Clicker {
     down_ = true;
   }
   bool down() const { return down_; }
+  // A click now would be a new one: the button was up in the last frame
+  // too (one pressed again at once is held, not clicked).
+  bool free() const { return !down_ && !releasedNow_; }
 
  private:
   GameDriver& driver_;
   bool down_ = false;
+  bool releasedNow_ = false;
 };
 
 void ActInRoom(CScene_Matching_UDP& room, const RoomPlan& plan, Clicker& clicker) {
@@ -340,6 +359,25 @@ void ActInModeSelect(CScene_ModeSelect& menu, const Next& next, Clicker& clicker
   clicker.Click(menu.modeButtons[button].x, menu.modeButtons[button].y);
 }
 
+// The test option's player, at his clicks: what each phase asks of him (as
+// the game-scene tests click), but build where he would end his turn, once
+// he has rolled.
+void ActInGame(const CScene_DiceTest& game, Clicker& clicker) {
+  const GameState& state = game.session.game;
+  const bool discarding = state.phase == kPhaseDiscard || state.phase == kPhaseSamuraiDiscard;
+  const int seat = discarding ? state.targetPlayer : state.currentSeat;
+  if (seat != MySeat || SeatState[MySeat] != kSeatLocalHuman || state.phase >= kPhaseResult) return;
+  int x = 0;
+  int y = 0;
+  if (state.phase == kPhaseAction && state.actionMode == 2) {
+    x = 885;  // the action dialog's build button
+    y = 360;
+  } else if (!PointFor(game, x, y)) {
+    return;
+  }
+  clicker.Click(x, y);
+}
+
 std::string NetworkState() {
   return "seat " + std::to_string(MySeat) + " owner " + std::to_string(RoomOwner) + " states " + SeatStates() +
          " socket " + std::to_string(UdpHandle) + " active " + std::to_string(NetworkActive);
@@ -394,6 +432,7 @@ int main(int argc, char** argv) {
   bool playerMadeCpu = false;
   bool resultSeen = false;
   bool errorSeen = false;
+  long buyDialogFrames = 0;
   for (long frame = 0; frame < options.frames; ++frame) {
     // The driver makes a new loop when it switches scenes.
     FrameLoopTestOptions& loop = driver.loop()->testOptions;
@@ -434,8 +473,9 @@ int main(int argc, char** argv) {
       if (fresh) {
         gameStart = std::chrono::steady_clock::now();
         resultSeen = false;
-        // The test option: this machine's player is the CPU.
-        if (SeatState[MySeat] == kSeatLocalHuman) {
+        // The test option: this machine's player is the CPU (or the
+        // scripted human who leaves).
+        if (SeatState[MySeat] == kSeatLocalHuman && !options.leaveAtBuy) {
           SeatState[MySeat] = kSeatLocalCpu;
           playerMadeCpu = true;
         }
@@ -460,6 +500,17 @@ int main(int argc, char** argv) {
       }
       if (game->state == 0 && leavingFor != nullptr && !clicker.down() && game->fadeStep >= 0) {
         clicker.Click(game->backButton.x, game->backButton.y);
+      }
+      if (options.leaveAtBuy && game->state != 0) {
+        const GameState& state = game->session.game;
+        if (state.phase == kPhaseBuy && state.currentSeat == MySeat) {
+          if (++buyDialogFrames >= kLeaveAfterFrames) {
+            Line("left at the buy dialog");
+            return 0;
+          }
+        } else if (clicker.free()) {
+          ActInGame(*game, clicker);
+        }
       }
     } else if (auto* matching = dynamic_cast<CScene_Matching_UDP*>(scene)) {
       if (fresh) {

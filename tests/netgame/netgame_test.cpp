@@ -225,6 +225,23 @@ class NetGameTest : public testing::Test {
     return false;
   }
 
+  // Waits until machine i has ended, and keeps its exit status.
+  bool WaitForEnd(int i, std::chrono::seconds limit) {
+    Machine& m = machines_[i];
+    const auto deadline = Clock::now() + limit;
+    while (m.pid > 0) {
+      int status = 0;
+      if (waitpid(m.pid, &status, WNOHANG) == m.pid) {
+        m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m.pid = -1;
+        break;
+      }
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+
   void Kill(int i) {
     Machine& m = machines_[i];
     ASSERT_GT(m.pid, 0);
@@ -364,6 +381,26 @@ TEST_F(NetGameTest, ASilentClientsSeatGoesToTheOwnersCpuAndTheGameEnds) {
   ASSERT_TRUE(WaitForLine(0, "states 2 3 2", std::chrono::seconds(120))) << Log(0);
   ASSERT_TRUE(WaitAll(kGameLimit)) << Log(0);
   ExpectOneResult({0, 1});
+}
+
+// A client's player leaves the game at his first turn with the buy dialog
+// open (his machine ends): the room owner's CPU takes his seat there, and
+// the machines left play the game to its result, with a winner.
+TEST_F(NetGameTest, AClientWhoLeavesWithTheBuyDialogOpenLeavesTheGameToTheOthers) {
+  AddRoom({"server", "player", "player"}, kWholeGame);
+  machines_[1].extra.push_back("--test-leave-at");
+  machines_[1].extra.push_back("buy");
+  ASSERT_NO_FATAL_FAILURE(MeetAndStartTheGame());
+  ASSERT_TRUE(WaitForEnd(1, std::chrono::seconds(300))) << Log(1);
+  EXPECT_EQ(machines_[1].status, 0) << Log(1);
+  EXPECT_NE(LineOf(1, "left at the buy dialog"), "") << Log(1);
+  EXPECT_EQ(LineOf(1, "turn 5"), "") << Log(1);
+  ASSERT_TRUE(WaitForLine(0, "states 2 2 3 2", std::chrono::seconds(120))) << Log(0);
+  ASSERT_TRUE(WaitAll(kGameLimit)) << Log(0) << Log(2);
+  ExpectOneResult({0, 2});
+  int winner = -1;
+  EXPECT_EQ(std::sscanf(LineOf(0, "result").c_str(), "result winner %d", &winner), 1) << Log(0);
+  EXPECT_TRUE(winner >= 0 && winner < 4) << LineOf(0, "result");
 }
 
 // The server falls silent: the next seat becomes the room owner and plays
