@@ -188,6 +188,7 @@ struct TakeOverCase {
   Energies energy = {3, 3, 3, 3, 3};  // his energy at the start
   int ownerCard = 0;                  // a card the room owner plays
   bool skillReady = false;            // his skill gauge full from the start
+  int protagonist = 0;                // the protagonist's kind (0: the set-up's)
 };
 
 // How the human's machine falls silent: over a network that only delays,
@@ -221,6 +222,10 @@ void PlayTakeOver(const TakeOverCase& c, uint32_t seed, const Leaving& leaving) 
     if (c.card > 0) state.players[1].GainCard(c.card);
     if (c.ownerCard > 0) state.players[0].GainCard(c.ownerCard);
     if (c.skillReady) state.players[1].skillGauge = kSkillGaugeFull;
+    if (c.protagonist != 0) {
+      state.protagonistKind = c.protagonist;
+      for (BoardCell& cell : state.board.cells) cell.protagonist = cell.protagonist != 0 ? c.protagonist : 0;
+    }
   }
   if (atResult) game.endPhase = kPhaseResultFade;
 
@@ -307,6 +312,7 @@ TEST(CpuTakeOverTest, TheOpeningTheRollAndTheActionChoice) {
       {"action choice", kPhaseAction},
       {"roll", kPhaseRoll, kCmdDice},
       {"sum shown", kPhaseSumShown, kCmdSumSeen},
+      {"fortune paper", kPhaseFortunePaper, kCmdFortune, 0, {3, 3, 3, 3, 3}, 0, false, kProtagonistFortune},
   });
 }
 
