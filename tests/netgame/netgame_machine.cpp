@@ -79,6 +79,7 @@
 
 #include "application/framework/game_globals.h"
 #include "application/rules/game_setup.h"
+#include "application/rules/seven.h"
 #include "application/scenes/scene_character_select.h"
 #include "application/scenes/scene_game.h"
 #include "application/scenes/scene_mode_select.h"
@@ -372,6 +373,19 @@ void ActInGame(const CScene_DiceTest& game, Clicker& clicker) {
   if (state.phase == kPhaseAction && state.actionMode == 2) {
     x = 885;  // the action dialog's build button
     y = 360;
+  } else if (state.phase == kPhaseChooseVictim) {
+    // A seven of his own that steals: a seat the theft may take from.
+    const std::vector<int> victims = TheftVictims(state);
+    if (victims.empty()) return;
+    x = 287 + 150 * victims.front();
+    y = 300;
+  } else if (state.phase == kPhaseChooseStolen) {
+    // With the energies open, an element the victim holds.
+    const int victim = game.session.stealVictim;
+    int element = 0;
+    while (IsSeat(victim) && element < kElementCount - 1 && state.players[victim].energy[element] == 0) ++element;
+    x = 352 + 80 * element;
+    y = 320;
   } else if (!PointFor(game, x, y)) {
     return;
   }
