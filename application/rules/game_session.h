@@ -63,6 +63,11 @@ class GameSession {
   // other machines are lost.
   bool Stalled() const { return stalledFrames_ >= kStalledFrames; }
 
+  // The seat whose decision the step waits for: the discarder at a discard
+  // and the step after it, the room owner at the result screens, else the
+  // seat whose turn it is.
+  int DecidingSeat() const;
+
   bool SeatIsMine(int seat) const { return sync_.SeatIsMine(seat); }
   int StateOf(int seat) const { return sync_.StateOf(seat); }
   bool SkillUsable() const;
@@ -138,8 +143,6 @@ class GameSession {
   void RunPhase(HumanInput* human);
   // Counts the frames this machine stands still at one step (Stalled()).
   void WatchForStall(int phaseBefore);
-  // The seat whose decision the step waits for.
-  int DecidingSeat() const;
 
   void Opening();
   void SetupPowerSpot(HumanInput* human);

@@ -30,24 +30,6 @@ constexpr long kSilenceTicks = 721;
 // steps of 30 frames each, at four frames in five.
 constexpr long kTakeOverBound = 2400;
 
-// The seat that decides in the phase the game stands in: the discarder at a
-// discard and the step after it, the room owner at the result screens, else
-// the seat whose turn it is.
-int Decider(const GameSession& session) {
-  const GameState& game = session.game;
-  switch (game.phase) {
-    case kPhaseDiscard:
-    case kPhaseDiscardNext:
-    case kPhaseSamuraiDiscard:
-    case kPhaseSamuraiNext:
-      return game.targetPlayer;
-    default:
-      break;
-  }
-  if (game.phase >= kPhaseResultWinner && game.phase <= kPhaseResultDice) return session.roomOwner;
-  return game.currentSeat;
-}
-
 bool Holds(const PlayerStatus& player, int kind) {
   const std::vector<int> hand = player.HandKinds();
   return std::find(hand.begin(), hand.end(), kind) != hand.end();
@@ -129,7 +111,7 @@ class SteeringHuman : public ScriptedHuman {
 
  private:
   bool Answers() const {
-    return Decider(session_) == seat_ && session_.game.phase != target_;
+    return session_.DecidingSeat() == seat_ && session_.game.phase != target_;
   }
   // A cell to move the protagonist to where it can steal from another seat.
   bool VictimCell(int& x, int& y) const {
@@ -244,7 +226,7 @@ void PlayTakeOver(const TakeOverCase& c, uint32_t seed, const Leaving& leaving) 
   game.watch = [&](long now) {
     if (silentAt < 0) {
       const GameSession& s = game.machines[static_cast<size_t>(silentSeat)].session;
-      const bool there = s.game.phase == c.phase && Decider(s) == silentSeat;
+      const bool there = s.game.phase == c.phase && s.DecidingSeat() == silentSeat;
       standing = there ? standing + 1 : 0;
       if (!there || standing <= leaving.standingTicks) return;
       silentAt = now;
