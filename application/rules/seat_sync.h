@@ -13,16 +13,23 @@
 //   seat shows it, or has shown it with this machine and gone on; then it
 //   is still shown a few frames, for the last to arrive to see it;
 // - repeated or reordered records: a record of the step a seat stood in
-//   before, come in just behind its first record of the next one, is taken
-//   for a late one (not a visit) until more records than a late datagram
-//   and its repeat, or another step, say otherwise;
+//   before, come in just behind its first datagram of the next one, is
+//   taken for a late one (not a visit, nor a trip on through the steps
+//   beyond) until more records than a late datagram and its repeat, or
+//   another step, say otherwise;
 // - a record of an earlier visit of this machine's step is not here: a seat
 //   is here only in the visit the two stand in together;
-// - records dropped by a full socket: a seat that still shows the step the
-//   two stood in, where it can only be waiting for this machine, is sent
-//   once more what this machine showed there (the echoes);
+// - records dropped by a full socket (rare: the exchange sends a machine
+//   that has stopped reading only what changes): a seat that still shows
+//   the step the two stood in, where it can only be waiting for this
+//   machine, is sent once more what this machine showed there (the echoes);
 // - a damaged record: a step the game cannot reach from here is counted
 //   once among the refused commands and never followed.
+// Where records lost from a full socket leave two visits of a step that
+// cannot be told apart (a discarder giving the same element twice, whose
+// step between the two units never came in), no rule can say who waits for
+// whom: the session gives such a game up after half a minute of standing
+// still while every machine is heard (`GameSession::Stalled`).
 //
 // Each step a seat decides has one question: who decides it, and is it
 // decided (`Turn`). The session asks it; the rules stay in the session.
