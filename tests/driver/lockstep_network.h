@@ -1,14 +1,14 @@
 // Machines of one network game in lockstep over a simulated network: each
 // machine runs its own game session, plays its own seats with the CPU (or a
 // seat with a human the test gives it) and follows the others through their
-// records, which its record exchange sends
-// and takes in as in the game; they travel with a delay of their own, in
-// order, and may be lost or repeated on the way; the machines run at uneven
-// speeds. Used by the lockstep tests and by lockstep_search,
-// which plays many seeds of each kind of network.
-// LOCKSTEP_TRACE=T prints every machine's phase changes (and the records it
-// sends again) from tick T on; LOCKSTEP_INTAKE=T the records each machine
-// takes from tick T on.
+// records, which its record exchange sends and takes in as in the game;
+// they travel with a delay of their own, in order, and may be lost or
+// repeated on the way; the machines run at uneven speeds. Used by the
+// lockstep tests and by lockstep_search, which plays many seeds of each
+// kind of network. LOCKSTEP_TRACE=T prints every machine's phase changes
+// (and the records it sends again, and its full intakes) from tick T on;
+// LOCKSTEP_INTAKE=T the records each machine takes from tick T on; with
+// LOCKSTEP_DROPS set, the trace also names each record a full socket drops.
 #pragma once
 
 #include <cstdint>
