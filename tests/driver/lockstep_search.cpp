@@ -7,15 +7,23 @@
 // as unfinished, with what each seat holds and could build, and is no
 // stall: its CPU seats do not win it.
 //
-//   lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED]
+//   lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED] [--jobs J]
 //
 // N games of each kind (default 100) from seed SEED (default 100) on;
-// --kind plays one kind only, --seed one seed only. LOCKSTEP_TRACE and
+// --kind plays one kind only, --seed one seed only. --jobs plays the games
+// in J processes at once and prints what one process would, in the same
+// order: each game depends on its seed alone. LOCKSTEP_TRACE and
 // LOCKSTEP_INTAKE trace a game as in the lockstep tests. Exits with 1 when
 // any game stalled or disagreed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "application/rules/placement.h"
 #include "tests/driver/lockstep_network.h"
@@ -23,7 +31,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED]\n");
+  std::fprintf(stderr, "usage: lockstep_search [--games N] [--first SEED] [--kind NAME] [--seed SEED] [--jobs J]\n");
   return 2;
 }
 
@@ -40,17 +48,148 @@ void PrintCounts(const char* what, const Counts& counts) {
   std::printf("\n");
 }
 
+// Appends printf-style text to a game's line.
+__attribute__((format(printf, 2, 3))) void Append(std::string& line, const char* format, ...) {
+  char part[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(part, sizeof part, format, args);
+  va_end(args);
+  line += part;
+}
+
 // Per seat of an unfinished game: power spots and high power spots, and
 // where it could build (corners for a power spot, power spots to upgrade,
 // edges for a bypass).
-void PrintBuildings(const GameState& game) {
+void AppendBuildings(std::string& line, const GameState& game) {
   for (int seat = 0; seat < kSeatCount; ++seat) {
     GameState copy = game;
     const PlayerStatus& p = copy.players[seat];
-    std::printf(" [seat %d: %d+%d spots, energy %d,%d,%d,%d,%d, could build %d %d %d]", seat, p.powerSpots,
-                p.highPowerSpots, p.energy[0], p.energy[1], p.energy[2], p.energy[3], p.energy[4],
-                FindPowerSpots(copy, seat), FindHighPowerSpots(copy, seat), FindBypasses(copy, seat));
+    Append(line, " [seat %d: %d+%d spots, energy %d,%d,%d,%d,%d, could build %d %d %d]", seat, p.powerSpots,
+           p.highPowerSpots, p.energy[0], p.energy[1], p.energy[2], p.energy[3], p.energy[4],
+           FindPowerSpots(copy, seat), FindHighPowerSpots(copy, seat), FindBypasses(copy, seat));
   }
+}
+
+// One game of the search: which kind, which game of that kind, and its seed.
+struct PlannedGame {
+  int kind = 0;
+  int index = 0;
+  uint32_t seed = 0;
+};
+
+// How a game ended, and the line printed for it (empty for a game that
+// ended well).
+struct GameOutcome {
+  int kind = 0;
+  int index = 0;
+  bool stalled = false;
+  bool unfinished = false;
+  bool disagreed = false;
+  std::string line;
+};
+
+GameOutcome PlayOne(const PlannedGame& planned) {
+  const SearchKind& kind = kSearchKinds[planned.kind];
+  const uint32_t seed = planned.seed;
+  LockstepGame game({0, 1, 2, 3}, seed, kind.network, 4);
+  ShapeSearchGame(game, kind, seed);
+  const long ticks = game.Play(800000);
+  const LockstepVerdict verdict = JudgeLockstepGame(game);
+  GameOutcome outcome;
+  outcome.kind = planned.kind;
+  outcome.index = planned.index;
+  outcome.stalled = !verdict.done && !verdict.unfinished;
+  outcome.unfinished = verdict.unfinished;
+  outcome.disagreed = !verdict.agree;
+  if (verdict.done && verdict.agree) return outcome;
+  std::string& line = outcome.line;
+  Append(line, "%s seed %u ticks %ld:%s%s%s%s", kind.name, seed, ticks, outcome.stalled ? " stalled" : "",
+         verdict.gaveUp ? " (given up)" : "", verdict.unfinished ? " unfinished" : "",
+         verdict.agree ? "" : " disagreed");
+  if (verdict.apartFrom > 0) Append(line, " from turn %d", verdict.apartFrom);
+  line += " phases";
+  for (const Machine& machine : game.machines) {
+    Append(line, " %d(seat %d turn %d)", machine.session.game.phase, machine.session.game.currentSeat,
+           machine.session.game.turnCount);
+  }
+  if (verdict.unfinished) AppendBuildings(line, game.machines[0].session.game);
+  return outcome;
+}
+
+// What a worker process hands back: one line a game, "kind index flags"
+// and then the game's line.
+void WriteOutcome(std::FILE* file, const GameOutcome& outcome) {
+  std::fprintf(file, "%d %d %d%d%d %s\n", outcome.kind, outcome.index, outcome.stalled ? 1 : 0,
+               outcome.unfinished ? 1 : 0, outcome.disagreed ? 1 : 0, outcome.line.c_str());
+}
+
+bool ReadOutcomes(std::FILE* file, std::vector<GameOutcome>& outcomes) {
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) return false;
+    GameOutcome outcome;
+    char flags[4] = {};
+    int used = 0;
+    if (std::sscanf(text.c_str() + at, "%d %d %3s %n", &outcome.kind, &outcome.index, flags, &used) != 3 ||
+        std::string(flags).size() != 3) {
+      return false;
+    }
+    outcome.stalled = flags[0] == '1';
+    outcome.unfinished = flags[1] == '1';
+    outcome.disagreed = flags[2] == '1';
+    if (at + used < end) outcome.line = text.substr(at + used, end - at - used);
+    outcomes.push_back(outcome);
+    at = end + 1;
+  }
+  return true;
+}
+
+// Plays the games in `jobs` processes, game i in process i % jobs (the slow
+// games do not gather in one), and returns every outcome in the order one
+// process would have played them.
+bool PlayInProcesses(const std::vector<PlannedGame>& plan, int jobs, std::vector<GameOutcome>& outcomes) {
+  std::fflush(stdout);
+  std::vector<std::FILE*> files;
+  std::vector<pid_t> workers;
+  bool ok = true;
+  for (int job = 0; job < jobs && ok; ++job) {
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) {
+      ok = false;
+      break;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (size_t i = job; i < plan.size(); i += jobs) {
+        WriteOutcome(file, PlayOne(plan[i]));
+      }
+      _exit(std::fflush(file) == 0 ? 0 : 1);
+    }
+    if (pid < 0) {
+      std::fclose(file);
+      ok = false;
+      break;
+    }
+    files.push_back(file);
+    workers.push_back(pid);
+  }
+  for (size_t job = 0; job < workers.size(); ++job) {
+    int status = 0;
+    const bool exited = waitpid(workers[job], &status, 0) == workers[job] && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+    ok = ok && exited && ReadOutcomes(files[job], outcomes);
+    std::fclose(files[job]);
+  }
+  if (!ok) return false;
+  std::sort(outcomes.begin(), outcomes.end(), [](const GameOutcome& a, const GameOutcome& b) {
+    return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
+  });
+  return outcomes.size() == plan.size();
 }
 
 }  // namespace
@@ -60,6 +199,7 @@ int main(int argc, char** argv) {
   long first = 100;
   std::string only;
   long onlySeed = -1;
+  int jobs = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -72,49 +212,51 @@ int main(int argc, char** argv) {
       only = value;
     } else if (arg == "--seed") {
       onlySeed = std::atol(value);
+    } else if (arg == "--jobs") {
+      jobs = std::atoi(value);
     } else {
       return Usage();
     }
   }
-  if (games < 0 || first < 0) return Usage();
+  if (games < 0 || first < 0 || jobs < 1) return Usage();
   bool known = only.empty();
   for (const SearchKind& kind : kSearchKinds) known = known || only == kind.name;
   if (!known) {
     std::fprintf(stderr, "lockstep_search: no kind of network named %s\n", only.c_str());
     return 2;
   }
-  Counts all;
-  for (const SearchKind& kind : kSearchKinds) {
-    if (!only.empty() && only != kind.name) continue;
-    Counts counts;
+  // The games to play, kind by kind.
+  std::vector<PlannedGame> plan;
+  for (int k = 0; k < kSearchKindCount; ++k) {
+    if (!only.empty() && only != kSearchKinds[k].name) continue;
     for (int g = 0; g < games; ++g) {
       const auto seed = static_cast<uint32_t>(first + g);
       if (onlySeed >= 0 && onlySeed != static_cast<long>(seed)) continue;
-      LockstepGame game({0, 1, 2, 3}, seed, kind.network, 4);
-      ShapeSearchGame(game, kind, seed);
-      const long ticks = game.Play(800000);
-      const LockstepVerdict verdict = JudgeLockstepGame(game);
+      plan.push_back({k, g, seed});
+    }
+  }
+  std::vector<GameOutcome> outcomes;
+  if (jobs > 1 && !PlayInProcesses(plan, jobs, outcomes)) {
+    std::fprintf(stderr, "lockstep_search: a worker process failed\n");
+    return 2;
+  }
+  Counts all;
+  size_t next = 0;
+  for (int k = 0; k < kSearchKindCount; ++k) {
+    if (!only.empty() && only != kSearchKinds[k].name) continue;
+    Counts counts;
+    for (; next < plan.size() && plan[next].kind == k; ++next) {
+      const GameOutcome outcome = jobs > 1 ? outcomes[next] : PlayOne(plan[next]);
       ++counts.played;
-      const bool stalled = !verdict.done && !verdict.unfinished;
-      if (!verdict.done || !verdict.agree) {
-        std::printf("%s seed %u ticks %ld:%s%s%s%s", kind.name, seed, ticks, stalled ? " stalled" : "",
-                    verdict.gaveUp ? " (given up)" : "", verdict.unfinished ? " unfinished" : "",
-                    verdict.agree ? "" : " disagreed");
-        if (verdict.apartFrom > 0) std::printf(" from turn %d", verdict.apartFrom);
-        std::printf(" phases");
-        for (const Machine& machine : game.machines) {
-          std::printf(" %d(seat %d turn %d)", machine.session.game.phase, machine.session.game.currentSeat,
-                      machine.session.game.turnCount);
-        }
-        if (verdict.unfinished) PrintBuildings(game.machines[0].session.game);
-        std::printf("\n");
+      if (!outcome.line.empty()) {
+        std::printf("%s\n", outcome.line.c_str());
         std::fflush(stdout);
       }
-      counts.stalled += stalled ? 1 : 0;
-      counts.unfinished += verdict.unfinished ? 1 : 0;
-      counts.disagreed += verdict.agree ? 0 : 1;
+      counts.stalled += outcome.stalled ? 1 : 0;
+      counts.unfinished += outcome.unfinished ? 1 : 0;
+      counts.disagreed += outcome.disagreed ? 1 : 0;
     }
-    PrintCounts(kind.name, counts);
+    PrintCounts(kSearchKinds[k].name, counts);
     std::fflush(stdout);
     all.played += counts.played;
     all.stalled += counts.stalled;
