@@ -18,7 +18,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -71,18 +70,15 @@ void AppendBuildings(std::string& line, const GameState& game) {
   }
 }
 
-// One game of the search: which kind, which game of that kind, and its seed.
+// One game of the search: its kind of network and its seed.
 struct PlannedGame {
   int kind = 0;
-  int index = 0;
   uint32_t seed = 0;
 };
 
 // How a game ended, and the line printed for it (empty for a game that
 // ended well).
 struct GameOutcome {
-  int kind = 0;
-  int index = 0;
   bool stalled = false;
   bool unfinished = false;
   bool disagreed = false;
@@ -97,8 +93,6 @@ GameOutcome PlayOne(const PlannedGame& planned) {
   const long ticks = game.Play(800000);
   const LockstepVerdict verdict = JudgeLockstepGame(game);
   GameOutcome outcome;
-  outcome.kind = planned.kind;
-  outcome.index = planned.index;
   outcome.stalled = !verdict.done && !verdict.unfinished;
   outcome.unfinished = verdict.unfinished;
   outcome.disagreed = !verdict.agree;
@@ -117,14 +111,15 @@ GameOutcome PlayOne(const PlannedGame& planned) {
   return outcome;
 }
 
-// What a worker process hands back: one line a game, "kind index flags"
-// and then the game's line.
-void WriteOutcome(std::FILE* file, const GameOutcome& outcome) {
-  std::fprintf(file, "%d %d %d%d%d %s\n", outcome.kind, outcome.index, outcome.stalled ? 1 : 0,
-               outcome.unfinished ? 1 : 0, outcome.disagreed ? 1 : 0, outcome.line.c_str());
+// What a worker process hands back: one line a game, its place in the plan
+// and its flags, then the game's line.
+void WriteOutcome(std::FILE* file, size_t place, const GameOutcome& outcome) {
+  std::fprintf(file, "%zu %d%d%d %s\n", place, outcome.stalled ? 1 : 0, outcome.unfinished ? 1 : 0,
+               outcome.disagreed ? 1 : 0, outcome.line.c_str());
 }
 
-bool ReadOutcomes(std::FILE* file, std::vector<GameOutcome>& outcomes) {
+// Puts each outcome a worker handed back at its place; counts them in `read`.
+bool ReadOutcomes(std::FILE* file, std::vector<GameOutcome>& outcomes, size_t& read) {
   std::rewind(file);
   std::string text;
   for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
@@ -132,32 +127,34 @@ bool ReadOutcomes(std::FILE* file, std::vector<GameOutcome>& outcomes) {
   while (at < text.size()) {
     const size_t end = text.find('\n', at);
     if (end == std::string::npos) return false;
-    GameOutcome outcome;
+    size_t place = 0;
     char flags[4] = {};
     int used = 0;
-    if (std::sscanf(text.c_str() + at, "%d %d %3s %n", &outcome.kind, &outcome.index, flags, &used) != 3 ||
-        std::string(flags).size() != 3) {
+    if (std::sscanf(text.c_str() + at, "%zu %3s %n", &place, flags, &used) != 2 || std::string(flags).size() != 3 ||
+        place >= outcomes.size()) {
       return false;
     }
+    GameOutcome& outcome = outcomes[place];
     outcome.stalled = flags[0] == '1';
     outcome.unfinished = flags[1] == '1';
     outcome.disagreed = flags[2] == '1';
     if (at + used < end) outcome.line = text.substr(at + used, end - at - used);
-    outcomes.push_back(outcome);
+    ++read;
     at = end + 1;
   }
   return true;
 }
 
 // Plays the games in `jobs` processes, game i in process i % jobs (the slow
-// games do not gather in one), and returns every outcome in the order one
-// process would have played them.
+// games do not gather in one), and returns every outcome at its game's place.
 bool PlayInProcesses(const std::vector<PlannedGame>& plan, int jobs, std::vector<GameOutcome>& outcomes) {
   std::fflush(stdout);
   std::vector<std::FILE*> files;
   std::vector<pid_t> workers;
+  outcomes.assign(plan.size(), GameOutcome{});
+  size_t read = 0;
   bool ok = true;
-  for (int job = 0; job < jobs && ok; ++job) {
+  for (int job = 0; job < jobs; ++job) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
       ok = false;
@@ -166,7 +163,7 @@ bool PlayInProcesses(const std::vector<PlannedGame>& plan, int jobs, std::vector
     const pid_t pid = fork();
     if (pid == 0) {
       for (size_t i = job; i < plan.size(); i += jobs) {
-        WriteOutcome(file, PlayOne(plan[i]));
+        WriteOutcome(file, i, PlayOne(plan[i]));
       }
       _exit(std::fflush(file) == 0 ? 0 : 1);
     }
@@ -182,14 +179,10 @@ bool PlayInProcesses(const std::vector<PlannedGame>& plan, int jobs, std::vector
     int status = 0;
     const bool exited = waitpid(workers[job], &status, 0) == workers[job] && WIFEXITED(status) &&
                         WEXITSTATUS(status) == 0;
-    ok = ok && exited && ReadOutcomes(files[job], outcomes);
+    ok = ok && exited && ReadOutcomes(files[job], outcomes, read);
     std::fclose(files[job]);
   }
-  if (!ok) return false;
-  std::sort(outcomes.begin(), outcomes.end(), [](const GameOutcome& a, const GameOutcome& b) {
-    return a.kind != b.kind ? a.kind < b.kind : a.index < b.index;
-  });
-  return outcomes.size() == plan.size();
+  return ok && read == plan.size();
 }
 
 }  // namespace
@@ -232,7 +225,7 @@ int main(int argc, char** argv) {
     for (int g = 0; g < games; ++g) {
       const auto seed = static_cast<uint32_t>(first + g);
       if (onlySeed >= 0 && onlySeed != static_cast<long>(seed)) continue;
-      plan.push_back({k, g, seed});
+      plan.push_back({k, seed});
     }
   }
   std::vector<GameOutcome> outcomes;
